@@ -1,0 +1,125 @@
+#include "core/support/AtomicFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace tidewell {
+
+FileError::FileError(std::string operation, std::string path, int number)
+    : operation_(std::move(operation)), path_(std::move(path)), number_(number) {}
+
+std::optional<std::string> FileError::description() const {
+    return "Could not " + operation_ + " " + path_ + ": " + std::strerror(number_);
+}
+
+std::string FileError::rendering() const {
+    return "fileError(" + operation_ + ", " + path_ + ", " + std::to_string(number_) + ")";
+}
+
+namespace {
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         mode_t newFileMode) {
+    const std::filesystem::path folder =
+        path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    std::string pattern = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    Descriptor fd(::mkostemp(name.data(), O_CLOEXEC));
+    if (fd.get() < 0) {
+        throw FileError("create a temporary file in", folder.string(), errno);
+    }
+    const std::string temporary(name.data());
+    auto fail = [&](const char* operation, int number) {
+        ::unlink(temporary.c_str());
+        throw FileError(operation, path.string(), number);
+    };
+
+    struct stat existing {};
+    const mode_t mode =
+        ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : newFileMode;
+    if (::fchmod(fd.get(), mode) != 0) {
+        fail("set the permissions of", errno);
+    }
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd.get(), bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail("write", errno);
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd.get()) != 0) {
+        fail("flush", errno);
+    }
+    if (::close(fd.release()) != 0) {
+        fail("close", errno);
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        fail("replace", errno);
+    }
+}
+
+std::optional<std::string> readFileIfExists(const std::filesystem::path& path) {
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        if (errno == ENOENT) {
+            return std::nullopt;
+        }
+        throw FileError("open", path.string(), errno);
+    }
+    std::string out;
+    char buffer[65536];
+    while (true) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw FileError("read", path.string(), errno);
+        }
+        if (n == 0) {
+            return out;
+        }
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    if (auto contents = readFileIfExists(path)) {
+        return std::move(*contents);
+    }
+    throw FileError("open", path.string(), ENOENT);
+}
+
+} // namespace tidewell

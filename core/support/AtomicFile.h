@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/support/Error.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace tidewell {
+
+// A file-system call failed: the operation, the path and the error number.
+class FileError : public Error {
+public:
+    FileError(std::string operation, std::string path, int number);
+    std::optional<std::string> description() const override;
+    std::string rendering() const override;
+    const std::string& operation() const { return operation_; }
+    const std::string& path() const { return path_; }
+    int number() const { return number_; }
+
+private:
+    std::string operation_;
+    std::string path_;
+    int number_;
+};
+
+// Writes `bytes` to a temporary file in the same folder, flushes it to disk and renames it onto
+// `path`, so readers see either the old file or the whole new one, never a part. The new file
+// keeps the permissions of the file it replaces (or `newFileMode` when there was none).
+void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         mode_t newFileMode = 0644);
+
+// The whole file, or nothing when it does not exist. Any other failure throws FileError.
+std::optional<std::string> readFileIfExists(const std::filesystem::path& path);
+
+// The whole file; a missing file throws FileError with ENOENT.
+std::string readFile(const std::filesystem::path& path);
+
+} // namespace tidewell

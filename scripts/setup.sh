@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs every Debian package (and the pinned npm icon package) that building, running
+# and testing Tidewell needs. Safe to run again: it installs only what is missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+    # toolchain and test frameworks
+    g++ cmake ninja-build pkg-config git clang libclang-rt-14-dev
+    googletest libgtest-dev libgmock-dev libbenchmark-dev
+    # core libraries
+    nlohmann-json3-dev libssl-dev libicu-dev
+    # application
+    qt6-base-dev qt6-svg-dev qcoro-qt6-dev libgl-dev
+    # npm for the icon package
+    nodejs npm
+    # the engine used by the Linux runtime and the tests, and the tools the core runs
+    podman runc conmon netavark aardvark-dns iptables busybox-static curl lsof procps
+    # looking at the windows: offscreen rendering needs fonts
+    fonts-dejavu-core
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$p")
+    fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "setup: installing ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -q
+    apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+if [ -x scripts/setup-icons.sh ]; then
+    scripts/setup-icons.sh
+fi
