@@ -12,8 +12,6 @@ packages=(
     nlohmann-json3-dev libssl-dev libicu-dev
     # application
     qt6-base-dev qt6-svg-dev qcoro-qt6-dev libgl-dev
-    # npm for the icon package
-    nodejs npm
     # the engine used by the Linux runtime and the tests, and the tools the core runs
     podman runc conmon netavark aardvark-dns iptables busybox-static curl lsof procps
     # looking at the windows: offscreen rendering needs fonts
@@ -26,6 +24,10 @@ for p in "${packages[@]}"; do
         missing+=("$p")
     fi
 done
+# npm fetches the pinned icon package; a machine may already have Node.js from elsewhere.
+if ! command -v npm >/dev/null 2>&1; then
+    missing+=(nodejs npm)
+fi
 if [ ${#missing[@]} -gt 0 ]; then
     echo "setup: installing ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
