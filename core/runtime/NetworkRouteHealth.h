@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/runtime/UnroutableNetwork.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Finds container networks whose subnet has no destination in the host's IPv4 routing table, as
+// netstat prints it (or as RoutingTable renders Linux's table in the same form). Pure functions.
+namespace tidewell::NetworkRouteHealth {
+
+// The networks, in input order, that have no route in `routes`; a subnet that is not IPv4
+// dotted-quad has no route prefix and so always counts as unroutable.
+std::vector<UnroutableNetwork> unroutableNetworks(const std::vector<UnroutableNetwork>& networks,
+                                                  std::string_view routes);
+
+// The same filter over plain subnet texts.
+std::vector<std::string> unreachableSubnets(const std::vector<std::string>& subnets,
+                                            std::string_view routes);
+
+// Whether some line of the routing table has the subnet's route prefix as its destination.
+bool hasRoute(std::string_view subnet, std::string_view routes);
+
+// The subnet as the routing table writes network destinations: the address before "/" with
+// trailing zero octets left out ("192.168.64.0/24" gives "192.168.64", "10.0.0.0/8" gives "10").
+// Nothing for anything that is not four dotted pieces (an IPv6 subnet, an empty text).
+std::optional<std::string> routePrefix(std::string_view subnet);
+
+} // namespace tidewell::NetworkRouteHealth
