@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/support/StrictJson.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace tidewell {
+
+// One container as inspected, flattened from the engine's nested answer.
+struct DockerContainerDetail {
+    std::string id;
+    // The name with "/" trimmed from both ends.
+    std::string name;
+    std::optional<std::string> image;
+    // Times as the engine sends them; never parsed.
+    std::optional<std::string> created;
+    std::optional<std::string> status;
+    bool isRunning = false;
+    std::optional<std::int64_t> exitCode;
+    std::optional<std::string> startedAt;
+    std::optional<std::string> finishedAt;
+    // Entry point and command joined with single spaces, without quoting.
+    std::optional<std::string> command;
+    std::map<std::string, std::string> labels;
+    // Absent when the engine reports no limit, 0 or less.
+    std::optional<std::int64_t> memoryLimitBytes;
+
+    // The Compose project and service labels; an empty label value is kept as empty text.
+    std::optional<std::string> composeProject() const;
+    std::optional<std::string> composeService() const;
+
+    // Reads a container inspection answer. Throws json::JsonDecodeError when "Id" is missing or
+    // a listed key has the wrong type.
+    static DockerContainerDetail fromInspectAnswer(const json::Json& answer);
+
+    bool operator==(const DockerContainerDetail&) const = default;
+};
+
+} // namespace tidewell

@@ -1,0 +1,29 @@
+#include "core/api/DockerImageDetail.h"
+
+#include "support/FixtureFile.h"
+
+#include <gtest/gtest.h>
+
+namespace tidewell {
+namespace {
+
+DockerImageDetail read(const std::string& text) {
+    return DockerImageDetail::fromInspectAnswer(json::parse(text));
+}
+
+TEST(DockerImageDetailTest, ReadsArchitectureAndOperatingSystem) {
+    EXPECT_EQ(read(testing::readFixture("api/podman-image-inspect.json")),
+              (DockerImageDetail{"amd64", "linux"}));
+    EXPECT_EQ(read(R"({"Architecture":"arm64","Os":"linux"})"),
+              (DockerImageDetail{"arm64", "linux"}));
+    EXPECT_EQ(read("{}"), (DockerImageDetail{}));
+}
+
+TEST(DockerImageDetailTest, AnswersOfAnotherShapeFail) {
+    for (const char* bad : {"[]", "\"x\"", R"({"Architecture":64})", R"({"Os":["linux"]})"}) {
+        EXPECT_THROW(read(bad), json::JsonDecodeError) << bad;
+    }
+}
+
+} // namespace
+} // namespace tidewell

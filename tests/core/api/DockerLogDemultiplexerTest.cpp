@@ -1,0 +1,62 @@
+#include "core/api/DockerLogDemultiplexer.h"
+
+#include "support/FixtureFile.h"
+
+#include <gtest/gtest.h>
+
+namespace tidewell {
+namespace {
+
+std::string frame(char stream, const std::string& payload) {
+    std::string out{stream, 0, 0, 0};
+    const auto size = static_cast<std::uint32_t>(payload.size());
+    out += static_cast<char>(size >> 24);
+    out += static_cast<char>(size >> 16);
+    out += static_cast<char>(size >> 8);
+    out += static_cast<char>(size);
+    return out + payload;
+}
+
+// Both overloads must agree on every input.
+std::string decodeBoth(const std::string& bytes) {
+    const std::string viewed = decodeLogs(std::string_view(bytes));
+    std::string owned = bytes;
+    EXPECT_EQ(decodeLogs(std::move(owned)), viewed);
+    return viewed;
+}
+
+TEST(DockerLogDemultiplexerTest, JoinsThePayloadsOfBothStreamsInArrivalOrder) {
+    EXPECT_EQ(decodeBoth(testing::readFixture("api/podman-logs-two-streams.bin")), "hi\nerr\n");
+    EXPECT_EQ(decodeBoth(frame(1, "a") + frame(2, "") + frame(1, "b")), "ab");
+    EXPECT_EQ(decodeBoth(frame(1, "x")), "x");
+    EXPECT_EQ(decodeBoth(frame(1, "")), "");
+    const std::string large(70000, 'z');
+    EXPECT_EQ(decodeBoth(frame(2, large) + frame(1, "!")), large + "!");
+}
+
+TEST(DockerLogDemultiplexerTest, FallsBackToTheWholeDataAsTextWhenItIsNotFramed) {
+    const std::string oneFrame = frame(1, "hello");
+    const std::string cases[] = {
+        "",
+        "1234567",                      // shorter than a header
+        "plain text from a terminal\n", // a header announcing far more than follows
+        oneFrame.substr(0, oneFrame.size() - 1),
+        oneFrame + "abc", // stray bytes that cannot form a header
+    };
+    for (const auto& bytes : cases) {
+        EXPECT_EQ(decodeBoth(bytes), bytes) << bytes;
+    }
+}
+
+TEST(DockerLogDemultiplexerTest, IllFormedUtf8IsReplacedEitherWay) {
+    EXPECT_EQ(decodeBoth(frame(1, "a\xff") + frame(2, "\xc3\xa9")), "a\xEF\xBF\xBD\xC3\xA9");
+    EXPECT_EQ(decodeBoth("no frame \xe2\x82"), "no frame \xEF\xBF\xBD");
+    // A multi-byte character split between two frames is whole again once joined.
+    EXPECT_EQ(decodeBoth(frame(1, "\xe2\x82") + frame(1, "\xac!")), "\xe2\x82\xac!");
+    const std::string mixed = std::string(40, 'a') + "\xc3\xa9" + std::string(40, 'b') + "\xff";
+    EXPECT_EQ(decodeBoth(frame(1, mixed)),
+              std::string(40, 'a') + "\xc3\xa9" + std::string(40, 'b') + "\xEF\xBF\xBD");
+}
+
+} // namespace
+} // namespace tidewell
