@@ -1,0 +1,105 @@
+#pragma once
+
+#include "core/api/DockerAPITransport.h"
+#include "core/api/DockerHTTPResponse.h"
+#include "core/api/DockerJson.h"
+#include "core/api/DockerRetryPolicy.h"
+#include "core/api/RuntimeHealthSnapshot.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+namespace tidewell {
+
+// The pause between two attempts of a retrying request. It throws CancellationError when the
+// stop token is triggered before the delay is over.
+using DockerRetrySleep = std::function<void(std::chrono::nanoseconds delay, std::stop_token)>;
+
+// The one object through which the system talks to a Docker Engine API.
+//
+// Synchronous and blocking: every call runs its exchanges on the caller's thread. Its state (the
+// transport and the retry policy) is fixed at creation, and each exchange opens its own
+// connection, so one client may be used from any number of threads at once.
+//
+// Errors come in three families, told apart by type: UnixSocketError (transport),
+// DockerHTTPParseError (malformed answer) and DockerAPIError (the client's own).
+//
+// Endpoint groups live in their own files (DockerAPIClient+Group.cpp); each one builds its
+// requests with request(), requestWithRetry() and decode() below and encodes whatever text
+// goes into a path with pathEncoded().
+class DockerAPIClient {
+public:
+    using Timeout = DockerAPITransport::Timeout;
+    // The time-out of quick calls; life-cycle calls use 120 s, calls that wait on the engine none.
+    static constexpr std::chrono::seconds quickTimeout{5};
+    static constexpr std::chrono::seconds lifecycleTimeout{120};
+
+    DockerAPIClient(std::string socketPath, DockerRetryPolicy retryPolicy,
+                    DockerRetrySleep sleep = {});
+    DockerAPIClient(std::shared_ptr<const DockerAPITransport> transport,
+                    DockerRetryPolicy retryPolicy, DockerRetrySleep sleep = {});
+
+    const DockerAPITransport& transport() const { return *transport_; }
+    const DockerRetryPolicy& retryPolicy() const { return retryPolicy_; }
+
+    // ---- System (DockerAPIClient+System.cpp) ----
+
+    // Ping, version and info, each retried under the policy, one after another.
+    RuntimeHealthSnapshot health(std::stop_token stop = {}) const;
+    // One "GET /_ping" with a 5-second time-out, never retried: true exactly when the body,
+    // trimmed, is "OK". Any other 2xx body is false; failures throw.
+    bool ping() const;
+
+    // ---- Building blocks for endpoint groups ----
+
+    // One exchange, never retried. `path` is the request target, query included, written as
+    // given: whatever it holds from outside must already be percent-encoded. A body (even an
+    // empty one) adds Content-Type and Content-Length. Returns only 2xx answers; any other
+    // status throws DockerAPIError::httpStatus with the engine's message.
+    DockerHTTPResponse request(std::string_view method, std::string_view path,
+                               std::optional<std::string_view> body, Timeout timeout) const;
+
+    // "GET" of `path` with a 5-second time-out, tried again under the retry policy when the
+    // transport fails transiently. The pause between attempts is the cancellation point.
+    DockerHTTPResponse requestWithRetry(std::string_view path, std::stop_token stop = {}) const;
+
+    // "GET" of `path` with no body and a 5-second time-out, not retried.
+    DockerHTTPResponse request(std::string_view path) const;
+
+    // The body decoded as T (a record with `fromJson`, or a list of them); any failure throws
+    // DockerAPIError::invalidResponseBody.
+    template <typename T> static T decode(const DockerHTTPResponse& response) {
+        return decodeDockerJson<T>(response.body);
+    }
+
+    // Text for one path segment or query value, percent-encoded byte by byte.
+    static std::string pathEncoded(std::string_view text);
+
+    // The request bytes exactly as they are written to the socket.
+    static std::string requestBytes(std::string_view method, std::string_view path,
+                                    std::optional<std::string_view> body);
+
+    // The engine's message in a failed answer's body: its JSON "message", trimmed, when not
+    // empty; otherwise the whole body as text, trimmed, when not empty and at most 500
+    // characters; otherwise nothing.
+    static std::optional<std::string> failureMessage(std::string_view body);
+
+    // True for the transport failures that a retrying request tries again.
+    static bool isTransient(const std::exception& error);
+
+private:
+    std::shared_ptr<const DockerAPITransport> transport_;
+    DockerRetryPolicy retryPolicy_;
+    DockerRetrySleep sleep_;
+};
+
+// The pause used unless a client is given another: waits on the monotonic clock and wakes early,
+// throwing CancellationError, when the stop token is triggered.
+void sleepUnlessStopped(std::chrono::nanoseconds delay, std::stop_token stop);
+
+} // namespace tidewell

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/api/DockerAPITransport.h"
+
+#include <string>
+#include <string_view>
+#include <sys/un.h>
+
+namespace tidewell {
+
+// The longest socket path accepted, in UTF-8 bytes; fixed, whatever the size of sun_path.
+inline constexpr std::size_t kMaxUnixSocketPathBytes = 103;
+
+// The address of the Unix-domain socket at `path`; throws UnixSocketError::pathTooLong when the
+// path has more than 103 bytes. The path is copied as it is: no check of the file system.
+sockaddr_un makeUnixSocketAddress(std::string_view path);
+
+// One HTTP exchange per call over a Unix-domain stream socket: connect, write the request, read
+// until the peer closes, close. Nothing is kept between calls, so calls may run in parallel.
+class UnixSocketTransport : public DockerAPITransport {
+public:
+    static constexpr std::chrono::seconds defaultTimeout{5};
+    // A connect that stays in progress gives up after this long, whatever the exchange's time-out.
+    static constexpr std::chrono::milliseconds connectWait{5000};
+
+    explicit UnixSocketTransport(std::string path) : path_(std::move(path)) {}
+
+    const std::string& path() const { return path_; }
+
+    // The exchange with a time-out of 5 seconds.
+    std::string send(std::string_view request) const override;
+    // The time-out bounds each single read and each single write, not the exchange as a whole.
+    std::string send(std::string_view request, Timeout timeout) const override;
+
+    // The whole exchange with blocking calls on the caller's thread.
+    static std::string sendBlocking(std::string_view request, const std::string& path,
+                                    Timeout timeout);
+
+private:
+    std::string path_;
+};
+
+} // namespace tidewell
