@@ -1,0 +1,34 @@
+#include "core/runtime/BridgeOwnerProbe.h"
+
+#include "core/runtime/BridgeOwnership.h"
+#include "core/runtime/ProcessRunner.h"
+#include "core/runtime/ProcessTable.h"
+#include "core/runtime/RuntimeTools.h"
+
+namespace tidewell {
+
+namespace {
+
+std::string outputOrEmpty(std::string_view tool, const std::vector<std::string>& arguments) {
+    try {
+        return ProcessRunner::run(std::string(tool), arguments,
+                                  ProcessRunner::OutputMode::capture(false), std::nullopt,
+                                  ProcessRunner::diagnosticTimeout,
+                                  ProcessRunner::standardGracePeriod)
+            .output;
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+} // namespace
+
+bool ourBridgeHoldsSocket(const std::string& bridgePath, const std::string& socketPath) {
+    const auto holder = BridgeOwnership::holder(
+        outputOrEmpty(RuntimeTools::lsofPath, RuntimeTools::lsofArguments(socketPath)));
+    const auto ours = ProcessTable::pids(
+        bridgePath, outputOrEmpty(RuntimeTools::psPath, RuntimeTools::psArguments()));
+    return BridgeOwnership::isOurs(holder, ours);
+}
+
+} // namespace tidewell

@@ -1,0 +1,104 @@
+#include "core/runtime/RuntimeRestartPlan.h"
+
+#include "core/runtime/BridgeOwnerProbe.h"
+#include "core/runtime/BridgeOwnership.h"
+#include "core/runtime/ProcessTable.h"
+#include "support/TemporaryDirectory.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace tidewell {
+namespace {
+
+using Step = RuntimeControlStep;
+
+TEST(RuntimeRestartPlanTest, RestartAndStopSteps) {
+    RuntimeProcessConfiguration configuration{"/c", "/b/socktainer", "/s", "1.2.2", std::nullopt};
+    EXPECT_EQ(
+        RuntimeRestartPlan::steps(configuration, false),
+        (std::vector<Step>{Step::stopBridge("/b/socktainer"), Step::run("/c", {"system", "stop"}),
+                           Step::run("/c", {"system", "start"}), Step::startBridge()}));
+    configuration.containerInstallRoot = "/R";
+    EXPECT_EQ(
+        RuntimeRestartPlan::steps(configuration, true),
+        (std::vector<Step>{Step::stopBridge("/b/socktainer"), Step::run("/c", {"system", "stop"}),
+                           Step::run("/c", {"system", "start", "--install-root", "/R"}),
+                           Step::kickstartAgent("com.tidewell.runtime")}));
+    EXPECT_EQ(RuntimeRestartPlan::stopSteps(configuration),
+              (std::vector<Step>{Step::stopBridge("/b/socktainer")}));
+    EXPECT_EQ(Step::run("/c", {"system", "stop"}).rendering(), "run(/c, system, stop)");
+}
+
+TEST(ProcessTableTest, FindsTheProcessesOfOneProgram) {
+    const std::string bridge = "/App/Contents/Helpers/socktainer";
+    const std::string output = "  PID COMMAND\n"
+                               "  4242 " +
+                               bridge +
+                               " --no-check-compatibility --no-docker-context\n"
+                               "4243 " +
+                               bridge +
+                               "2 --other\n"
+                               "4244 " +
+                               bridge +
+                               "\n"
+                               "x45 " +
+                               bridge +
+                               "\n"
+                               "4246\t" +
+                               bridge +
+                               "\n"
+                               "+4247   " +
+                               bridge +
+                               "  \r\n"
+                               "99999999999 " +
+                               bridge +
+                               "\n"
+                               "4248 /bin/sh -c " +
+                               bridge + "\n";
+    EXPECT_EQ(ProcessTable::pids(bridge, output), (std::vector<std::int32_t>{4242, 4244, 4247}));
+    EXPECT_TRUE(ProcessTable::pids("", output).empty());
+    EXPECT_EQ(ProcessTable::decimalInt32("-2147483648"), INT32_MIN);
+    EXPECT_EQ(ProcessTable::decimalInt32("2147483648"), std::nullopt);
+    EXPECT_EQ(ProcessTable::decimalInt32("-"), std::nullopt);
+}
+
+TEST(BridgeOwnershipTest, HolderAndOwnership) {
+    const std::string lsof = "p512\ncbridge\nn/Users/me/.socktainer/container.sock\n";
+    EXPECT_EQ(BridgeOwnership::holder(lsof), 512);
+    EXPECT_EQ(BridgeOwnership::holder("px\np77\n"), 77);
+    EXPECT_EQ(BridgeOwnership::holder("cbridge\nn/s\n"), std::nullopt);
+    EXPECT_EQ(BridgeOwnership::holder("p\n"), std::nullopt);
+    EXPECT_EQ(BridgeOwnership::holder(""), std::nullopt);
+    EXPECT_TRUE(BridgeOwnership::isOurs(512, {100, 512}));
+    EXPECT_FALSE(BridgeOwnership::isOurs(512, {}));
+    EXPECT_FALSE(BridgeOwnership::isOurs(std::nullopt, {0, 512}));
+}
+
+// Real lsof and ps: this test program holds a listening socket, so it is the socket's holder and
+// its own command line names "our" program.
+TEST(BridgeOwnershipTest, RealToolsTellWhoHoldsASocket) {
+    testing::TemporaryDirectory folder;
+    const auto socketPath = (folder / "bridge.sock").string();
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+
+    std::ifstream cmdline("/proc/self/cmdline");
+    std::string argumentZero;
+    std::getline(cmdline, argumentZero, '\0');
+
+    EXPECT_TRUE(ourBridgeHoldsSocket(argumentZero, socketPath));
+    EXPECT_FALSE(ourBridgeHoldsSocket("/bin/sh", socketPath));
+    ::close(listener);
+    EXPECT_FALSE(ourBridgeHoldsSocket(argumentZero, (folder / "nobody.sock").string()));
+}
+
+} // namespace
+} // namespace tidewell
