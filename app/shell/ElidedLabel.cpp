@@ -1,0 +1,64 @@
+#include "ElidedLabel.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+namespace tidewell {
+namespace {
+
+// Line breaks would otherwise be drawn as nothing and join words together.
+QString oneLine(const QString& text) {
+    QString line = text;
+    for (QChar& c : line) {
+        if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator) {
+            c = u' ';
+        }
+    }
+    return line;
+}
+
+} // namespace
+
+ElidedLabel::ElidedLabel(const QString& text, Qt::TextElideMode mode, QWidget* parent)
+    : QWidget(parent), text_(text), mode_(mode) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void ElidedLabel::setText(const QString& text) {
+    text_ = text;
+    updateGeometry();
+    update();
+}
+
+QString ElidedLabel::displayedText() const {
+    return fontMetrics().elidedText(oneLine(text_), mode_, width());
+}
+
+void ElidedLabel::setColor(std::optional<QColor> colour) {
+    colour_ = std::move(colour);
+    update();
+}
+
+void ElidedLabel::setAlignment(Qt::Alignment alignment) {
+    alignment_ = alignment;
+    update();
+}
+
+QSize ElidedLabel::sizeHint() const {
+    const QFontMetrics metrics = fontMetrics();
+    return QSize(metrics.horizontalAdvance(oneLine(text_)), metrics.height());
+}
+
+QSize ElidedLabel::minimumSizeHint() const {
+    const QFontMetrics metrics = fontMetrics();
+    return QSize(metrics.horizontalAdvance(QStringLiteral("…")), metrics.height());
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(colour_.value_or(palette().color(foregroundRole())));
+    painter.drawText(rect(), static_cast<int>(alignment_ | Qt::TextSingleLine), displayedText());
+}
+
+} // namespace tidewell

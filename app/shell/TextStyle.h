@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+class QPainterPath;
+class QRectF;
+class QWidget;
+
+// The named text styles, foreground levels and corner shapes that the views share.
+namespace tidewell::TextStyle {
+
+enum class Weight { regular, medium, semibold };
+
+// The system font at `size` pixels (the window's points) with `weight`.
+QFont system(int size, Weight weight = Weight::regular);
+// The system font's monospaced design at `size` pixels.
+QFont monospaced(int size, Weight weight = Weight::regular);
+
+// The named styles, from largest to smallest.
+QFont title3();
+QFont callout();
+QFont caption();
+
+// The hierarchical foreground levels of `widget`'s palette (its window text at falling
+// opacities), and any colour at an opacity.
+enum class Level { primary, secondary, tertiary, quaternary };
+QColor foreground(const QWidget* widget, Level level);
+QColor withOpacity(QColor colour, double opacity);
+
+// A rounded rectangle with continuous (smoothly curved) corners.
+QPainterPath continuousRoundedRect(const QRectF& rect, double radius);
+
+} // namespace tidewell::TextStyle
