@@ -1,0 +1,45 @@
+#include "core/compose/ComposePortDraft.h"
+
+#include "core/support/Text.h"
+
+namespace tidewell {
+
+namespace {
+
+std::optional<std::int64_t> validPort(const std::string& trimmedText) {
+    const auto value = ComposePortMapping::decimalInteger(trimmedText);
+    if (!value || *value < 1 || *value > 65535) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+} // namespace
+
+std::optional<ComposePortMapping> ComposePortDraft::mapping() const {
+    const auto containerPort = validPort(text::trimWhitespace(container));
+    if (!containerPort) {
+        return std::nullopt;
+    }
+    std::optional<std::int64_t> hostPort;
+    if (const std::string hostText = text::trimWhitespace(host); !hostText.empty()) {
+        hostPort = validPort(hostText);
+        if (!hostPort) {
+            return std::nullopt;
+        }
+    }
+    std::optional<std::string> hostIP;
+    if (std::string address = text::trimWhitespace(bindAddress); !address.empty()) {
+        if (!hostPort) {
+            return std::nullopt;
+        }
+        hostIP = std::move(address);
+    }
+    std::optional<std::string> protocol;
+    if (text::lowercased(transport) == "udp") {
+        protocol = "udp";
+    }
+    return ComposePortMapping(std::move(hostIP), hostPort, *containerPort, std::move(protocol));
+}
+
+} // namespace tidewell

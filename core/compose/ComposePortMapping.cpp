@@ -1,0 +1,146 @@
+#include "core/compose/ComposePortMapping.h"
+
+#include "core/support/Text.h"
+
+#include <charconv>
+#include <limits>
+#include <vector>
+
+namespace tidewell {
+
+ComposePortMapping::ComposePortMapping(std::optional<std::string> hostIP,
+                                       std::optional<std::int64_t> hostPort,
+                                       std::int64_t containerPort,
+                                       std::optional<std::string> transport)
+    : hostIP(std::move(hostIP)), hostPort(hostPort), containerPort(containerPort),
+      transport(std::move(transport)) {
+    if (this->hostIP) {
+        raw += *this->hostIP + ":";
+    }
+    if (this->hostPort) {
+        raw += std::to_string(*this->hostPort) + ":";
+    }
+    raw += std::to_string(this->containerPort);
+    if (this->transport) {
+        raw += "/" + *this->transport;
+    }
+}
+
+std::optional<std::int64_t> ComposePortMapping::decimalInteger(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    std::uint64_t magnitude = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+        if (magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
+            return std::nullopt;
+        }
+        magnitude = magnitude * 10 + digit;
+    }
+    constexpr std::uint64_t maxPositive =
+        static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    if (negative) {
+        if (magnitude > maxPositive + 1) {
+            return std::nullopt;
+        }
+        if (magnitude == maxPositive + 1) {
+            return std::numeric_limits<std::int64_t>::min();
+        }
+        return -static_cast<std::int64_t>(magnitude);
+    }
+    if (magnitude > maxPositive) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(magnitude);
+}
+
+namespace {
+
+// The first number of a port range ("8000-8010" gives 8000, "-80" gives 80).
+std::optional<std::int64_t> firstPort(const std::string& text) {
+    for (const std::string& piece : text::split(text, "-")) {
+        if (!piece.empty()) {
+            return ComposePortMapping::decimalInteger(piece);
+        }
+    }
+    return ComposePortMapping::decimalInteger(text);
+}
+
+bool isRange(const std::string& text) {
+    return text.find('-') != std::string::npos;
+}
+
+} // namespace
+
+std::optional<ComposePortMapping> ComposePortMapping::parse(std::string_view text) {
+    std::string_view portPart = text;
+    std::optional<std::string> protocol;
+    if (const std::size_t slash = text.find('/'); slash != std::string_view::npos) {
+        portPart = text.substr(0, slash);
+        const std::string_view after = text.substr(slash + 1);
+        if (!after.empty()) {
+            protocol = std::string(after);
+        }
+    }
+    const std::vector<std::string> pieces = text::split(portPart, ":");
+    auto ranged = [&](std::optional<std::string> ip,
+                      const std::string& container) -> std::optional<ComposePortMapping> {
+        const auto port = firstPort(container);
+        if (!port) {
+            return std::nullopt;
+        }
+        return ComposePortMapping(std::move(ip), std::nullopt, *port, protocol);
+    };
+    switch (pieces.size()) {
+    case 1: {
+        const std::string& c = pieces[0];
+        if (isRange(c)) {
+            return ranged(std::nullopt, c);
+        }
+        const auto port = decimalInteger(c);
+        if (!port) {
+            return std::nullopt;
+        }
+        return ComposePortMapping(std::nullopt, std::nullopt, *port, protocol);
+    }
+    case 2: {
+        const std::string& h = pieces[0];
+        const std::string& c = pieces[1];
+        if (isRange(h) || isRange(c)) {
+            return ranged(std::nullopt, c);
+        }
+        const auto host = decimalInteger(h);
+        const auto port = decimalInteger(c);
+        if (!host || !port) {
+            return std::nullopt;
+        }
+        return ComposePortMapping(std::nullopt, *host, *port, protocol);
+    }
+    case 3: {
+        const std::string& h = pieces[1];
+        const std::string& c = pieces[2];
+        if (isRange(h) || isRange(c)) {
+            return ranged(pieces[0], c);
+        }
+        const auto host = decimalInteger(h);
+        const auto port = decimalInteger(c);
+        if (!host || !port) {
+            return std::nullopt;
+        }
+        return ComposePortMapping(pieces[0], *host, *port, protocol);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace tidewell

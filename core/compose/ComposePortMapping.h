@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tidewell {
+
+// One published port of a service, with its canonical Compose short-syntax text `raw`
+// ([hostIP:][hostPort:]containerPort[/transport]), built once by the constructor; setting a field
+// later does not rebuild it.
+struct ComposePortMapping {
+    std::optional<std::string> hostIP;
+    std::optional<std::int64_t> hostPort;
+    std::int64_t containerPort = 0;
+    std::optional<std::string> transport;
+    std::string raw;
+
+    ComposePortMapping(std::optional<std::string> hostIP, std::optional<std::int64_t> hostPort,
+                       std::int64_t containerPort, std::optional<std::string> transport);
+
+    const std::string& id() const { return raw; }
+
+    // One short-syntax item ("8080:80", "127.0.0.1:8080:80/udp", "8000-8010:80"...); a range
+    // keeps only its first container port and no host port. Nothing for text it cannot read,
+    // an IPv6 host address included.
+    static std::optional<ComposePortMapping> parse(std::string_view text);
+
+    // The decimal integer of the whole text: an optional "+" or "-", then digits only, within
+    // 64 bits; nothing otherwise.
+    static std::optional<std::int64_t> decimalInteger(std::string_view text);
+
+    bool operator==(const ComposePortMapping&) const = default;
+};
+
+} // namespace tidewell

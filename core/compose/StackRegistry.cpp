@@ -1,0 +1,146 @@
+#include "core/compose/StackRegistry.h"
+
+#include "core/compose/FileURL.h"
+#include "core/support/AtomicFile.h"
+#include "core/support/StrictJson.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tidewell {
+
+namespace {
+
+std::filesystem::path homeFolder() {
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        return home;
+    }
+    if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir) {
+        return entry->pw_dir;
+    }
+    return "/";
+}
+
+std::filesystem::path fileURLField(const json::Json& object, std::string_view key,
+                                   const std::string& where) {
+    const std::string text = json::requiredString(object, key);
+    auto path = fileurl::path(text);
+    if (!path) {
+        throw json::JsonDecodeError(where + "." + std::string(key), "invalid URL");
+    }
+    return *path;
+}
+
+ComposeStack decodeStack(const json::Json& value, const std::string& where) {
+    json::requireObject(value, where);
+    const std::string idText = json::requiredString(value, "id");
+    const auto id = Uuid::parse(idText);
+    if (!id) {
+        throw json::JsonDecodeError(where + ".id", "invalid UUID string: " + idText);
+    }
+    ComposeStack stack(*id, json::requiredString(value, "name"),
+                       fileURLField(value, "fileURL", where));
+    if (const json::Json* overrides = json::field(value, "overrideFiles")) {
+        json::requireArray(*overrides, where + ".overrideFiles");
+        std::size_t index = 0;
+        for (const auto& element : *overrides) {
+            const std::string here = where + ".overrideFiles[" + std::to_string(index++) + "]";
+            if (!element.is_string()) {
+                throw json::JsonDecodeError(here, "expected a string");
+            }
+            auto path = fileurl::path(element.get<std::string>());
+            if (!path) {
+                throw json::JsonDecodeError(here, "invalid URL");
+            }
+            stack.overrideFiles.push_back(*path);
+        }
+    }
+    return stack;
+}
+
+} // namespace
+
+std::filesystem::path StackRegistry::defaultURL() {
+    return homeFolder() / "Library/Application Support/Tidewell/stacks.json";
+}
+
+std::string StackRegistry::encode(const std::vector<ComposeStack>& stacks) {
+    nlohmann::ordered_json array = nlohmann::ordered_json::array();
+    for (const ComposeStack& stack : stacks) {
+        nlohmann::ordered_json overrides = nlohmann::ordered_json::array();
+        for (const auto& file : stack.overrideFiles) {
+            overrides.push_back(fileurl::text(file));
+        }
+        array.push_back({{"id", stack.id.text()},
+                         {"name", stack.name},
+                         {"fileURL", fileurl::text(stack.fileURL)},
+                         {"overrideFiles", std::move(overrides)}});
+    }
+    std::string compact;
+    try {
+        compact = array.dump();
+    } catch (const nlohmann::json::exception& error) {
+        throw StackEncodingError(error.what());
+    }
+    // A "/" only ever occurs inside strings here, so escaping every one keeps the JSON valid.
+    std::string out;
+    out.reserve(compact.size() + compact.size() / 8);
+    for (const char c : compact) {
+        if (c == '/') {
+            out += "\\/";
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::vector<ComposeStack> StackRegistry::decode(std::string_view bytes) {
+    const json::Json document = json::parse(bytes);
+    json::requireArray(document, "stacks");
+    std::vector<ComposeStack> stacks;
+    stacks.reserve(document.size());
+    for (std::size_t i = 0; i < document.size(); ++i) {
+        stacks.push_back(decodeStack(document[i], "stacks[" + std::to_string(i) + "]"));
+    }
+    return stacks;
+}
+
+std::vector<ComposeStack> StackRegistry::load() const {
+    const auto bytes = readFileIfExists(url_);
+    if (!bytes) {
+        return {};
+    }
+    return decode(*bytes);
+}
+
+void StackRegistry::save(const std::vector<ComposeStack>& stacks) const {
+    const std::filesystem::path folder = url_.parent_path();
+    if (!folder.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        if (error) {
+            throw FileError("create the folder", folder.string(), error.value());
+        }
+    }
+    const std::string bytes = encode(stacks);
+    const std::filesystem::path temporary = (folder.empty() ? std::filesystem::path(".") : folder) /
+                                            (".stacks." + Uuid::random().text() + ".tmp");
+    struct stat existing {};
+    const mode_t mode = ::stat(url_.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
+    try {
+        writeFileAtomically(temporary, bytes, mode);
+        if (::rename(temporary.c_str(), url_.c_str()) != 0) {
+            throw FileError("replace", url_.string(), errno);
+        }
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
+}
+
+} // namespace tidewell

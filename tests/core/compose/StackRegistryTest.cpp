@@ -1,0 +1,173 @@
+#include "core/compose/StackRegistry.h"
+
+#include "core/support/AtomicFile.h"
+#include "core/support/StrictJson.h"
+#include "support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace tidewell {
+namespace {
+
+namespace fs = std::filesystem;
+
+Uuid uuid(const char* text) {
+    return *Uuid::parse(text);
+}
+
+std::vector<std::string> folderEntries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(ComposeStackTest, SuggestedName) {
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"/Users/me/My Project/docker-compose.yml", "my-project"},
+        {"/srv/app.beta/compose.yaml", "app-beta"},
+        {"/srv/--x--/compose.yaml", "x"},
+        {"/srv/a - b/compose.yaml", "a---b"},
+        {"/srv/\xC3\xBCn\xC3\xAF"
+         "c\xC3\xB6"
+         "d\xC3\xA9/compose.yaml",
+         "n-c-d"},
+        {"/srv/u\xCC\x88nic/compose.yaml", "nic"},
+        {"/srv/Caf\xC3\xA9 Bar/compose.yaml", "caf-bar"},
+        {"/srv/.../compose.yaml", "stack"},
+        {"/compose.yaml", "stack"},
+        {"/srv/Web_2/compose.yaml", "web_2"},
+    };
+    for (const auto& [path, name] : cases) {
+        EXPECT_EQ(ComposeStack::suggestedName(path), name) << path;
+    }
+}
+
+TEST(ComposeStackTest, DerivedValues) {
+    const ComposeStack stack(Uuid::random(), "shop", "/srv/shop/compose.yaml",
+                             {"/srv/shop/dev.yaml", "/srv/shop/ci.yaml"});
+    EXPECT_EQ(stack.projectDirectory(), fs::path("/srv/shop"));
+    EXPECT_EQ(stack.composeFiles(),
+              (std::vector<fs::path>{"/srv/shop/compose.yaml", "/srv/shop/dev.yaml",
+                                     "/srv/shop/ci.yaml"}));
+}
+
+TEST(UuidTest, TextForms) {
+    const Uuid id = uuid("0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d");
+    EXPECT_EQ(id.text(), "0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D");
+    EXPECT_EQ(Uuid::parse(id.text()), id);
+    for (const char* bad :
+         {"", "0a1b2c3d4e5f4a6b8c7d9e0f1a2b3c4d", "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4",
+          "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4g", "0a1b2c3d_4e5f-4a6b-8c7d-9e0f1a2b3c4d"}) {
+        EXPECT_FALSE(Uuid::parse(bad).has_value()) << bad;
+    }
+    const Uuid fresh = Uuid::random();
+    EXPECT_NE(fresh, Uuid::random());
+    EXPECT_EQ(fresh.text()[14], '4');
+}
+
+TEST(StackRegistryTest, ExactFormat) {
+    EXPECT_EQ(StackRegistry::encode({}), "[]");
+    const ComposeStack stack(uuid("0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d"), "My \"shop\"",
+                             "/Users/me/My Project/compose.yaml", {"/srv/a+b/dev.yaml"});
+    EXPECT_EQ(StackRegistry::encode({stack}),
+              R"([{"id":"0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D","name":"My \"shop\"",)"
+              R"("fileURL":"file:\/\/\/Users\/me\/My%20Project\/compose.yaml",)"
+              R"("overrideFiles":["file:\/\/\/srv\/a%2Bb\/dev.yaml"]}])");
+    const ComposeStack plain(uuid("0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d"), "a", "/a/b.yml");
+    EXPECT_NE(StackRegistry::encode({plain}).find(R"("overrideFiles":[])"), std::string::npos);
+}
+
+TEST(StackRegistryTest, Reading) {
+    // Either letter case, a missing or null "overrideFiles", unknown keys and unescaped slashes.
+    const auto stacks = StackRegistry::decode(
+        R"([{"id":"0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d","name":"a","fileURL":"file:///a/b%20c.yml",)"
+        R"("extra":1},)"
+        R"({"id":"0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4E","name":"b","fileURL":"file://localhost/x.yml",)"
+        R"("overrideFiles":null}])");
+    ASSERT_EQ(stacks.size(), 2u);
+    EXPECT_EQ(stacks[0],
+              ComposeStack(uuid("0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D"), "a", "/a/b c.yml"));
+    EXPECT_EQ(stacks[1].fileURL, fs::path("/x.yml"));
+    EXPECT_TRUE(stacks[1].overrideFiles.empty());
+
+    const std::string good = R"({"id":"0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d","name":"a",)"
+                             R"("fileURL":"file:///a.yml"})";
+    for (
+        const std::string& bad : std::vector<std::string>{
+            std::string(R"({"a":1})"),
+            "[" + good + R"(,{"id":"not-a-uuid","name":"b","fileURL":"file:///b.yml"}])",
+            std::string(R"([{"name":"a","fileURL":"file:///a.yml"}])"),
+            std::string(
+                R"([{"id":"0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d","name":1,"fileURL":"file:///a"}])"),
+            std::string(
+                R"([{"id":"0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d","name":"a","fileURL":"a b"}])"),
+            std::string(
+                R"([{"id":"0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d","name":"a","fileURL":"file:///a%zz"}])"),
+            "[" + good.substr(0, good.size() - 1) + R"(,"overrideFiles":[3]}])",
+            std::string("[")}) {
+        EXPECT_THROW(StackRegistry::decode(bad), json::JsonDecodeError) << bad;
+    }
+}
+
+TEST(StackRegistryTest, SaveAndLoad) {
+    testing::TemporaryDirectory home;
+    const fs::path url = home / "Library/Application Support/Tidewell/stacks.json";
+    const StackRegistry registry(url);
+    EXPECT_TRUE(registry.load().empty());
+
+    const std::vector<ComposeStack> stacks = {
+        ComposeStack(Uuid::random(), "shop", "/srv/shop/compose.yaml", {"/srv/shop/dev.yaml"}),
+        ComposeStack(Uuid::random(), "blog", "/srv/my blog/compose.yml"),
+    };
+    registry.save(stacks); // creates the folders, moves the file into place
+    EXPECT_EQ(registry.load(), stacks);
+    ::chmod(url.c_str(), 0600);
+
+    registry.save({stacks[1]}); // replaces the file
+    EXPECT_EQ(registry.load(), std::vector<ComposeStack>{stacks[1]});
+    EXPECT_EQ(folderEntries(url.parent_path()), std::vector<std::string>{"stacks.json"});
+    struct stat info {};
+    ASSERT_EQ(::stat(url.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    registry.save({});
+    EXPECT_EQ(readFile(url), "[]");
+}
+
+TEST(StackRegistryTest, FailuresLeaveTheFileAlone) {
+    testing::TemporaryDirectory home;
+    // The folder cannot be created: a file stands where it should be.
+    writeFileAtomically(home / "Library", "x");
+    const StackRegistry blocked(home / "Library/Tidewell/stacks.json");
+    EXPECT_THROW(blocked.save({}), FileError);
+
+    // The file cannot be replaced: a folder stands in its place. No temporary file remains.
+    fs::create_directories(home / "data/stacks.json/inner");
+    const StackRegistry registry(home / "data/stacks.json");
+    EXPECT_THROW(registry.save({}), FileError);
+    EXPECT_EQ(folderEntries(home / "data"), std::vector<std::string>{"stacks.json"});
+
+    // Text that is not valid UTF-8 cannot be encoded; the old file stays.
+    const StackRegistry good(home / "good/stacks.json");
+    const ComposeStack stack(Uuid::random(), "ok", "/a.yml");
+    good.save({stack});
+    EXPECT_THROW(good.save({ComposeStack(Uuid::random(), "bad\xff", "/a.yml")}),
+                 StackEncodingError);
+    EXPECT_EQ(good.load(), std::vector<ComposeStack>{stack});
+    EXPECT_EQ(folderEntries(home / "good"), std::vector<std::string>{"stacks.json"});
+
+    writeFileAtomically(home / "good/stacks.json", "[{]");
+    EXPECT_THROW(good.load(), json::JsonDecodeError);
+}
+
+TEST(StackRegistryTest, DefaultLocation) {
+    EXPECT_TRUE(StackRegistry::defaultURL().string().ends_with(
+        "/Library/Application Support/Tidewell/stacks.json"));
+}
+
+} // namespace
+} // namespace tidewell
