@@ -1,0 +1,288 @@
+#include "core/compose/ComposeRunner.h"
+
+#include "core/compose/ComposeProcess.h"
+#include "core/runtime/ProcessRunner.h"
+#include "core/support/AtomicFile.h"
+#include "core/support/Text.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tidewell {
+
+std::optional<std::string> ComposeRunner::RunnerError::description() const {
+    if (kind_ == Kind::invalidStackName) {
+        return "The stack name \"" + value_ +
+               "\" cannot be used in a file name: it must not be empty, \".\" or \"..\", and "
+               "must not contain \"/\".";
+    }
+    return std::nullopt;
+}
+
+std::string ComposeRunner::RunnerError::rendering() const {
+    switch (kind_) {
+    case Kind::invalidComposeFile:
+        return "invalidComposeFile(\"" + value_ + "\")";
+    case Kind::commandFailed:
+        return "commandFailed(\"" + value_ + "\")";
+    case Kind::dockerCLIMissing:
+        return "dockerCLIMissing";
+    case Kind::invalidStackName:
+        return "invalidStackName(\"" + value_ + "\")";
+    }
+    return "unknown";
+}
+
+std::vector<std::string> ComposeRunner::composeArguments(const ComposeStack& stack,
+                                                         const std::string& verb,
+                                                         const std::vector<std::string>& extra) {
+    std::vector<std::string> arguments = {"--project-name", stack.name};
+    for (const auto& file : stack.composeFiles()) {
+        arguments.push_back("--file");
+        arguments.push_back(file.string());
+    }
+    arguments.push_back("--project-directory");
+    arguments.push_back(stack.projectDirectory().string());
+    arguments.push_back(verb);
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return arguments;
+}
+
+bool ComposeRunner::isPlainPathComponent(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+namespace {
+
+using Json = nlohmann::json;
+
+// A present key of the wrong type fails the row; null reads as absent.
+struct RowError {};
+
+const Json* present(const Json& object, const char* key) {
+    const auto found = object.find(key);
+    if (found == object.end() || found->is_null()) {
+        return nullptr;
+    }
+    return &*found;
+}
+
+std::optional<std::string> text(const Json& object, const char* key) {
+    const Json* value = present(object, key);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    if (!value->is_string()) {
+        throw RowError{};
+    }
+    return value->get<std::string>();
+}
+
+// An integer key; a number beyond 64 bits reads as absent rather than wrapping around.
+std::optional<std::int64_t> integer(const Json& object, const char* key) {
+    const Json* value = present(object, key);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    if (value->is_number_unsigned()) {
+        const auto v = value->get<std::uint64_t>();
+        if (v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            return std::nullopt;
+        }
+        return static_cast<std::int64_t>(v);
+    }
+    if (value->is_number_integer()) {
+        return value->get<std::int64_t>();
+    }
+    if (value->is_number_float()) {
+        // The reader keeps digits beyond 64 bits as a floating-point number.
+        const double number = value->get<double>();
+        if (!(number > -9223372036854775808.0 && number < 9223372036854775808.0)) {
+            return std::nullopt;
+        }
+    }
+    throw RowError{};
+}
+
+std::optional<ComposeServiceStatus> toStatus(const Json& row) {
+    if (!row.is_object()) {
+        return std::nullopt;
+    }
+    try {
+        const auto name = text(row, "Name");
+        const auto service = text(row, "Service");
+        const auto state = text(row, "State");
+        const auto health = text(row, "Health");
+        std::vector<std::string> ports;
+        if (const Json* publishers = present(row, "Publishers")) {
+            if (!publishers->is_array()) {
+                throw RowError{};
+            }
+            for (const Json& publisher : *publishers) {
+                if (!publisher.is_object()) {
+                    throw RowError{};
+                }
+                const auto url = text(publisher, "URL");
+                const auto target = integer(publisher, "TargetPort");
+                const auto published = integer(publisher, "PublishedPort");
+                const auto protocol = text(publisher, "Protocol");
+                if (!published || *published == 0) {
+                    continue;
+                }
+                ports.push_back(url.value_or("0.0.0.0") + ":" + std::to_string(*published) + "->" +
+                                std::to_string(target.value_or(0)) + "/" +
+                                protocol.value_or("tcp"));
+            }
+        }
+        ComposeServiceStatus status;
+        status.name = service ? *service : name.value_or("");
+        status.state = state.value_or("");
+        if (health && !health->empty()) {
+            status.health = health;
+        }
+        status.publishedPorts = std::move(ports);
+        status.isRunning = status.state == "running";
+        return status;
+    } catch (const RowError&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<Json> parseJson(std::string_view text) {
+    try {
+        return Json::parse(text);
+    } catch (const Json::exception&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+std::vector<ComposeServiceStatus> ComposeRunner::parseStatus(const std::string& output) {
+    if (text::trimWhitespaceAndNewlines(output).empty()) {
+        return {};
+    }
+    if (const auto whole = parseJson(output); whole && whole->is_array()) {
+        std::vector<ComposeServiceStatus> statuses;
+        bool complete = true;
+        for (const Json& row : *whole) {
+            auto status = toStatus(row);
+            if (!status) {
+                complete = false;
+                break;
+            }
+            statuses.push_back(std::move(*status));
+        }
+        if (complete) {
+            return statuses;
+        }
+    }
+    std::vector<ComposeServiceStatus> statuses;
+    for (const std::string& line : text::split(output, "\n")) {
+        if (line.empty()) {
+            continue;
+        }
+        if (const auto row = parseJson(line); row && row->is_object()) {
+            if (auto status = toStatus(*row)) {
+                statuses.push_back(std::move(*status));
+            }
+        }
+    }
+    return statuses;
+}
+
+ComposeRunner::Finished ComposeRunner::run(const std::vector<std::string>& arguments,
+                                           bool combined) const {
+    const ComposeCommand::Plan plan =
+        ComposeCommand::plan(socketPath_, arguments, currentEnvironment(), executableExists_);
+    if (!plan.executablePath) {
+        throw RunnerError::dockerCLIMissing();
+    }
+    auto finished =
+        ComposeProcess::run(*plan.executablePath, plan.arguments, plan.environment, combined);
+    return {finished.status, std::move(finished.output), std::move(finished.errorOutput)};
+}
+
+std::string ComposeRunner::runAction(const ComposeStack& stack, const std::string& verb,
+                                     const std::vector<std::string>& extra) const {
+    Finished finished = run(composeArguments(stack, verb, extra), true);
+    if (finished.status != 0) {
+        throw RunnerError::commandFailed(std::move(finished.output));
+    }
+    return std::move(finished.output);
+}
+
+ComposeProjectModel ComposeRunner::config(const ComposeStack& stack) const {
+    Finished finished = run(composeArguments(stack, "config", {"--format", "json"}), false);
+    if (finished.status != 0) {
+        throw RunnerError::invalidComposeFile(std::move(finished.errorOutput));
+    }
+    return ComposeProjectModel::parse(finished.output, stack.name);
+}
+
+std::vector<ComposeServiceStatus> ComposeRunner::status(const ComposeStack& stack) const {
+    return parseStatus(runAction(stack, "ps", {"--format", "json", "--all"}));
+}
+
+std::string ComposeRunner::up(const ComposeStack& stack) const {
+    return runAction(stack, "up", {"--detach", "--remove-orphans"});
+}
+
+std::string ComposeRunner::down(const ComposeStack& stack, bool removeVolumes) const {
+    std::vector<std::string> extra;
+    if (removeVolumes) {
+        extra.push_back("--volumes");
+    }
+    return runAction(stack, "down", extra);
+}
+
+std::string ComposeRunner::restart(const ComposeStack& stack) const {
+    return runAction(stack, "restart", {});
+}
+
+std::string ComposeRunner::logs(const ComposeStack& stack,
+                                const std::optional<std::string>& service, long long tail) const {
+    std::vector<std::string> extra = {"--no-color", "--tail", std::to_string(tail)};
+    if (service) {
+        extra.push_back(*service);
+    }
+    return runAction(stack, "logs", extra);
+}
+
+void ComposeRunner::saveValidated(const std::string& text, const ComposeStack& stack) const {
+    if (!isPlainPathComponent(stack.name)) {
+        throw RunnerError::invalidStackName(stack.name);
+    }
+    const std::filesystem::path folder = stack.projectDirectory();
+    const std::filesystem::path validation =
+        folder / ("." + stack.name + ".tidewell-validate.yaml");
+    const std::filesystem::path& composeFile = stack.fileURL;
+
+    // The compose file keeps its permissions when the copy takes its place.
+    struct stat existing {};
+    const mode_t mode =
+        ::stat(composeFile.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
+    try {
+        ::unlink(validation.c_str());
+        writeFileAtomically(validation, text, mode);
+        Finished finished = run({"--project-name", stack.name, "--file", validation.string(),
+                                 "--project-directory", folder.string(), "config", "-q"},
+                                true);
+        if (finished.status != 0) {
+            throw RunnerError::invalidComposeFile(std::move(finished.output));
+        }
+        if (::rename(validation.c_str(), composeFile.c_str()) != 0) {
+            throw FileError("replace", composeFile.string(), errno);
+        }
+    } catch (...) {
+        ::unlink(validation.c_str());
+        throw;
+    }
+}
+
+} // namespace tidewell

@@ -1,0 +1,329 @@
+#include "core/compose/ComposeRunner.h"
+
+#include "core/support/AtomicFile.h"
+#include "core/support/Text.h"
+#include "support/TemporaryDirectory.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace tidewell {
+namespace {
+
+namespace fs = std::filesystem;
+using RunnerError = ComposeRunner::RunnerError;
+using Args = std::vector<std::string>;
+
+std::string output(const std::string& name) {
+    return readFile(std::string(TIDEWELL_FIXTURES_DIR) + "/compose/outputs/" + name);
+}
+
+template <typename Call> RunnerError runnerError(Call call) {
+    try {
+        call();
+    } catch (const RunnerError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no RunnerError";
+    return RunnerError::dockerCLIMissing();
+}
+
+// The real `docker` CLI with a Compose plugin that records what it was given and plays back
+// prepared outputs, warnings and exit codes.
+class ComposeRunnerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(ComposeCommand::isExecutableFile("/usr/local/bin/docker"))
+            << "these tests run the real docker CLI at /usr/local/bin/docker";
+        fs::create_directories(temp / "config/cli-plugins");
+        fs::create_directories(temp / "fake");
+        fs::copy_file(std::string(TIDEWELL_FIXTURES_DIR) + "/compose/docker-compose",
+                      temp / "config/cli-plugins/docker-compose");
+        fs::permissions(temp / "config/cli-plugins/docker-compose", fs::perms::owner_all);
+        ::setenv("DOCKER_CONFIG", (temp / "config").c_str(), 1);
+        ::setenv("TIDEWELL_FAKE_COMPOSE", (temp / "fake").c_str(), 1);
+        ::setenv("DOCKER_HOST", "tcp://elsewhere:2375", 1);
+        ::setenv("TIDEWELL_TEST_MARKER", "kept as it was", 1);
+        fs::create_directories(temp / "my shop");
+        stack = ComposeStack(Uuid::random(), "shop", temp / "my shop/compose.yaml",
+                             {temp / "my shop/dev.yaml"});
+    }
+    void TearDown() override {
+        for (const char* name :
+             {"DOCKER_CONFIG", "TIDEWELL_FAKE_COMPOSE", "DOCKER_HOST", "TIDEWELL_TEST_MARKER"}) {
+            ::unsetenv(name);
+        }
+    }
+
+    // What call `n` (0: every call) prints and exits with.
+    void play(const std::string& out, const std::string& err = "", int status = 0, int n = 0) {
+        const fs::path folder = temp / "fake" / (n == 0 ? "play" : "play-" + std::to_string(n));
+        fs::create_directories(folder);
+        writeFileAtomically(folder / "stdout", out);
+        writeFileAtomically(folder / "stderr", err);
+        writeFileAtomically(folder / "status", std::to_string(status));
+    }
+    int calls() const {
+        const auto count = readFileIfExists(temp / "fake/count");
+        return count ? std::stoi(*count) : 0;
+    }
+    fs::path record(int n) const { return temp / "fake" / ("call-" + std::to_string(n)); }
+    Args arguments(int n) const { return text::split(readFile(record(n) / "args"), "\n"); }
+    std::map<std::string, std::string> environment(int n) const {
+        std::map<std::string, std::string> out;
+        for (const std::string& line : text::split(readFile(record(n) / "env"), "\n")) {
+            if (const auto equals = line.find('='); equals != std::string::npos) {
+                out[line.substr(0, equals)] = line.substr(equals + 1);
+            }
+        }
+        return out;
+    }
+    Args expectedArguments(const Args& tail) const {
+        Args args = {"compose",
+                     "--project-name",
+                     "shop",
+                     "--file",
+                     (temp / "my shop/compose.yaml").string(),
+                     "--file",
+                     (temp / "my shop/dev.yaml").string(),
+                     "--project-directory",
+                     (temp / "my shop").string()};
+        args.insert(args.end(), tail.begin(), tail.end());
+        args.push_back(""); // the record ends with a line feed
+        return args;
+    }
+    std::vector<std::string> folderEntries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(temp / "my shop")) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    testing::TemporaryDirectory temp;
+    ComposeStack stack;
+    const std::string socket = "/tmp/tw-sock/container.sock";
+    ComposeRunner runner{socket};
+};
+
+TEST_F(ComposeRunnerTest, ConfigReadsStandardOutputOnly) {
+    play(output("config.json"), "WARN[0000] the attribute `version` is obsolete\n");
+    const ComposeProjectModel model = runner.config(stack);
+    EXPECT_EQ(arguments(1), expectedArguments({"config", "--format", "json"}));
+    const auto env = environment(1);
+    EXPECT_EQ(env.at("DOCKER_HOST"), "unix://" + socket);
+    EXPECT_EQ(env.at("TIDEWELL_TEST_MARKER"), "kept as it was");
+
+    EXPECT_EQ(model.name, "shop");
+    ASSERT_EQ(model.services.size(), 2u);
+    EXPECT_EQ(model.services[0],
+              (ComposeService{"db",
+                              "postgres:16",
+                              std::nullopt,
+                              {},
+                              {ComposeVolumeMount("db-data", "/var/lib/postgresql/data", false)}}));
+    EXPECT_EQ(
+        model.services[1],
+        (ComposeService{"web",
+                        "nginx:1.25",
+                        "unless-stopped",
+                        {ComposePortMapping(std::nullopt, 8080, 80, "tcp"),
+                         ComposePortMapping("127.0.0.1", 8443, 443, "tcp")},
+                        {ComposeVolumeMount("/srv/my shop/html", "/usr/share/nginx/html", true)}}));
+}
+
+TEST_F(ComposeRunnerTest, ConfigFailures) {
+    play("{\"partial\": 1}", "yaml: line 3: mapping values are not allowed in this context\n", 15);
+    EXPECT_EQ(runnerError([&] { runner.config(stack); }),
+              RunnerError::invalidComposeFile(
+                  "yaml: line 3: mapping values are not allowed in this context\n"));
+    play("not json at all\n");
+    EXPECT_THROW(runner.config(stack), ComposeProjectModel::DecodeError);
+}
+
+TEST_F(ComposeRunnerTest, StatusInBothForms) {
+    play(output("ps-array.json"), "", 0, 1);
+    play(output("ps-lines.txt"), "", 0, 2);
+    play("[]\n", "WARN[0000] a warning on standard error\n", 0, 3);
+    play("partial\n", "Error: no such service\n", 1, 4);
+
+    const auto array = runner.status(stack);
+    EXPECT_EQ(arguments(1), expectedArguments({"ps", "--format", "json", "--all"}));
+    ASSERT_EQ(array.size(), 2u);
+    EXPECT_EQ(
+        array[0],
+        (ComposeServiceStatus{
+            "web", "running", std::nullopt, {"0.0.0.0:8080->80/tcp", ":::8080->80/tcp"}, true}));
+    EXPECT_EQ(array[1], (ComposeServiceStatus{"db", "running", "healthy", {}, true}));
+
+    const auto lines = runner.status(stack);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].publishedPorts, Args{"0.0.0.0:8080->80/tcp"});
+    EXPECT_EQ(lines[1], (ComposeServiceStatus{"db", "exited", std::nullopt, {}, false}));
+
+    // Standard error joins the output: a warning after the array leaves no readable row.
+    EXPECT_TRUE(runner.status(stack).empty());
+
+    EXPECT_EQ(runnerError([&] { runner.status(stack); }),
+              RunnerError::commandFailed("partial\nError: no such service\n"));
+}
+
+TEST_F(ComposeRunnerTest, Actions) {
+    play("Container shop-web-1  Started\n", "Network shop_default  Created\n");
+    EXPECT_EQ(runner.up(stack), "Container shop-web-1  Started\nNetwork shop_default  Created\n");
+    runner.down(stack, false);
+    runner.down(stack, true);
+    runner.restart(stack);
+    runner.logs(stack, std::nullopt, 100);
+    runner.logs(stack, "web", 5);
+    EXPECT_EQ(arguments(1), expectedArguments({"up", "--detach", "--remove-orphans"}));
+    EXPECT_EQ(arguments(2), expectedArguments({"down"}));
+    EXPECT_EQ(arguments(3), expectedArguments({"down", "--volumes"}));
+    EXPECT_EQ(arguments(4), expectedArguments({"restart"}));
+    EXPECT_EQ(arguments(5), expectedArguments({"logs", "--no-color", "--tail", "100"}));
+    EXPECT_EQ(arguments(6), expectedArguments({"logs", "--no-color", "--tail", "5", "web"}));
+
+    play("", "Error response from daemon: conflict\n", 1);
+    const RunnerError failed = runnerError([&] { runner.up(stack); });
+    EXPECT_EQ(failed, RunnerError::commandFailed("Error response from daemon: conflict\n"));
+    EXPECT_EQ(failed.message(), "commandFailed(\"Error response from daemon: conflict\n\")");
+    // The CLI's own status is passed on.
+    play("", "", 42);
+    EXPECT_EQ(runnerError([&] { runner.restart(stack); }), RunnerError::commandFailed(""));
+}
+
+TEST_F(ComposeRunnerTest, SaveValidatedReplacesTheFileOnlyWhenAccepted) {
+    const fs::path file = stack.fileURL;
+    writeFileAtomically(file, "services:\n  web:\n    image: nginx\n", 0640);
+    const std::string edited = "services:\n  web:\n    image: nginx\n    ports:\n      - \"80\"\n";
+
+    runner.saveValidated(edited, stack);
+    const fs::path validation = temp / "my shop/.shop.tidewell-validate.yaml";
+    EXPECT_EQ(arguments(1),
+              (Args{"compose", "--project-name", "shop", "--file", validation.string(),
+                    "--project-directory", (temp / "my shop").string(), "config", "-q", ""}));
+    // Compose saw the new text beside the compose file, where relative paths resolve.
+    EXPECT_EQ(readFile(record(1) / "file-1"), edited);
+    EXPECT_EQ(readFile(file), edited);
+    EXPECT_EQ(folderEntries(), Args{"compose.yaml"});
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+
+    play("", "services.web.ports: invalid\n", 1);
+    EXPECT_EQ(runnerError([&] { runner.saveValidated("services: [", stack); }),
+              RunnerError::invalidComposeFile("services.web.ports: invalid\n"));
+    EXPECT_EQ(readFile(file), edited);
+    EXPECT_EQ(folderEntries(), Args{"compose.yaml"});
+
+    // A stale copy from an earlier run is replaced, and a missing compose file is created.
+    fs::remove(file);
+    writeFileAtomically(validation, "stale");
+    play("");
+    runner.saveValidated("services: {}\n", stack);
+    EXPECT_EQ(readFile(record(3) / "file-1"), "services: {}\n");
+    EXPECT_EQ(readFile(file), "services: {}\n");
+    EXPECT_EQ(folderEntries(), Args{"compose.yaml"});
+}
+
+TEST_F(ComposeRunnerTest, SaveValidatedRefusals) {
+    writeFileAtomically(stack.fileURL, "original\n");
+    // A name that is not one plain path component never reaches a file path.
+    for (const char* name : {"../../outside", "a/b", "..", ".", ""}) {
+        ComposeStack hostile = stack;
+        hostile.name = name;
+        const RunnerError error = runnerError([&] { runner.saveValidated("x", hostile); });
+        EXPECT_EQ(error, RunnerError::invalidStackName(name));
+        EXPECT_TRUE(error.description().has_value());
+    }
+    EXPECT_EQ(calls(), 0);
+    EXPECT_EQ(folderEntries(), Args{"compose.yaml"});
+    EXPECT_FALSE(fs::exists(temp / "outside.tidewell-validate.yaml"));
+
+    const ComposeRunner withoutDocker(socket, [](const std::string&) { return false; });
+    EXPECT_EQ(runnerError([&] { withoutDocker.saveValidated("x", stack); }),
+              RunnerError::dockerCLIMissing());
+    EXPECT_EQ(runnerError([&] { withoutDocker.up(stack); }), RunnerError::dockerCLIMissing());
+    EXPECT_EQ(readFile(stack.fileURL), "original\n");
+    EXPECT_EQ(folderEntries(), Args{"compose.yaml"});
+}
+
+TEST(ComposeCommandTest, Plan) {
+    const auto plan = ComposeCommand::plan(
+        "/s.sock", {"ps"}, {{"DOCKER_HOST", "tcp://x"}, {"A", "b"}}, [](const std::string& path) {
+            return path == "/opt/homebrew/bin/docker" || path == "/usr/bin/docker";
+        });
+    EXPECT_EQ(plan, (ComposeCommand::Plan{"/opt/homebrew/bin/docker",
+                                          {"compose", "ps"},
+                                          {{"A", "b"}, {"DOCKER_HOST", "unix:///s.sock"}}}));
+    const auto none =
+        ComposeCommand::plan("/s.sock", {}, {}, [](const std::string&) { return false; });
+    EXPECT_EQ(none.executablePath, std::nullopt);
+    EXPECT_EQ(none.arguments, (Args{"compose", "--help"}));
+
+    testing::TemporaryDirectory temp;
+    writeFileAtomically(temp / "plain", "x", 0644);
+    writeFileAtomically(temp / "tool", "x", 0755);
+    EXPECT_FALSE(ComposeCommand::isExecutableFile(temp / "plain"));
+    EXPECT_TRUE(ComposeCommand::isExecutableFile(temp / "tool"));
+    EXPECT_FALSE(ComposeCommand::isExecutableFile(temp.path()));
+    EXPECT_FALSE(ComposeCommand::isExecutableFile(temp / "missing"));
+}
+
+TEST(ComposeCommandTest, ArgumentsForAStack) {
+    const ComposeStack one(Uuid::random(), "shop", "/srv/my shop/compose.yaml");
+    EXPECT_EQ(ComposeRunner::composeArguments(one, "ps", {"--format", "json", "--all"}),
+              (Args{"--project-name", "shop", "--file", "/srv/my shop/compose.yaml",
+                    "--project-directory", "/srv/my shop", "ps", "--format", "json", "--all"}));
+    const ComposeStack three(Uuid::random(), "shop", "/srv/shop/compose.yaml",
+                             {"/srv/shop/dev.yaml", "/srv/shop/ci.yaml"});
+    EXPECT_EQ(ComposeRunner::composeArguments(three, "up"),
+              (Args{"--project-name", "shop", "--file", "/srv/shop/compose.yaml", "--file",
+                    "/srv/shop/dev.yaml", "--file", "/srv/shop/ci.yaml", "--project-directory",
+                    "/srv/shop", "up"}));
+}
+
+TEST(ComposeRunnerParseTest, StatusOutputs) {
+    const std::string web =
+        R"({"Name":"shop-web-1","State":"running","Publishers":[{"URL":"0.0.0.0","TargetPort":80,"PublishedPort":8080,"Protocol":"tcp"},{"TargetPort":443,"PublishedPort":0}]})";
+    const std::string db = R"({"Service":"db","State":"Running","Health":""})";
+    struct Case {
+        std::string output;
+        std::vector<std::string> names;
+    };
+    const std::vector<Case> cases = {
+        {"[]", {}},
+        {" \n\t\n", {}},
+        {web + "\n" + db + "\n", {"shop-web-1", "db"}},
+        {"WARN[0000] something\n" + web + "\n\n" + db, {"shop-web-1", "db"}},
+        {"WARN[0000] something\n[" + web + "," + db + "]\n", {}},
+        {"[" + web + "," + db + "]", {"shop-web-1", "db"}},
+        // A row with a key of the wrong type is dropped; in an array it spoils the array form.
+        {"[" + web + R"(,{"Name":5}])", {}},
+        {web + "\n" + R"({"Name":"x","Publishers":{}})" + "\n" + R"({"Name":null})",
+         {"shop-web-1", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        std::vector<std::string> names;
+        for (const auto& status : ComposeRunner::parseStatus(c.output)) {
+            names.push_back(status.name);
+        }
+        EXPECT_EQ(names, c.names);
+    }
+    const auto rows = ComposeRunner::parseStatus(web + "\n" + db);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], (ComposeServiceStatus{
+                           "shop-web-1", "running", std::nullopt, {"0.0.0.0:8080->80/tcp"}, true}));
+    EXPECT_EQ(rows[1], (ComposeServiceStatus{"db", "Running", std::nullopt, {}, false}));
+    EXPECT_EQ(
+        ComposeRunner::parseStatus(
+            R"({"Name":"shop-web-1","Service":"web","Publishers":[{"PublishedPort":5432},{"PublishedPort":99999999999999999999}]})")
+            [0],
+        (ComposeServiceStatus{"web", "", std::nullopt, {"0.0.0.0:5432->0/tcp"}, false}));
+}
+
+} // namespace
+} // namespace tidewell
