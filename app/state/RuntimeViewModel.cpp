@@ -1,0 +1,223 @@
+#include "app/state/RuntimeViewModel.h"
+
+#include "core/api/UnixSocketError.h"
+#include "core/runtime/MainBundle.h"
+#include "core/runtime/ProcessRunner.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cstring>
+
+namespace tidewell {
+
+namespace {
+
+constexpr std::chrono::seconds serviceMessageLifetime{5};
+
+} // namespace
+
+std::string errorText(const std::exception& error) {
+    return errorMessage(error);
+}
+
+RuntimeViewModel::RuntimeViewModel(Wiring wiring, QObject* parent)
+    : QObject(parent), socketPath_(std::move(wiring.socketPath)), client_(std::move(wiring.client)),
+      pools_(wiring.pools), clock_(wiring.clock) {
+    if (!client_) {
+        client_ = standardClient(socketPath_);
+    }
+}
+
+// Destroying the model stops nothing: a running helper child, the monitor's stop source and the
+// runtime log stay as they are, and tasks still in flight find the model gone and end.
+RuntimeViewModel::~RuntimeViewModel() = default;
+
+const std::string& RuntimeViewModel::defaultSocketPath() {
+    static const std::string path =
+        QDir::homePath().toStdString() + "/" + ".socktainer/container.sock";
+    return path;
+}
+
+std::shared_ptr<const DockerAPIClient>
+RuntimeViewModel::standardClient(const std::string& socketPath) {
+    return std::make_shared<DockerAPIClient>(socketPath,
+                                             DockerRetryPolicy(3, std::chrono::milliseconds(250)));
+}
+
+// ---- Setters ----
+
+void RuntimeViewModel::setRuntimeProcess(std::shared_ptr<ChildProcessHandle> value) {
+    store(runtimeProcess_, std::move(value), &RuntimeViewModel::runtimeProcessChanged);
+}
+void RuntimeViewModel::setRuntimeLogHandle(std::shared_ptr<QFile> value) {
+    store(runtimeLogHandle_, std::move(value), &RuntimeViewModel::runtimeLogHandleChanged);
+}
+void RuntimeViewModel::setMonitorTask(std::optional<std::stop_source> value) {
+    store(monitorTask_, std::move(value), &RuntimeViewModel::monitorTaskChanged);
+}
+void RuntimeViewModel::setLastMissingAppRoot(std::optional<std::string> value) {
+    store(lastMissingAppRoot_, std::move(value), &RuntimeViewModel::lastMissingAppRootChanged);
+}
+void RuntimeViewModel::setLastForeignBridge(std::optional<std::string> value) {
+    store(lastForeignBridge_, std::move(value), &RuntimeViewModel::lastForeignBridgeChanged);
+}
+void RuntimeViewModel::setRuntimeFailure(std::optional<std::string> value) {
+    store(runtimeFailure_, std::move(value), &RuntimeViewModel::runtimeFailureChanged);
+}
+void RuntimeViewModel::setIsRestarting(bool value) {
+    store(isRestarting_, value, &RuntimeViewModel::isRestartingChanged);
+}
+void RuntimeViewModel::setHasCheckedBridgeIdentity(bool value) {
+    store(hasCheckedBridgeIdentity_, value, &RuntimeViewModel::hasCheckedBridgeIdentityChanged);
+}
+void RuntimeViewModel::setRuntimeState(RuntimeState value) {
+    store(runtimeState_, std::move(value), &RuntimeViewModel::runtimeStateChanged);
+}
+void RuntimeViewModel::setSnapshot(std::optional<RuntimeHealthSnapshot> value) {
+    store(snapshot_, std::move(value), &RuntimeViewModel::snapshotChanged);
+}
+void RuntimeViewModel::setImages(std::vector<DockerImageSummary> value) {
+    store(images_, std::move(value), &RuntimeViewModel::imagesChanged);
+}
+void RuntimeViewModel::setContainers(std::vector<DockerContainerSummary> value) {
+    store(containers_, std::move(value), &RuntimeViewModel::containersChanged);
+}
+void RuntimeViewModel::setVolumes(std::vector<DockerVolumeSummary> value) {
+    store(volumes_, std::move(value), &RuntimeViewModel::volumesChanged);
+}
+void RuntimeViewModel::setNetworks(std::vector<DockerNetworkSummary> value) {
+    store(networks_, std::move(value), &RuntimeViewModel::networksChanged);
+}
+void RuntimeViewModel::setLogs(std::optional<std::string> value) {
+    store(logs_, std::move(value), &RuntimeViewModel::logsChanged);
+}
+void RuntimeViewModel::setLogsContainerName(std::optional<std::string> value) {
+    store(logsContainerName_, std::move(value), &RuntimeViewModel::logsContainerNameChanged);
+}
+void RuntimeViewModel::setBusyResource(std::optional<std::string> value) {
+    store(busyResource_, std::move(value), &RuntimeViewModel::busyResourceChanged);
+}
+void RuntimeViewModel::setResourceMessage(std::optional<std::string> value) {
+    store(resourceMessage_, std::move(value), &RuntimeViewModel::resourceMessageChanged);
+}
+void RuntimeViewModel::setVolumesErrorMessage(std::optional<std::string> value) {
+    store(volumesErrorMessage_, std::move(value), &RuntimeViewModel::volumesErrorMessageChanged);
+}
+void RuntimeViewModel::setNetworksErrorMessage(std::optional<std::string> value) {
+    store(networksErrorMessage_, std::move(value), &RuntimeViewModel::networksErrorMessageChanged);
+}
+void RuntimeViewModel::setIsLoading(bool value) {
+    store(isLoading_, value, &RuntimeViewModel::isLoadingChanged);
+}
+void RuntimeViewModel::setIsStarting(bool value) {
+    store(isStarting_, value, &RuntimeViewModel::isStartingChanged);
+}
+void RuntimeViewModel::setIsRunningContainer(bool value) {
+    store(isRunningContainer_, value, &RuntimeViewModel::isRunningContainerChanged);
+}
+void RuntimeViewModel::setBusyContainerIDs(std::set<std::string> value) {
+    store(busyContainerIDs_, std::move(value), &RuntimeViewModel::busyContainerIDsChanged);
+}
+void RuntimeViewModel::setSelectedContainerID(std::optional<std::string> value) {
+    store(selectedContainerID_, std::move(value), &RuntimeViewModel::selectedContainerIDChanged);
+}
+void RuntimeViewModel::setErrorMessage(std::optional<std::string> value) {
+    store(errorMessage_, std::move(value), &RuntimeViewModel::errorMessageChanged);
+}
+void RuntimeViewModel::setImagesErrorMessage(std::optional<std::string> value) {
+    store(imagesErrorMessage_, std::move(value), &RuntimeViewModel::imagesErrorMessageChanged);
+}
+void RuntimeViewModel::setContainersErrorMessage(std::optional<std::string> value) {
+    store(containersErrorMessage_, std::move(value),
+          &RuntimeViewModel::containersErrorMessageChanged);
+}
+void RuntimeViewModel::setImageDetails(ImageDetails value) {
+    store(imageDetails_, std::move(value), &RuntimeViewModel::imageDetailsChanged);
+}
+void RuntimeViewModel::setServiceMessage(std::optional<std::string> value) {
+    const bool present = value.has_value();
+    store(serviceMessage_, std::move(value), &RuntimeViewModel::serviceMessageChanged);
+    // Stamped on every set: a notice given again stays for another full lifetime.
+    setServiceMessageExpiresAt(
+        present ? std::optional<TimePoint>(clock_->now() + serviceMessageLifetime) : std::nullopt);
+}
+void RuntimeViewModel::setServiceMessageExpiresAt(std::optional<TimePoint> value) {
+    store(serviceMessageExpiresAt_, std::move(value),
+          &RuntimeViewModel::serviceMessageExpiresAtChanged);
+}
+void RuntimeViewModel::setContainerMessage(std::optional<std::string> value) {
+    store(containerMessage_, std::move(value), &RuntimeViewModel::containerMessageChanged);
+}
+void RuntimeViewModel::setContainerOutput(std::optional<std::string> value) {
+    store(containerOutput_, std::move(value), &RuntimeViewModel::containerOutputChanged);
+}
+void RuntimeViewModel::setRuntimeMessage(std::optional<std::string> value) {
+    store(runtimeMessage_, std::move(value), &RuntimeViewModel::runtimeMessageChanged);
+}
+void RuntimeViewModel::setRuntimeLogPath(std::optional<std::string> value) {
+    store(runtimeLogPath_, std::move(value), &RuntimeViewModel::runtimeLogPathChanged);
+}
+void RuntimeViewModel::setActiveDockerContext(std::optional<std::string> value) {
+    store(activeDockerContext_, std::move(value), &RuntimeViewModel::activeDockerContextChanged);
+}
+void RuntimeViewModel::setIsDockerContextInstalled(std::optional<bool> value) {
+    store(isDockerContextInstalled_, value, &RuntimeViewModel::isDockerContextInstalledChanged);
+}
+
+// ---- Shared members ----
+
+bool RuntimeViewModel::helperRunning() const {
+    return runtimeProcess_ && runtimeProcess_->isRunning();
+}
+
+void RuntimeViewModel::deriveRuntimeState(bool socketResponds,
+                                          const std::vector<UnroutableNetwork>& unroutableNetworks,
+                                          const std::optional<std::string>& missingAppRoot,
+                                          const std::optional<std::string>& foreignBridge) {
+    setRuntimeState(RuntimeState::resolve(socketResponds, helperRunning(), isStarting_,
+                                          runtimeFailure_, unroutableNetworks, missingAppRoot,
+                                          foreignBridge));
+}
+
+void RuntimeViewModel::failRuntime(const std::string& message) {
+    setRuntimeFailure(message);
+    setRuntimeMessage(message);
+    setErrorMessage(message);
+    deriveRuntimeState(false);
+}
+
+RuntimeProcessConfiguration RuntimeViewModel::runtimeConfiguration() const {
+    const auto executable = MainBundle::executablePath();
+    // Outside a bundle (a build run in place) the executable's own folder stands for it.
+    std::string bundle;
+    if (auto found = executable ? MainBundle::bundlePath(*executable) : std::nullopt) {
+        bundle = *found;
+    } else if (executable) {
+        bundle = QFileInfo(QString::fromStdString(*executable)).absolutePath().toStdString();
+    }
+    const std::string socktainer = bundle + "/Contents/Helpers/socktainer";
+    const auto installRoot = RuntimeProcessConfiguration::bundledInstallRoot(executable);
+    return RuntimeProcessConfiguration::make(socktainer, socketPath_, installRoot,
+                                             currentEnvironment());
+}
+
+std::string RuntimeViewModel::userFacingError(const std::exception& error) const {
+    if (const auto* socket = dynamic_cast<const UnixSocketError*>(&error)) {
+        switch (socket->kind()) {
+        case UnixSocketError::Kind::pathTooLong:
+            return "Docker socket path is too long: " + socketPath_;
+        case UnixSocketError::Kind::timedOut:
+            return "Timed out connecting to Docker socket: " + socketPath_;
+        case UnixSocketError::Kind::systemCallFailed: {
+            const int number = socket->errorNumber();
+            // No text for a number the system does not know, where strerror would invent one.
+            const char* text = number > 0 ? strerrordesc_np(number) : nullptr;
+            return "Docker socket error " + std::to_string(number) + ": " +
+                   (text ? std::string(text) : std::string("unknown error"));
+        }
+        }
+    }
+    return errorText(error);
+}
+
+} // namespace tidewell

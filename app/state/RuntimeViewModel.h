@@ -1,0 +1,274 @@
+#pragma once
+
+#include "app/state/ChildProcessHandle.h"
+#include "app/state/Clock.h"
+#include "app/state/OffThread.h"
+#include "app/state/WorkPools.h"
+#include "core/api/DockerAPIClient.h"
+#include "core/api/DockerContainerSummary.h"
+#include "core/api/DockerImageDetail.h"
+#include "core/api/DockerImageSummary.h"
+#include "core/api/DockerNetworkSummary.h"
+#include "core/api/DockerVolumeSummary.h"
+#include "core/api/RuntimeHealthSnapshot.h"
+#include "core/runtime/RuntimeProcessConfiguration.h"
+#include "core/runtime/RuntimeState.h"
+#include "core/runtime/UnroutableNetwork.h"
+
+#include <QCoroTask>
+#include <QFile>
+#include <QObject>
+#include <QPointer>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace tidewell {
+
+// The application's one model: runtime supervision, the resource lists and every message the
+// screens show. It lives on the main thread; its asynchronous operations are coroutines that
+// resume there, so two of them interleave at their waits but never run at the same instant.
+//
+// Each observable field has a getter, a setter and a change signal. A setter stores an equal
+// value silently and signals only a real change, so screens redraw only when something moved.
+class RuntimeViewModel final : public QObject {
+    Q_OBJECT
+
+public:
+    using TimePoint = Clock::TimePoint;
+
+    // What the model talks to, made by the application's main and handed in.
+    struct Wiring {
+        std::string socketPath;
+        // The client for `socketPath`; standardClient() unless a test brings its own.
+        std::shared_ptr<const DockerAPIClient> client;
+        WorkPools* pools = nullptr;
+        const Clock* clock = nullptr;
+    };
+
+    explicit RuntimeViewModel(Wiring wiring, QObject* parent = nullptr);
+    ~RuntimeViewModel() override;
+
+    // The home folder's ".socktainer/container.sock", worked out once.
+    static const std::string& defaultSocketPath();
+    // A client for `socketPath` whose retrying requests make at most 3 attempts 250 ms apart.
+    static std::shared_ptr<const DockerAPIClient> standardClient(const std::string& socketPath);
+
+    // ---- Wiring (constant) ----
+    const std::string& socketPath() const { return socketPath_; }
+    const DockerAPIClient& client() const { return *client_; }
+    const Clock& clock() const { return *clock_; }
+
+    // ---- Supervision ----
+    const std::shared_ptr<ChildProcessHandle>& runtimeProcess() const { return runtimeProcess_; }
+    void setRuntimeProcess(std::shared_ptr<ChildProcessHandle> value);
+    const std::shared_ptr<QFile>& runtimeLogHandle() const { return runtimeLogHandle_; }
+    void setRuntimeLogHandle(std::shared_ptr<QFile> value);
+    const std::optional<std::stop_source>& monitorTask() const { return monitorTask_; }
+    void setMonitorTask(std::optional<std::stop_source> value);
+    const std::optional<std::string>& lastMissingAppRoot() const { return lastMissingAppRoot_; }
+    void setLastMissingAppRoot(std::optional<std::string> value);
+    const std::optional<std::string>& lastForeignBridge() const { return lastForeignBridge_; }
+    void setLastForeignBridge(std::optional<std::string> value);
+    const std::optional<std::string>& runtimeFailure() const { return runtimeFailure_; }
+    void setRuntimeFailure(std::optional<std::string> value);
+    bool isRestarting() const { return isRestarting_; }
+    void setIsRestarting(bool value);
+    bool hasCheckedBridgeIdentity() const { return hasCheckedBridgeIdentity_; }
+    void setHasCheckedBridgeIdentity(bool value);
+
+    // ---- Runtime status ----
+    const RuntimeState& runtimeState() const { return runtimeState_; }
+    void setRuntimeState(RuntimeState value);
+    const std::optional<RuntimeHealthSnapshot>& snapshot() const { return snapshot_; }
+    void setSnapshot(std::optional<RuntimeHealthSnapshot> value);
+
+    // ---- Resources ----
+    const std::vector<DockerImageSummary>& images() const { return images_; }
+    void setImages(std::vector<DockerImageSummary> value);
+    const std::vector<DockerContainerSummary>& containers() const { return containers_; }
+    void setContainers(std::vector<DockerContainerSummary> value);
+    const std::vector<DockerVolumeSummary>& volumes() const { return volumes_; }
+    void setVolumes(std::vector<DockerVolumeSummary> value);
+    const std::vector<DockerNetworkSummary>& networks() const { return networks_; }
+    void setNetworks(std::vector<DockerNetworkSummary> value);
+    const std::optional<std::string>& logs() const { return logs_; }
+    void setLogs(std::optional<std::string> value);
+    const std::optional<std::string>& logsContainerName() const { return logsContainerName_; }
+    void setLogsContainerName(std::optional<std::string> value);
+    const std::optional<std::string>& busyResource() const { return busyResource_; }
+    void setBusyResource(std::optional<std::string> value);
+    const std::optional<std::string>& resourceMessage() const { return resourceMessage_; }
+    void setResourceMessage(std::optional<std::string> value);
+    const std::optional<std::string>& volumesErrorMessage() const { return volumesErrorMessage_; }
+    void setVolumesErrorMessage(std::optional<std::string> value);
+    const std::optional<std::string>& networksErrorMessage() const { return networksErrorMessage_; }
+    void setNetworksErrorMessage(std::optional<std::string> value);
+    bool isLoading() const { return isLoading_; }
+    void setIsLoading(bool value);
+    bool isStarting() const { return isStarting_; }
+    void setIsStarting(bool value);
+    bool isRunningContainer() const { return isRunningContainer_; }
+    void setIsRunningContainer(bool value);
+    const std::set<std::string>& busyContainerIDs() const { return busyContainerIDs_; }
+    void setBusyContainerIDs(std::set<std::string> value);
+    const std::optional<std::string>& selectedContainerID() const { return selectedContainerID_; }
+    void setSelectedContainerID(std::optional<std::string> value);
+    const std::optional<std::string>& errorMessage() const { return errorMessage_; }
+    void setErrorMessage(std::optional<std::string> value);
+    const std::optional<std::string>& imagesErrorMessage() const { return imagesErrorMessage_; }
+    void setImagesErrorMessage(std::optional<std::string> value);
+    const std::optional<std::string>& containersErrorMessage() const {
+        return containersErrorMessage_;
+    }
+    void setContainersErrorMessage(std::optional<std::string> value);
+    // An entry without a detail records that the image has nothing to inspect.
+    using ImageDetails = std::map<std::string, std::optional<DockerImageDetail>>;
+    const ImageDetails& imageDetails() const { return imageDetails_; }
+    void setImageDetails(ImageDetails value);
+
+    // ---- Messages ----
+    const std::optional<std::string>& serviceMessage() const { return serviceMessage_; }
+    // Every set, also of the same text, stamps the expiry 5 seconds after `clock`'s now.
+    void setServiceMessage(std::optional<std::string> value);
+    const std::optional<TimePoint>& serviceMessageExpiresAt() const {
+        return serviceMessageExpiresAt_;
+    }
+    void setServiceMessageExpiresAt(std::optional<TimePoint> value);
+    const std::optional<std::string>& containerMessage() const { return containerMessage_; }
+    void setContainerMessage(std::optional<std::string> value);
+    const std::optional<std::string>& containerOutput() const { return containerOutput_; }
+    void setContainerOutput(std::optional<std::string> value);
+    const std::optional<std::string>& runtimeMessage() const { return runtimeMessage_; }
+    void setRuntimeMessage(std::optional<std::string> value);
+    const std::optional<std::string>& runtimeLogPath() const { return runtimeLogPath_; }
+    void setRuntimeLogPath(std::optional<std::string> value);
+
+    // ---- Docker context ----
+    const std::optional<std::string>& activeDockerContext() const { return activeDockerContext_; }
+    void setActiveDockerContext(std::optional<std::string> value);
+    // Absent until checked.
+    const std::optional<bool>& isDockerContextInstalled() const {
+        return isDockerContextInstalled_;
+    }
+    void setIsDockerContextInstalled(std::optional<bool> value);
+
+    // ---- Shared members ----
+
+    // Records a runtime failure: its text becomes the offline reason and the progress line.
+    void failRuntime(const std::string& message);
+    // The sentence shown for an error from a failed health request.
+    std::string userFacingError(const std::exception& error) const;
+    // Stores in `runtimeState` what the state's inputs give now. `socketResponds` and the
+    // diagnostics are the caller's; the rest comes from the model's own fields.
+    void deriveRuntimeState(bool socketResponds,
+                            const std::vector<UnroutableNetwork>& unroutableNetworks = {},
+                            const std::optional<std::string>& missingAppRoot = std::nullopt,
+                            const std::optional<std::string>& foreignBridge = std::nullopt);
+    // True while the helper child this model launched is still running.
+    bool helperRunning() const;
+    // The runtime's programs as this application's bundle and environment place them.
+    RuntimeProcessConfiguration runtimeConfiguration() const;
+
+signals:
+    void runtimeProcessChanged();
+    void runtimeLogHandleChanged();
+    void monitorTaskChanged();
+    void lastMissingAppRootChanged();
+    void lastForeignBridgeChanged();
+    void runtimeFailureChanged();
+    void isRestartingChanged();
+    void hasCheckedBridgeIdentityChanged();
+    void runtimeStateChanged();
+    void snapshotChanged();
+    void imagesChanged();
+    void containersChanged();
+    void volumesChanged();
+    void networksChanged();
+    void logsChanged();
+    void logsContainerNameChanged();
+    void busyResourceChanged();
+    void resourceMessageChanged();
+    void volumesErrorMessageChanged();
+    void networksErrorMessageChanged();
+    void isLoadingChanged();
+    void isStartingChanged();
+    void isRunningContainerChanged();
+    void busyContainerIDsChanged();
+    void selectedContainerIDChanged();
+    void errorMessageChanged();
+    void imagesErrorMessageChanged();
+    void containersErrorMessageChanged();
+    void imageDetailsChanged();
+    void serviceMessageChanged();
+    void serviceMessageExpiresAtChanged();
+    void containerMessageChanged();
+    void containerOutputChanged();
+    void runtimeMessageChanged();
+    void runtimeLogPathChanged();
+    void activeDockerContextChanged();
+    void isDockerContextInstalledChanged();
+
+private:
+    template <typename T> void store(T& field, T value, void (RuntimeViewModel::*changed)()) {
+        if (field == value) {
+            return;
+        }
+        field = std::move(value);
+        emit(this->*changed)();
+    }
+
+    std::string socketPath_;
+    std::shared_ptr<const DockerAPIClient> client_;
+    WorkPools* pools_;
+    const Clock* clock_;
+
+    std::shared_ptr<ChildProcessHandle> runtimeProcess_;
+    std::shared_ptr<QFile> runtimeLogHandle_;
+    std::optional<std::stop_source> monitorTask_;
+    std::optional<std::string> lastMissingAppRoot_;
+    std::optional<std::string> lastForeignBridge_;
+    std::optional<std::string> runtimeFailure_;
+    bool isRestarting_ = false;
+    bool hasCheckedBridgeIdentity_ = false;
+    RuntimeState runtimeState_;
+    std::optional<RuntimeHealthSnapshot> snapshot_;
+    std::vector<DockerImageSummary> images_;
+    std::vector<DockerContainerSummary> containers_;
+    std::vector<DockerVolumeSummary> volumes_;
+    std::vector<DockerNetworkSummary> networks_;
+    std::optional<std::string> logs_;
+    std::optional<std::string> logsContainerName_;
+    std::optional<std::string> busyResource_;
+    std::optional<std::string> resourceMessage_;
+    std::optional<std::string> volumesErrorMessage_;
+    std::optional<std::string> networksErrorMessage_;
+    bool isLoading_ = false;
+    bool isStarting_ = false;
+    bool isRunningContainer_ = false;
+    std::set<std::string> busyContainerIDs_;
+    std::optional<std::string> selectedContainerID_;
+    std::optional<std::string> errorMessage_;
+    std::optional<std::string> imagesErrorMessage_;
+    std::optional<std::string> containersErrorMessage_;
+    ImageDetails imageDetails_;
+    std::optional<std::string> serviceMessage_;
+    std::optional<TimePoint> serviceMessageExpiresAt_;
+    std::optional<std::string> containerMessage_;
+    std::optional<std::string> containerOutput_;
+    std::optional<std::string> runtimeMessage_;
+    std::optional<std::string> runtimeLogPath_;
+    std::optional<std::string> activeDockerContext_;
+    std::optional<bool> isDockerContextInstalled_;
+};
+
+// The text a message shows for an error: its own sentence, or its plain rendering.
+std::string errorText(const std::exception& error);
+
+} // namespace tidewell

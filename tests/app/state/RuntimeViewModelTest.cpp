@@ -1,0 +1,170 @@
+#include "app/state/RuntimeViewModel.h"
+
+#include "core/api/DockerAPIError.h"
+#include "core/api/DockerHTTPParseError.h"
+#include "core/api/UnixSocketError.h"
+#include "tests/app/support/ModelHarness.h"
+
+#include <QDir>
+#include <cerrno>
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace tidewell {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ModelHarness;
+using test::SignalCount;
+
+DockerContainerSummary container(std::string id, std::string name, std::string state) {
+    DockerContainerSummary record;
+    record.id = std::move(id);
+    record.names = std::vector<std::string>{"/" + name};
+    record.state = std::move(state);
+    return record;
+}
+
+class RunningChild final : public ChildProcessHandle {
+public:
+    bool running = true;
+    bool isRunning() const override { return running; }
+};
+
+TEST(RuntimeViewModelTest, StoringAnEqualValueIsSilent) {
+    ModelHarness model(RuntimeState::degraded({{"bridge", "10.88.0.0/16"}}));
+
+    SignalCount state(model.model.get(), &RuntimeViewModel::runtimeStateChanged);
+    model->setRuntimeState(RuntimeState::degraded({{"bridge", "10.88.0.0/16"}}));
+    EXPECT_EQ(state(), 0);
+    model->setRuntimeState(RuntimeState::degraded({{"podman", "10.89.0.0/24"}}));
+    EXPECT_EQ(state(), 1);
+    model->setRuntimeState(RuntimeState::running());
+    EXPECT_EQ(state(), 2);
+    model->setRuntimeState(RuntimeState::running());
+    EXPECT_EQ(state(), 2);
+
+    SignalCount containers(model.model.get(), &RuntimeViewModel::containersChanged);
+    model->setContainers({container("a", "web", "running"), container("b", "db", "exited")});
+    model->setContainers({container("a", "web", "running"), container("b", "db", "exited")});
+    EXPECT_EQ(containers(), 1);
+    model->setContainers({container("a", "web", "exited"), container("b", "db", "exited")});
+    EXPECT_EQ(containers(), 2);
+
+    SignalCount busy(model.model.get(), &RuntimeViewModel::busyContainerIDsChanged);
+    SignalCount message(model.model.get(), &RuntimeViewModel::containerMessageChanged);
+    SignalCount installed(model.model.get(), &RuntimeViewModel::isDockerContextInstalledChanged);
+    model->setBusyContainerIDs({"a"});
+    model->setBusyContainerIDs({"a"});
+    model->setContainerMessage(std::nullopt);
+    model->setContainerMessage("Removed web.");
+    model->setContainerMessage("Removed web.");
+    model->setIsDockerContextInstalled(false);
+    model->setIsDockerContextInstalled(false);
+    model->setIsDockerContextInstalled(std::nullopt);
+    EXPECT_EQ(busy(), 1);
+    EXPECT_EQ(message(), 1);
+    EXPECT_EQ(installed(), 2);
+
+    // Handles compare by identity.
+    SignalCount process(model.model.get(), &RuntimeViewModel::runtimeProcessChanged);
+    auto child = std::make_shared<RunningChild>();
+    model->setRuntimeProcess(child);
+    model->setRuntimeProcess(child);
+    model->setRuntimeProcess(std::make_shared<RunningChild>());
+    EXPECT_EQ(process(), 2);
+}
+
+TEST(RuntimeViewModelTest, EverySetOfTheServiceNoticeMovesItsExpiry) {
+    ModelHarness model;
+    SignalCount notice(model.model.get(), &RuntimeViewModel::serviceMessageChanged);
+    SignalCount expiry(model.model.get(), &RuntimeViewModel::serviceMessageExpiresAtChanged);
+
+    model->setServiceMessage("Installed the Docker context.");
+    EXPECT_EQ(model->serviceMessageExpiresAt(), model.clock.now() + 5s);
+
+    model.clock.advance(3s);
+    model->setServiceMessage("Installed the Docker context.");
+    EXPECT_EQ(notice(), 1);
+    EXPECT_EQ(expiry(), 2);
+    EXPECT_EQ(model->serviceMessageExpiresAt(), model.clock.now() + 5s);
+
+    model->setServiceMessage(std::nullopt);
+    EXPECT_EQ(notice(), 2);
+    EXPECT_FALSE(model->serviceMessageExpiresAt());
+}
+
+TEST(RuntimeViewModelTest, FailingTheRuntimeGoesOfflineUnlessAStartIsUnderWay) {
+    ModelHarness model(RuntimeState::unknown());
+    model->failRuntime("Runtime could not start: no such file");
+    EXPECT_EQ(model->runtimeState(),
+              RuntimeState::offline("Runtime could not start: no such file"));
+    EXPECT_EQ(model->runtimeMessage(), "Runtime could not start: no such file");
+    EXPECT_EQ(model->errorMessage(), "Runtime could not start: no such file");
+    EXPECT_EQ(model->runtimeFailure(), "Runtime could not start: no such file");
+
+    auto child = std::make_shared<RunningChild>();
+    model->setRuntimeProcess(child);
+    model->failRuntime("socket wait ended");
+    EXPECT_EQ(model->runtimeState(), RuntimeState::starting());
+
+    child->running = false;
+    model->setIsStarting(true);
+    model->failRuntime("again");
+    EXPECT_EQ(model->runtimeState(), RuntimeState::starting());
+    model->setIsStarting(false);
+
+    // The derivation reads the stored failure; without one the generic reason applies.
+    model->setRuntimeFailure(std::nullopt);
+    model->deriveRuntimeState(false);
+    EXPECT_EQ(model->runtimeState(), RuntimeState::offline(RuntimeState::genericFailure));
+    model->deriveRuntimeState(true, {{"bridge", "10.88.0.0/16"}});
+    EXPECT_EQ(model->runtimeState(), RuntimeState::degraded({{"bridge", "10.88.0.0/16"}}));
+    model->deriveRuntimeState(true, {}, std::nullopt, "/other.sock");
+    EXPECT_EQ(model->runtimeState(), RuntimeState::foreignBridge("/other.sock"));
+}
+
+TEST(RuntimeViewModelTest, HealthErrorsReadAsSentences) {
+    ModelHarness model;
+    const std::string socket = "/tmp/tidewell-test/container.sock";
+    EXPECT_EQ(model->userFacingError(UnixSocketError::pathTooLong()),
+              "Docker socket path is too long: " + socket);
+    EXPECT_EQ(model->userFacingError(UnixSocketError::timedOut()),
+              "Timed out connecting to Docker socket: " + socket);
+    EXPECT_EQ(model->userFacingError(UnixSocketError::systemCallFailed(ECONNREFUSED)),
+              "Docker socket error " + std::to_string(ECONNREFUSED) + ": " +
+                  std::strerror(ECONNREFUSED));
+    EXPECT_EQ(model->userFacingError(UnixSocketError::systemCallFailed(4000)),
+              "Docker socket error 4000: unknown error");
+    const auto apiError = DockerAPIError::httpStatus(500, "engine exploded");
+    EXPECT_EQ(model->userFacingError(apiError), *apiError.description());
+}
+
+TEST(RuntimeViewModelTest, DefaultSocketIsInTheHomeFolder) {
+    EXPECT_EQ(RuntimeViewModel::defaultSocketPath(),
+              QDir::homePath().toStdString() + "/.socktainer/container.sock");
+    EXPECT_EQ(&RuntimeViewModel::defaultSocketPath(), &RuntimeViewModel::defaultSocketPath());
+}
+
+TEST(RuntimeViewModelTest, RuntimeProgramsFollowTheEnvironmentAndTheBundle) {
+    ModelHarness model;
+    const QByteArray previous = qgetenv("TIDEWELL_CONTAINER_PATH");
+    qputenv("TIDEWELL_CONTAINER_PATH", "/opt/tools/container");
+    const auto configuration = model->runtimeConfiguration();
+    if (previous.isNull()) {
+        qunsetenv("TIDEWELL_CONTAINER_PATH");
+    } else {
+        qputenv("TIDEWELL_CONTAINER_PATH", previous);
+    }
+    EXPECT_EQ(configuration.containerPath, "/opt/tools/container");
+    EXPECT_EQ(configuration.socketPath, model->socketPath());
+    const std::string bridge = "/Contents/Helpers/socktainer";
+    ASSERT_GT(configuration.socktainerPath.size(), bridge.size());
+    EXPECT_EQ(
+        configuration.socktainerPath.substr(configuration.socktainerPath.size() - bridge.size()),
+        bridge);
+    EXPECT_FALSE(configuration.containerInstallRoot);
+}
+
+} // namespace
+} // namespace tidewell
