@@ -2,7 +2,8 @@
 
 #include "core/support/Text.h"
 
-#include <deque>
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -21,28 +22,54 @@ using EditError = ComposeFileEditor::EditError;
 
 enum class Mode { adding, removing };
 
-// One line without its line end; `carriageReturn` tells whether a CR stood before its LF.
+// One line without its line end, as an offset into the caller's text (`original`) or into the
+// document's own buffer of new text; `carriageReturn` tells whether a CR stood before its LF.
+// Eight bytes a line keeps a large file's line table small.
 struct Line {
-    std::string_view text;
-    bool carriageReturn = false;
+    std::uint32_t offset = 0;
+    std::uint32_t size : 30 = 0;
+    std::uint32_t carriageReturn : 1 = 0;
+    std::uint32_t original : 1 = 1;
 };
 
-// The file as lines. Unchanged lines point into the caller's text; new and rewritten lines
-// point into `storage`, whose elements never move.
+// The largest text the line table can address.
+constexpr std::size_t maximumDocumentSize = (std::size_t{1} << 30) - 1;
+
 struct Document {
+    std::string_view source;
+    std::string added;
     std::vector<Line> lines;
     bool trailingNewline = false;
     bool usesCRLF = false;
-    std::deque<std::string> storage;
 
-    std::string_view keep(std::string text) {
-        storage.push_back(std::move(text));
-        return storage.back();
+    std::size_t size() const { return lines.size(); }
+
+    std::string_view text(std::size_t index) const {
+        const Line& line = lines[index];
+        return std::string_view(line.original ? source : std::string_view(added))
+            .substr(line.offset, line.size);
     }
 
-    void insert(std::size_t index, std::string text) {
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(index),
-                     Line{keep(std::move(text)), usesCRLF});
+    Line keep(const std::string& text, bool carriageReturn) {
+        if (text.size() > maximumDocumentSize || added.size() > maximumDocumentSize) {
+            throw EditError::malformedDocument("document too large");
+        }
+        Line line;
+        line.offset = static_cast<std::uint32_t>(added.size());
+        line.size = static_cast<std::uint32_t>(text.size());
+        line.carriageReturn = carriageReturn ? 1 : 0;
+        line.original = 0;
+        added += text;
+        return line;
+    }
+
+    void insert(std::size_t index, const std::string& text) {
+        const Line line = keep(text, usesCRLF);
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(index), line);
+    }
+
+    void replace(std::size_t index, const std::string& text) {
+        lines[index] = keep(text, lines[index].carriageReturn != 0);
     }
 
     void erase(std::size_t index) {
@@ -50,20 +77,31 @@ struct Document {
     }
 
     std::string joined() const {
-        std::size_t size = 0;
-        for (const Line& line : lines) {
-            size += line.text.size() + 2;
-        }
         std::string out;
-        out.reserve(size);
-        for (std::size_t i = 0; i < lines.size(); ++i) {
+        out.reserve(source.size() + added.size() + 2 * lines.size() + 1);
+        for (std::size_t i = 0; i < lines.size();) {
             if (i > 0) {
                 out.push_back('\n');
             }
-            out += lines[i].text;
-            if (lines[i].carriageReturn) {
-                out.push_back('\r');
+            if (!lines[i].original) {
+                out += text(i);
+                if (lines[i].carriageReturn) {
+                    out.push_back('\r');
+                }
+                ++i;
+                continue;
             }
+            // A run of untouched lines is still one piece of the caller's text: copy it whole.
+            const std::size_t begin = lines[i].offset;
+            std::size_t end = begin + lines[i].size + lines[i].carriageReturn;
+            std::size_t last = i;
+            while (last + 1 < lines.size() && lines[last + 1].original &&
+                   lines[last + 1].offset == end + 1) {
+                ++last;
+                end = lines[last].offset + lines[last].size + lines[last].carriageReturn;
+            }
+            out.append(source.substr(begin, end - begin));
+            i = last + 1;
         }
         if (trailingNewline) {
             out.push_back('\n');
@@ -73,32 +111,34 @@ struct Document {
 };
 
 Document splitLines(std::string_view text) {
+    if (text.size() > maximumDocumentSize) {
+        throw EditError::malformedDocument("document too large");
+    }
     Document document;
+    document.source = text;
+    document.lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) +
+                           1);
     std::size_t start = 0;
     while (true) {
-        const std::size_t end = text.find('\n', start);
-        std::string_view piece = text.substr(
-            start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (end == std::string_view::npos) {
-            if (piece.empty()) {
-                document.trailingNewline = true;
-            } else {
-                Line line{piece, false};
-                if (piece.back() == '\r') {
-                    line.text.remove_suffix(1);
-                    line.carriageReturn = true;
-                }
-                document.lines.push_back(line);
-            }
+        const std::size_t found = text.find('\n', start);
+        const std::size_t end = found == std::string_view::npos ? text.size() : found;
+        if (found == std::string_view::npos && start == text.size()) {
+            document.trailingNewline = true;
             break;
         }
-        Line line{piece, false};
-        if (!piece.empty() && piece.back() == '\r') {
-            line.text.remove_suffix(1);
-            line.carriageReturn = true;
+        Line line;
+        line.offset = static_cast<std::uint32_t>(start);
+        std::size_t size = end - start;
+        if (size > 0 && text[end - 1] == '\r') {
+            --size;
+            line.carriageReturn = 1;
         }
+        line.size = static_cast<std::uint32_t>(size);
         document.lines.push_back(line);
-        start = end + 1;
+        if (found == std::string_view::npos) {
+            break;
+        }
+        start = found + 1;
     }
     document.usesCRLF = !document.lines.empty() && document.lines.front().carriageReturn;
     return document;
@@ -330,7 +370,7 @@ std::vector<BlockItem> collectBlockItems(const std::string& key, std::size_t key
     std::vector<BlockItem> items;
     std::string scratch;
     for (std::size_t i = keyLine + 1; i < blockEnd; ++i) {
-        const std::string_view line = document.lines[i].text;
+        const std::string_view line = document.text(i);
         if (!isSignificant(line)) {
             continue;
         }
@@ -388,8 +428,8 @@ std::string editFlow(FlowSequence flow, const typename Kind::Entry& entry, Mode 
             return document.joined();
         }
     }
-    document.lines[keyLine].text =
-        document.keep(std::string(flow.head) + joinItems(flow.items) + std::string(flow.tail));
+    document.replace(keyLine,
+                     std::string(flow.head) + joinItems(flow.items) + std::string(flow.tail));
     return document.joined();
 }
 
@@ -431,11 +471,10 @@ std::string perform(const typename Kind::Entry& entry, const std::string& servic
                     std::string_view text, Mode mode) {
     const std::string key = Kind::key;
     Document document = splitLines(text);
-    auto& lines = document.lines;
 
     std::optional<std::size_t> servicesLine;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (const auto found = mappingKey(lines[i].text, 0); found && *found == "services") {
+    for (std::size_t i = 0; i < document.size(); ++i) {
+        if (const auto found = mappingKey(document.text(i), 0); found && *found == "services") {
             servicesLine = i;
             break;
         }
@@ -445,9 +484,9 @@ std::string perform(const typename Kind::Entry& entry, const std::string& servic
     }
 
     std::optional<std::size_t> serviceIndent;
-    for (std::size_t i = *servicesLine + 1; i < lines.size(); ++i) {
-        if (isSignificant(lines[i].text)) {
-            serviceIndent = leadingSpaces(lines[i].text);
+    for (std::size_t i = *servicesLine + 1; i < document.size(); ++i) {
+        if (isSignificant(document.text(i))) {
+            serviceIndent = leadingSpaces(document.text(i));
             break;
         }
     }
@@ -457,8 +496,8 @@ std::string perform(const typename Kind::Entry& entry, const std::string& servic
     const std::size_t S = *serviceIndent;
 
     std::optional<std::size_t> serviceLine;
-    for (std::size_t i = *servicesLine + 1; i < lines.size(); ++i) {
-        const std::string_view line = lines[i].text;
+    for (std::size_t i = *servicesLine + 1; i < document.size(); ++i) {
+        const std::string_view line = document.text(i);
         if (!isSignificant(line)) {
             continue;
         }
@@ -476,11 +515,11 @@ std::string perform(const typename Kind::Entry& entry, const std::string& servic
     if (!serviceLine) {
         throw EditError::serviceNotFound(service);
     }
-    std::size_t blockEnd = lines.size();
+    std::size_t blockEnd = document.size();
     std::optional<std::size_t> firstSignificant;
     std::optional<std::size_t> lastSignificant;
-    for (std::size_t i = *serviceLine + 1; i < lines.size(); ++i) {
-        const std::string_view line = lines[i].text;
+    for (std::size_t i = *serviceLine + 1; i < document.size(); ++i) {
+        const std::string_view line = document.text(i);
         if (!isSignificant(line)) {
             continue;
         }
@@ -503,10 +542,11 @@ std::string perform(const typename Kind::Entry& entry, const std::string& servic
         return document.joined();
     }
 
-    const std::size_t C = firstSignificant ? leadingSpaces(lines[*firstSignificant].text) : 2 * S;
+    const std::size_t C =
+        firstSignificant ? leadingSpaces(document.text(*firstSignificant)) : 2 * S;
     for (std::size_t i = *serviceLine + 1; i < blockEnd; ++i) {
-        if (const auto found = mappingKey(lines[i].text, C); found && *found == key) {
-            if (auto flow = parseFlow(lines[i].text)) {
+        if (const auto found = mappingKey(document.text(i), C); found && *found == key) {
+            if (auto flow = parseFlow(document.text(i))) {
                 return editFlow<Kind>(std::move(*flow), entry, mode, i, document, text);
             }
             return editBlock<Kind>(entry, mode, document, i, C, C + S, blockEnd, text);
