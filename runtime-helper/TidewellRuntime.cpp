@@ -1,0 +1,198 @@
+#include "runtime-helper/TidewellRuntime.h"
+
+#include "core/api/DockerAPIClient.h"
+#include "core/runtime/BridgeOwnerProbe.h"
+#include "core/runtime/MainBundle.h"
+#include "core/runtime/RuntimePaths.h"
+#include "core/runtime/RuntimeProcessError.h"
+#include "core/runtime/RuntimeStatusParser.h"
+
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace tidewell {
+
+namespace {
+
+using Mode = ProcessRunner::OutputMode;
+constexpr auto grace = ProcessRunner::standardGracePeriod;
+
+void printLine(const std::string& line) {
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void errorLine(const std::string& text) {
+    std::fflush(stdout);
+    std::fputs(("TidewellRuntime: " + text + "\n").c_str(), stderr);
+    std::fflush(stderr);
+}
+
+ProcessRunner::Result runTool(const std::string& path, const std::vector<std::string>& arguments,
+                              Mode mode, ProcessRunner::Seconds timeout) {
+    std::fflush(nullptr); // the child writes to the same log: keep our lines in order
+    return ProcessRunner::run(path, arguments, mode, std::nullopt, timeout, grace);
+}
+
+} // namespace
+
+std::string TidewellRuntime::headerLine(std::chrono::system_clock::time_point now) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm utc{};
+    ::gmtime_r(&seconds, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return std::string("--- TidewellRuntime started ") + stamp + " ---";
+}
+
+void TidewellRuntime::redirectOutputToRuntimeLog(const std::string& home) {
+    const auto folder = std::filesystem::path(home) / "Library/Logs/Tidewell";
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    const int fd =
+        ::open((folder / "runtime.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return;
+    }
+    std::fflush(nullptr);
+    ::dup2(fd, STDOUT_FILENO);
+    ::dup2(fd, STDERR_FILENO);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    printLine(headerLine(std::chrono::system_clock::now()));
+    ::close(fd);
+}
+
+std::string TidewellRuntime::socktainerPath(const ProcessRunner::Environment& environment,
+                                            const std::optional<std::string>& executablePath,
+                                            const std::string& argumentZero,
+                                            const std::string& workingDirectory) {
+    if (auto found = environment.find("TIDEWELL_SOCKTAINER_PATH"); found != environment.end()) {
+        return found->second;
+    }
+    if (executablePath) {
+        return (std::filesystem::path(*executablePath).parent_path() / "socktainer").string();
+    }
+    return RuntimePaths::sibling("socktainer", argumentZero, workingDirectory);
+}
+
+void TidewellRuntime::waitForContainerSystem(const std::string& executablePath,
+                                             const Sleep& sleep) {
+    std::string lastStatus;
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        try {
+            const auto result = runTool(executablePath, {"system", "status"}, Mode::capture(true),
+                                        ProcessRunner::diagnosticTimeout);
+            if (result.status == 0) {
+                lastStatus = result.output;
+                if (RuntimeStatusParser::isRunning(result.output)) {
+                    return;
+                }
+            }
+        } catch (const std::exception&) {
+            // A status call that fails counts as "not running yet".
+        }
+        sleep(std::chrono::seconds(1));
+    }
+    throw RuntimeProcessError::notReady(executablePath, lastStatus);
+}
+
+void TidewellRuntime::runRuntime(const RuntimeProcessConfiguration& configuration,
+                                 const Sleep& sleep) {
+    const auto& tool = configuration.containerPath;
+    const auto started = runTool(tool, configuration.containerStartArguments(), Mode::inherit(),
+                                 ProcessRunner::lifecycleTimeout);
+    if (started.status != 0) {
+        throw RuntimeProcessError::failed(tool, started.status);
+    }
+    waitForContainerSystem(tool, sleep);
+
+    const auto& socketPath = configuration.socketPath;
+    struct stat before {};
+    const bool existed = ::lstat(socketPath.c_str(), &before) == 0;
+
+    bool answers = false;
+    try {
+        answers =
+            DockerAPIClient(socketPath, DockerRetryPolicy(1, std::chrono::nanoseconds(0))).ping();
+    } catch (const std::exception&) {
+        answers = false;
+    }
+
+    const auto& bridge = configuration.socktainerPath;
+    const bool ours = ourBridgeHoldsSocket(bridge, socketPath);
+    if (answers) {
+        if (ours) {
+            printLine("Docker bridge already listening on " + socketPath + "; adopting it.");
+        } else {
+            printLine("Docker bridge on " + socketPath + " is not the one this build ships (" +
+                      bridge +
+                      " is not running). Lifecycle calls may hang. Stop the other bridge, then "
+                      "start the runtime again.");
+        }
+        return;
+    }
+
+    if (existed) {
+        // Only a file (a socket, a dangling link...) is cleared away, and never recursively:
+        // a folder at the socket path is somebody's data, not a stale socket.
+        if (S_ISDIR(before.st_mode)) {
+            printLine("Left " + socketPath + " in place: it is a folder, not a stale socket.");
+        } else {
+            ::unlink(socketPath.c_str());
+            printLine("Removed stale socket " + socketPath + ".");
+        }
+    }
+
+    std::fflush(nullptr);
+    const auto result =
+        ProcessRunner::run(bridge, configuration.socktainerArguments(), Mode::inherit(),
+                           RuntimeProcessConfiguration::socktainerEnvironment(currentEnvironment()),
+                           std::nullopt, grace);
+    if (result.status != 0) {
+        throw RuntimeProcessError::failed(bridge, result.status);
+    }
+}
+
+int TidewellRuntime::main(int argc, char** argv) {
+    redirectOutputToRuntimeLog(homeFolder());
+
+    const auto environment = currentEnvironment();
+    const auto executable = MainBundle::executablePath();
+    std::error_code ignored;
+    const auto bridge = socktainerPath(environment, executable, argc > 0 ? argv[0] : "",
+                                       std::filesystem::current_path(ignored).string());
+    const auto configuration = RuntimeProcessConfiguration::make(
+        bridge, RuntimeProcessConfiguration::defaultSocketPath(),
+        RuntimeProcessConfiguration::bundledInstallRoot(executable), environment);
+
+    try {
+        const auto version = runTool(configuration.containerPath, {"--version"},
+                                     Mode::capture(true), ProcessRunner::diagnosticTimeout);
+        if (version.status != 0) {
+            throw RuntimeProcessError::failed(configuration.containerPath, version.status);
+        }
+        if (version.output.find(configuration.expectedContainerVersion) == std::string::npos) {
+            std::fflush(stdout);
+            std::fputs(
+                ("TidewellRuntime: unsupported Apple Container version: " + version.output + "\n")
+                    .c_str(),
+                stderr);
+            std::fflush(stderr);
+            return 1;
+        }
+        runRuntime(configuration,
+                   [](std::chrono::seconds delay) { std::this_thread::sleep_for(delay); });
+    } catch (const std::exception& error) {
+        errorLine(errorMessage(error));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace tidewell

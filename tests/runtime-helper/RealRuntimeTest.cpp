@@ -1,0 +1,115 @@
+// The staged bundle with the Linux stand-ins, for real: the helper starts the container system
+// (a podman service with its own storage under a temporary HOME), the bridge relays the default
+// socket to it, and the `docker` CLI runs a container through that socket. Everything it starts
+// is stopped again, whatever the outcome.
+#include "RuntimeHelperSupport.h"
+#include "core/api/DockerAPIClient.h"
+#include "core/runtime/BridgeOwnerProbe.h"
+#include "core/runtime/BridgeOwnership.h"
+#include "core/runtime/ProcessTable.h"
+#include "core/runtime/RuntimeTools.h"
+
+#include <gtest/gtest.h>
+
+namespace tidewell {
+namespace {
+
+using namespace testing;
+using namespace std::chrono_literals;
+using Mode = ProcessRunner::OutputMode;
+
+const std::string containerTool = TIDEWELL_BUNDLE "/Contents/Resources/container/bin/container";
+
+class RealRuntimeTest : public ::testing::Test {
+protected:
+    TemporaryDirectory home{"twr"};
+    std::string socket = (home / ".socktainer/container.sock").string();
+
+    ProcessRunner::Environment environment() const {
+        return {{"HOME", home.path().string()},
+                {"PATH", "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"},
+                {"DOCKER_CONFIG", (home / ".docker").string()},
+                {"DOCKER_HOST", "unix://" + socket}};
+    }
+
+    // The process that holds our socket, when it runs the bundle's bridge.
+    std::optional<pid_t> ourBridge() const {
+        const auto lsof = ProcessRunner::run(std::string(RuntimeTools::lsofPath),
+                                             RuntimeTools::lsofArguments(socket),
+                                             Mode::capture(false), std::nullopt, 10s, 0.5s);
+        const auto ps =
+            ProcessRunner::run(std::string(RuntimeTools::psPath), RuntimeTools::psArguments(),
+                               Mode::capture(false), std::nullopt, 10s, 0.5s);
+        const auto holder = BridgeOwnership::holder(lsof.output);
+        if (BridgeOwnership::isOurs(holder, ProcessTable::pids(bundledBridge, ps.output))) {
+            return *holder;
+        }
+        return std::nullopt;
+    }
+
+    void TearDown() override {
+        // The bridge's holder by lsof alone: whatever holds our private socket is ours to end.
+        const auto lsof = ProcessRunner::run(std::string(RuntimeTools::lsofPath),
+                                             RuntimeTools::lsofArguments(socket),
+                                             Mode::capture(false), std::nullopt, 10s, 0.5s);
+        if (auto holder = BridgeOwnership::holder(lsof.output); holder && *holder != ::getpid()) {
+            ::kill(*holder, SIGTERM);
+        }
+        ProcessRunner::run(containerTool, {"system", "stop"}, Mode::discard(), environment(), 120s,
+                           0.5s);
+    }
+};
+
+TEST_F(RealRuntimeTest, BundleBringsTheEngineUpAndDockerRunsThroughTheBridge) {
+    Background helper(helperProgram, environment());
+    DockerAPIClient client(socket, DockerRetryPolicy(1, 0ns));
+    const bool up = eventually(
+        [&] {
+            try {
+                return client.ping();
+            } catch (const std::exception&) {
+                return false;
+            }
+        },
+        90s);
+    const auto log = [&] { return slurp(home / "Library/Logs/Tidewell/runtime.log"); };
+    ASSERT_TRUE(up) << log();
+
+    const auto run =
+        ProcessRunner::run("/usr/local/bin/docker",
+                           {"run", "--rm", "--network", "none", "localhost/busybox:latest", "echo",
+                            "hello through the bridge"},
+                           Mode::capture(true), environment(), 120s, 0.5s);
+    EXPECT_EQ(run, (ProcessRunner::Result{0, "hello through the bridge\n"}));
+
+    // The socket is held by the bundle's own bridge, by the ownership rules and real lsof and ps.
+    EXPECT_TRUE(ourBridge().has_value());
+    EXPECT_TRUE(ourBridgeHoldsSocket(bundledBridge, socket));
+    EXPECT_FALSE(ourBridgeHoldsSocket(testBridge, socket));
+
+    // The container system reports itself running, with its storage root.
+    const auto status = ProcessRunner::run(containerTool, {"system", "status"}, Mode::capture(true),
+                                           environment(), 10s, 0.5s);
+    EXPECT_NE(status.output.find("apiserver is running"), std::string::npos);
+    EXPECT_NE(status.output.find("appRoot      " + (home / ".tidewell-container").string()),
+              std::string::npos);
+
+    // A second helper finds our bridge answering and adopts it.
+    const auto second =
+        ProcessRunner::run(helperProgram, {}, Mode::discard(), environment(), 120s, 0.5s);
+    EXPECT_EQ(second.status, 0);
+    EXPECT_NE(log().find("Docker bridge already listening on " + socket + "; adopting it."),
+              std::string::npos)
+        << log();
+
+    // Ending the bridge ends the first helper with its error line.
+    const auto bridge = ourBridge();
+    ASSERT_TRUE(bridge.has_value());
+    ::kill(*bridge, SIGTERM);
+    EXPECT_EQ(helper.join(), 1);
+    EXPECT_NE(log().find("TidewellRuntime: " + bundledBridge + " exited with status 15"),
+              std::string::npos);
+}
+
+} // namespace
+} // namespace tidewell

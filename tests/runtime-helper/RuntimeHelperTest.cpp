@@ -1,0 +1,255 @@
+#include "RuntimeHelperSupport.h"
+#include "core/runtime/RuntimeProcessError.h"
+#include "runtime-helper/TidewellRuntime.h"
+
+#include <gtest/gtest.h>
+
+namespace tidewell {
+namespace {
+
+using namespace testing;
+using namespace std::chrono_literals;
+
+class RuntimeHelperTest : public ::testing::Test {
+protected:
+    TemporaryDirectory home{"twh"};
+    std::string socket = (home / ".socktainer/container.sock").string();
+
+    ProcessRunner::Environment environment(const ProcessRunner::Environment& extra = {}) const {
+        ProcessRunner::Environment env{{"HOME", home.path().string()},
+                                       {"PATH", "/usr/sbin:/usr/bin:/sbin:/bin"},
+                                       {"TIDEWELL_CONTAINER_PATH", containerFixture},
+                                       {"TIDEWELL_SOCKTAINER_PATH", testBridge}};
+        for (const auto& [name, value] : extra) {
+            env[name] = value;
+        }
+        return env;
+    }
+
+    // Runs the staged helper to its end; its exit status.
+    int runHelper(const ProcessRunner::Environment& extra = {}) const {
+        return ProcessRunner::run(helperProgram, {}, ProcessRunner::OutputMode::discard(),
+                                  environment(extra), 60s, ProcessRunner::standardGracePeriod)
+            .status;
+    }
+
+    std::string log() const { return slurp(home / "Library/Logs/Tidewell/runtime.log"); }
+
+    // The log after its header line, which must come first.
+    std::string logBody() const {
+        const auto text = log();
+        const auto end = text.find('\n');
+        EXPECT_NE(end, std::string::npos);
+        const auto header = text.substr(0, end);
+        EXPECT_TRUE(header.starts_with("--- TidewellRuntime started ") &&
+                    header.ends_with("Z ---") && header.size() == 52)
+            << header;
+        return text.substr(end + 1);
+    }
+
+    pid_t bridgePid() const { return std::stoi(slurp(home / "bridge.pid")); }
+
+    std::string bridgeLine(const std::string& level = "notice") const {
+        return "test bridge: args=--no-check-compatibility --no-docker-context LOG_LEVEL=" + level +
+               "\n";
+    }
+};
+
+TEST_F(RuntimeHelperTest, HeaderLineFormat) {
+    using namespace std::chrono;
+    const auto moment = sys_days{2026y / March / 1} + 9h + 15min + 2s + 700ms;
+    EXPECT_EQ(TidewellRuntime::headerLine(moment),
+              "--- TidewellRuntime started 2026-03-01T09:15:02Z ---");
+}
+
+TEST_F(RuntimeHelperTest, VersionCheckRefusesOtherVersions) {
+    EXPECT_EQ(runHelper({{"FIXTURE_VERSION", "container CLI version 1.3.0"}}), 1);
+    EXPECT_EQ(logBody(), "TidewellRuntime: unsupported Apple Container version: container CLI "
+                         "version 1.3.0\n\n");
+    EXPECT_EQ(slurp(home / "container-calls"), "--version\n") << "nothing is started";
+
+    // A second run appends its own header; the test is a plain substring test.
+    EXPECT_EQ(runHelper({{"FIXTURE_VERSION", "container 1.2.20"}, {"TEST_BRIDGE_MODE", "exit"}}),
+              0);
+    const auto text = log();
+    EXPECT_NE(text.find("unsupported"), std::string::npos);
+    EXPECT_NE(text.find("--- TidewellRuntime started "), text.rfind("--- TidewellRuntime started "))
+        << "each run writes its own header";
+    EXPECT_TRUE(text.ends_with(bridgeLine())) << text;
+}
+
+TEST_F(RuntimeHelperTest, FailingStepsWriteOneErrorLine) {
+    struct Case {
+        ProcessRunner::Environment extra;
+        std::string tail;
+    };
+    const std::vector<Case> cases{
+        {{{"FIXTURE_VERSION_STATUS", "2"}}, containerFixture + " exited with status 2\n"},
+        {{{"FIXTURE_START_STATUS", "5"}},
+         "fixture: system start\nTidewellRuntime: " + containerFixture + " exited with status 5\n"},
+        {{{"TIDEWELL_CONTAINER_PATH", "/nonexistent/container"}},
+         "Could not launch /nonexistent/container: No such file or directory\n"},
+        {{{"TIDEWELL_SOCKTAINER_PATH", ""}}, "Could not launch : No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(home / "Library/Logs/Tidewell/runtime.log");
+        EXPECT_EQ(runHelper(c.extra), 1);
+        const auto body = logBody();
+        EXPECT_TRUE(body.ends_with(c.tail)) << body;
+        EXPECT_NE(body.find("TidewellRuntime: "), std::string::npos);
+    }
+}
+
+TEST_F(RuntimeHelperTest, StaleSocketFileIsRemovedAndTheBridgeRuns) {
+    std::filesystem::create_directories(home / ".socktainer");
+    {
+        // A socket file that nobody listens on any more.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        socket.copy(address.sun_path, sizeof address.sun_path - 1);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+    }
+    EXPECT_EQ(runHelper({{"TEST_BRIDGE_MODE", "exit"}, {"FIXTURE_RUNNING_FROM", "1"}}), 0);
+    EXPECT_EQ(logBody(),
+              "fixture: system start\nRemoved stale socket " + socket + ".\n" + bridgeLine());
+    EXPECT_EQ(slurp(home / "container-calls"), "--version\nsystem start\nsystem status\n");
+
+    // No socket file at all: no removal line.
+    std::filesystem::remove(home / "Library/Logs/Tidewell/runtime.log");
+    EXPECT_EQ(runHelper({{"TEST_BRIDGE_MODE", "exit"}, {"LOG_LEVEL", "debug"}}), 0);
+    EXPECT_EQ(logBody(), "fixture: system start\n" + bridgeLine("debug"));
+}
+
+TEST_F(RuntimeHelperTest, FolderAtTheSocketPathIsNeverRemoved) {
+    std::filesystem::create_directories(home / ".socktainer/container.sock/keep");
+    std::ofstream(home / ".socktainer/container.sock/keep/data") << "precious";
+    EXPECT_EQ(runHelper({{"TEST_BRIDGE_MODE", "exit"}}), 1);
+    EXPECT_EQ(slurp(home / ".socktainer/container.sock/keep/data"), "precious");
+    const auto body = logBody();
+    EXPECT_EQ(body.find("Removed stale socket"), std::string::npos) << body;
+    EXPECT_TRUE(body.ends_with(testBridge + " exited with status 3\n")) << body;
+}
+
+TEST_F(RuntimeHelperTest, BridgeEndedBySigtermIsAnErrorWithStatus15) {
+    Background helper(helperProgram, environment());
+    BridgeGuard guard(home / "bridge.pid", {testBridge});
+    ASSERT_TRUE(eventually([&] { return accepts(socket); })) << log();
+    ::kill(bridgePid(), SIGTERM);
+    EXPECT_EQ(helper.join(), 1);
+    EXPECT_EQ(logBody(), "fixture: system start\n" + bridgeLine() +
+                             "TidewellRuntime: " + testBridge + " exited with status 15\n");
+}
+
+TEST_F(RuntimeHelperTest, AnsweringBridgeIsAdoptedWhenOursAndLeftAloneWhenForeign) {
+    const auto foreignCopy = (home / "other-bridge").string();
+    std::filesystem::copy_file(testBridge, foreignCopy);
+    struct Case {
+        std::string running;   // the program serving the socket
+        std::string ourBridge; // TIDEWELL_SOCKTAINER_PATH
+        std::string line;
+    };
+    const std::vector<Case> cases{
+        {testBridge, testBridge,
+         "Docker bridge already listening on " + socket + "; adopting it.\n"},
+        {foreignCopy, testBridge,
+         "Docker bridge on " + socket + " is not the one this build ships (" + testBridge +
+             " is not running). Lifecycle calls may hang. Stop the other bridge, then start the "
+             "runtime again.\n"},
+        {testBridge, "",
+         "Docker bridge on " + socket +
+             " is not the one this build ships ( is not running). Lifecycle calls may hang. Stop "
+             "the other bridge, then start the runtime again.\n"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(home / "Library/Logs/Tidewell/runtime.log");
+        std::filesystem::remove(home / "bridge.pid");
+        std::filesystem::remove(socket);
+        Background bridge(c.running, environment());
+        BridgeGuard guard(home / "bridge.pid", {c.running});
+        ASSERT_TRUE(eventually([&] { return accepts(socket); }));
+        EXPECT_EQ(runHelper({{"TIDEWELL_SOCKTAINER_PATH", c.ourBridge}}), 0);
+        EXPECT_EQ(logBody(), "fixture: system start\n" + c.line);
+        EXPECT_TRUE(accepts(socket)) << "the answering bridge is left in place";
+        ::kill(bridgePid(), SIGKILL);
+        EXPECT_EQ(bridge.join(), SIGKILL);
+    }
+}
+
+TEST_F(RuntimeHelperTest, UnwritableLogLeavesOutputWhereItWas) {
+    std::filesystem::create_directories(home / "Library");
+    std::ofstream(home / "Library/Logs") << "a file where the folder should be";
+    const auto result =
+        ProcessRunner::run(helperProgram, {}, ProcessRunner::OutputMode::capture(true),
+                           environment({{"FIXTURE_VERSION", "container 0.9"}}), 60s, 0.5s);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output,
+              "TidewellRuntime: unsupported Apple Container version: container 0.9\n\n");
+}
+
+// The wait for the container system, driven with a fake sleep.
+class ContainerSystemWaitTest : public ::testing::Test {
+protected:
+    TemporaryDirectory home{"tww"};
+    std::vector<std::chrono::seconds> sleeps;
+    TidewellRuntime::Sleep sleep = [this](std::chrono::seconds delay) { sleeps.push_back(delay); };
+
+    void SetUp() override {
+        ::setenv("HOME", home.path().c_str(), 1);
+        for (const char* name : {"FIXTURE_RUNNING_FROM", "FIXTURE_STATUS_STATUS"}) {
+            ::unsetenv(name);
+        }
+    }
+};
+
+TEST_F(ContainerSystemWaitTest, RunningOnTheThirdAttemptSleepsTwice) {
+    ::setenv("FIXTURE_RUNNING_FROM", "3", 1);
+    TidewellRuntime::waitForContainerSystem(containerFixture, sleep);
+    EXPECT_EQ(sleeps, (std::vector<std::chrono::seconds>(2, 1s)));
+}
+
+TEST_F(ContainerSystemWaitTest, NeverRunningGivesUpAfterThirtyAttempts) {
+    ::setenv("FIXTURE_RUNNING_FROM", "never", 1);
+    try {
+        TidewellRuntime::waitForContainerSystem(containerFixture, sleep);
+        FAIL() << "expected notReady";
+    } catch (const RuntimeProcessError& error) {
+        EXPECT_EQ(error, RuntimeProcessError::notReady(containerFixture,
+                                                       "apiserver is not running (call 30)\n"));
+        EXPECT_EQ(error.message(), containerFixture +
+                                       " did not report a running API server. Last status: "
+                                       "apiserver is not running (call 30)\n");
+    }
+    EXPECT_EQ(sleeps.size(), 30u);
+
+    // A status that fails every time leaves the last status empty, and so does a missing tool.
+    sleeps.clear();
+    ::setenv("FIXTURE_STATUS_STATUS", "1", 1);
+    ::setenv("FIXTURE_RUNNING_FROM", "1", 1);
+    EXPECT_THROW(
+        {
+            try {
+                TidewellRuntime::waitForContainerSystem(containerFixture, sleep);
+            } catch (const RuntimeProcessError& error) {
+                EXPECT_EQ(error.statusOutput(), "");
+                throw;
+            }
+        },
+        RuntimeProcessError);
+    EXPECT_THROW(TidewellRuntime::waitForContainerSystem("/nonexistent", sleep),
+                 RuntimeProcessError);
+    EXPECT_EQ(sleeps.size(), 60u);
+}
+
+TEST(TidewellRuntimeTest, BridgePathComesFromTheEnvironmentThenTheExecutable) {
+    EXPECT_EQ(
+        TidewellRuntime::socktainerPath({{"TIDEWELL_SOCKTAINER_PATH", ""}}, "/b/x", "a", "/w"), "");
+    EXPECT_EQ(TidewellRuntime::socktainerPath({}, "/A/Contents/Helpers/TidewellRuntime", "x", "/w"),
+              "/A/Contents/Helpers/socktainer");
+    EXPECT_EQ(TidewellRuntime::socktainerPath({}, std::nullopt, "bin/TidewellRuntime", "/opt/x"),
+              "/opt/x/bin/socktainer");
+}
+
+} // namespace
+} // namespace tidewell
