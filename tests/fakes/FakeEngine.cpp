@@ -196,13 +196,13 @@ FakeEngine::~FakeEngine() {
     if (acceptor_.joinable()) {
         acceptor_.join();
     }
-    std::vector<std::thread> workers;
+    std::vector<Worker> workers;
     {
         std::lock_guard lock(mutex_);
         workers.swap(workers_);
     }
     for (auto& worker : workers) {
-        worker.join();
+        worker.thread.join();
     }
     ::close(listenFd_);
     ::close(stopPipe_[0]);
@@ -256,7 +256,20 @@ void FakeEngine::acceptLoop() {
         }
         ++connections_;
         std::lock_guard lock(mutex_);
-        workers_.emplace_back([this, fd] { serve(fd); });
+        // Finished connections are joined as new ones come, so long runs keep few threads.
+        std::erase_if(workers_, [](Worker& worker) {
+            if (!worker.done->load()) {
+                return false;
+            }
+            worker.thread.join();
+            return true;
+        });
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        workers_.push_back({std::thread([this, fd, done] {
+                                serve(fd);
+                                done->store(true);
+                            }),
+                            done});
     }
 }
 
