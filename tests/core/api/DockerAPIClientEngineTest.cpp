@@ -49,7 +49,20 @@ private:
 TEST(DockerAPIClientEngineTest, HealthReadsPingVersionAndInfo) {
     const DockerAPIClient client = makeClient();
     EXPECT_TRUE(client.ping());
-    const RuntimeHealthSnapshot snapshot = client.health();
+    // podman answers "/version" and "/info" only after asking dpkg which packages hold runc and
+    // conmon, which can take longer than the 5-second time-out on a machine busy with builds.
+    // Such a time-out is the engine's slowness, not the client's fault: the check is tried again.
+    std::optional<RuntimeHealthSnapshot> checked;
+    for (int attempt = 0; attempt < 3 && !checked; ++attempt) {
+        try {
+            checked = client.health();
+        } catch (const UnixSocketError& error) {
+            if (error != UnixSocketError::timedOut() || attempt == 2) {
+                throw;
+            }
+        }
+    }
+    const RuntimeHealthSnapshot& snapshot = *checked;
     EXPECT_TRUE(snapshot.pingOK);
     ASSERT_TRUE(snapshot.version.apiVersion.has_value());
     EXPECT_FALSE(snapshot.version.apiVersion->empty());
