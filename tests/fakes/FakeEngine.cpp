@@ -283,7 +283,13 @@ bool FakeEngine::readRequest(int fd, FakeRequest& request) {
             if (headEnd != std::string::npos) {
                 parseHead(request, std::string_view(request.raw).substr(0, headEnd));
                 const std::string length = request.header("Content-Length");
-                wanted = headEnd + 4 + (length.empty() ? 0 : std::stoull(length));
+                std::size_t bodyLength = 0;
+                try {
+                    bodyLength = length.empty() ? 0 : std::stoull(length);
+                } catch (const std::exception&) {
+                    return false; // an unreadable length: treat the request as cut off
+                }
+                wanted = headEnd + 4 + bodyLength;
             }
         }
         if (wanted != std::string::npos && request.raw.size() >= wanted) {
