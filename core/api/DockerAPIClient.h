@@ -1,9 +1,19 @@
 #pragma once
 
 #include "core/api/DockerAPITransport.h"
+#include "core/api/DockerContainerDetail.h"
+#include "core/api/DockerContainerSummary.h"
+#include "core/api/DockerDiskUsage.h"
 #include "core/api/DockerHTTPResponse.h"
+#include "core/api/DockerImageDetail.h"
+#include "core/api/DockerImageSummary.h"
 #include "core/api/DockerJson.h"
+#include "core/api/DockerNetworkSummary.h"
+#include "core/api/DockerPruneResult.h"
+#include "core/api/DockerPullEvent.h"
 #include "core/api/DockerRetryPolicy.h"
+#include "core/api/DockerRunResult.h"
+#include "core/api/DockerVolumeSummary.h"
 #include "core/api/RuntimeHealthSnapshot.h"
 
 #include <chrono>
@@ -13,6 +23,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tidewell {
 
@@ -55,6 +66,61 @@ public:
     // trimmed, is "OK". Any other 2xx body is false; failures throw.
     bool ping() const;
 
+    // ---- Containers (DockerAPIClient+Containers.cpp) ----
+    // Container ids are percent-encoded like every other text that goes into a path.
+
+    // "/containers/json" (with "?all=1" when `all`), retried under the policy.
+    std::vector<DockerContainerSummary> listContainers(bool all, std::stop_token stop = {}) const;
+    // Start, stop and restart allow 120 s; an answer of 304 (already in that state) throws.
+    void startContainer(std::string_view id) const;
+    void stopContainer(std::string_view id) const;
+    void restartContainer(std::string_view id) const;
+    // The query "?force=1" or "?force=0" is always sent.
+    void removeContainer(std::string_view id, bool force) const;
+    DockerContainerDetail inspectContainer(std::string_view id) const;
+    // Both streams, demultiplexed; the last `tail` lines when given. No time-out.
+    std::string containerLogs(std::string_view id, std::optional<std::int64_t> tail) const;
+    DockerPruneResult pruneContainers() const;
+
+    // ---- One-shot run (DockerAPIClient+Run.cpp) ----
+
+    // Creates a container of `image` (running `command`, or the image's own command when it is
+    // empty), starts it, waits for it to stop, reads its output and removes it. Once the
+    // container exists, a failing step removes it before its own error is thrown.
+    DockerRunResult run(std::string_view image, const std::vector<std::string>& command) const;
+
+    // ---- Images (DockerAPIClient+Images.cpp) ----
+
+    // "/images/json", retried under the policy.
+    std::vector<DockerImageSummary> listImages(std::stop_token stop = {}) const;
+    // Pulls a reference as typed and returns every progress event once the engine is done. A
+    // reference with an empty tag throws DockerImageReferenceError before any request; an error
+    // event in the stream throws DockerAPIError::remoteFailure with its text. No time-out.
+    std::vector<DockerPullEvent> pullImage(std::string_view reference) const;
+    void removeImage(std::string_view reference, bool force) const;
+    DockerImageDetail inspectImage(std::string_view reference) const;
+    DockerPruneResult pruneImages() const;
+
+    // ---- Volumes (DockerAPIClient+Volumes.cpp) ----
+
+    std::vector<DockerVolumeSummary> listVolumes() const;
+    DockerVolumeSummary createVolume(std::string_view name) const;
+    // "?force=1" only when `force`; nothing at all otherwise.
+    void removeVolume(std::string_view name, bool force) const;
+    DockerPruneResult pruneVolumes() const;
+
+    // ---- Networks (DockerAPIClient+Networks.cpp) ----
+
+    std::vector<DockerNetworkSummary> listNetworks() const;
+    // The new network's id.
+    std::string createNetwork(std::string_view name) const;
+    // Allows 120 s.
+    void removeNetwork(std::string_view id) const;
+
+    // ---- Disk usage (DockerAPIClient+DiskUsage.cpp) ----
+
+    DockerDiskUsage diskUsage() const;
+
     // ---- Building blocks for endpoint groups ----
 
     // One exchange, never retried. `path` is the request target, query included, written as
@@ -93,6 +159,11 @@ public:
     static bool isTransient(const std::exception& error);
 
 private:
+    // "POST" of a prune path with a 5-second time-out (DockerAPIClient+Prune.cpp).
+    DockerPruneResult prune(std::string_view path) const;
+    // The JSON body {"Name": name}; DockerAPIError::invalidRequestBody when it cannot be written.
+    static std::string nameRequestBody(std::string_view name);
+
     std::shared_ptr<const DockerAPITransport> transport_;
     DockerRetryPolicy retryPolicy_;
     DockerRetrySleep sleep_;

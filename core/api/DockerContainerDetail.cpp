@@ -34,7 +34,7 @@ std::optional<std::string> DockerContainerDetail::composeService() const {
     return label(labels, "com.docker.compose.service");
 }
 
-DockerContainerDetail DockerContainerDetail::fromInspectAnswer(const json::Json& answer) {
+DockerContainerDetail DockerContainerDetail::fromJson(const json::Json& answer) {
     json::requireObject(answer, "container inspection");
     DockerContainerDetail detail;
     detail.id = json::requiredString(answer, "Id");

@@ -34,7 +34,7 @@ struct DockerContainerDetail {
 
     // Reads a container inspection answer. Throws json::JsonDecodeError when "Id" is missing or
     // a listed key has the wrong type.
-    static DockerContainerDetail fromInspectAnswer(const json::Json& answer);
+    static DockerContainerDetail fromJson(const json::Json& answer);
 
     bool operator==(const DockerContainerDetail&) const = default;
 };

@@ -2,7 +2,7 @@
 
 namespace tidewell {
 
-DockerImageDetail DockerImageDetail::fromInspectAnswer(const json::Json& answer) {
+DockerImageDetail DockerImageDetail::fromJson(const json::Json& answer) {
     json::requireObject(answer, "image inspection");
     return DockerImageDetail{json::optionalString(answer, "Architecture"),
                              json::optionalString(answer, "Os")};

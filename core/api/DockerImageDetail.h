@@ -14,7 +14,7 @@ struct DockerImageDetail {
 
     // Reads an image inspection answer: "Architecture" and "Os", both optional. Throws
     // json::JsonDecodeError when the answer is not an object or either value is not text.
-    static DockerImageDetail fromInspectAnswer(const json::Json& answer);
+    static DockerImageDetail fromJson(const json::Json& answer);
 
     bool operator==(const DockerImageDetail&) const = default;
 };

@@ -2,7 +2,7 @@
 
 namespace tidewell {
 
-DockerPruneResult DockerPruneResult::fromPruneAnswer(const json::Json& answer) {
+DockerPruneResult DockerPruneResult::fromJson(const json::Json& answer) {
     json::requireObject(answer, "prune answer");
     DockerPruneResult result;
     result.spaceReclaimed = json::optionalInt64(answer, "SpaceReclaimed").value_or(0);

@@ -19,7 +19,7 @@ struct DockerPruneResult {
     // wins, even when empty: "ContainersDeleted", then "VolumesDeleted", then "ImagesDeleted"
     // (each record's "Deleted", else its "Untagged"); the lists are never merged. Throws
     // json::JsonDecodeError when a listed key has the wrong type.
-    static DockerPruneResult fromPruneAnswer(const json::Json& answer);
+    static DockerPruneResult fromJson(const json::Json& answer);
 
     bool operator==(const DockerPruneResult&) const = default;
 };

@@ -8,7 +8,7 @@ namespace tidewell {
 namespace {
 
 DockerContainerDetail read(const std::string& text) {
-    return DockerContainerDetail::fromInspectAnswer(json::parse(text));
+    return DockerContainerDetail::fromJson(json::parse(text));
 }
 
 TEST(DockerContainerDetailTest, ReadsTheEnginesInspectionOfAnExitedContainer) {

@@ -8,7 +8,7 @@ namespace tidewell {
 namespace {
 
 DockerImageDetail read(const std::string& text) {
-    return DockerImageDetail::fromInspectAnswer(json::parse(text));
+    return DockerImageDetail::fromJson(json::parse(text));
 }
 
 TEST(DockerImageDetailTest, ReadsArchitectureAndOperatingSystem) {

@@ -8,7 +8,7 @@ namespace tidewell {
 namespace {
 
 DockerPruneResult read(const std::string& text) {
-    return DockerPruneResult::fromPruneAnswer(json::parse(text));
+    return DockerPruneResult::fromJson(json::parse(text));
 }
 
 TEST(DockerPruneResultTest, ReadsTheEnginesPruneAnswers) {

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/api/DockerContainerSummary.h"
+#include "core/api/DockerImageSummary.h"
+#include "core/api/DockerVolumeSummary.h"
+#include "core/support/StrictJson.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace tidewell {
+
+// The engine's disk usage: the size of all image layers and what it counts as using space.
+struct DockerDiskUsage {
+    std::optional<std::int64_t> layersSize;
+    // Absent or null lists read as empty; one bad element fails the whole answer.
+    std::vector<DockerImageSummary> images;
+    std::vector<DockerContainerSummary> containers;
+    std::vector<DockerVolumeSummary> volumes;
+
+    static DockerDiskUsage fromJson(const json::Json& object);
+
+    bool operator==(const DockerDiskUsage&) const = default;
+};
+
+} // namespace tidewell

@@ -1,0 +1,323 @@
+// The container, image, volume, network, prune and disk-usage operations against a fake engine:
+// the exact requests they send, and the answers a real engine can't be made to give.
+#include "core/api/DockerAPIClient.h"
+#include "core/api/DockerAPIError.h"
+#include "core/api/DockerImageReference.h"
+#include "fakes/FakeEngine.h"
+#include "support/TemporaryDirectory.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace tidewell {
+namespace {
+
+using testing::FakeEngine;
+using testing::FakeReply;
+
+std::string frame(char stream, const std::string& payload) {
+    std::string out{stream, 0, 0, 0};
+    const auto size = static_cast<std::uint32_t>(payload.size());
+    for (const int shift : {24, 16, 8, 0}) {
+        out += static_cast<char>(size >> shift);
+    }
+    return out + payload;
+}
+
+class DockerOperationsTest : public ::testing::Test {
+protected:
+    DockerOperationsTest() : engine(directory / "e.sock"), client(engine.socketPath(), {1, {}}) {
+        engine.setHandler([](const testing::FakeRequest&) { return FakeReply::answer(204, ""); });
+    }
+
+    // The method and target of every request so far.
+    std::vector<std::string> sent() const {
+        std::vector<std::string> out;
+        for (const auto& request : engine.requests()) {
+            out.push_back(request.method + " " + request.target);
+        }
+        return out;
+    }
+
+    // The request line that `call` sends.
+    std::string requestOf(const std::function<void()>& call) {
+        const std::size_t before = engine.requests().size();
+        call();
+        const auto all = sent();
+        EXPECT_EQ(all.size(), before + 1);
+        return all.empty() ? "" : all.back();
+    }
+
+    template <typename Call> DockerAPIError apiErrorOf(Call call) {
+        try {
+            call();
+        } catch (const DockerAPIError& error) {
+            return error;
+        }
+        ADD_FAILURE() << "no DockerAPIError was thrown";
+        return DockerAPIError::invalidPingBody();
+    }
+
+    testing::TemporaryDirectory directory;
+    FakeEngine engine;
+    DockerAPIClient client;
+};
+
+TEST_F(DockerOperationsTest, ContainerOperationsSendTheirRequests) {
+    engine.setHandler([](const testing::FakeRequest& request) {
+        if (request.target.starts_with("/containers/json")) {
+            return FakeReply::json(200, R"([{"Id":"a"}])");
+        }
+        if (request.target.ends_with("/json")) {
+            return FakeReply::json(200, R"({"Id":"abc","Name":"/web"})");
+        }
+        if (request.target.ends_with("/prune")) {
+            return FakeReply::json(200, R"({"ContainersDeleted":["a"],"SpaceReclaimed":3})");
+        }
+        return FakeReply::answer(204, "");
+    });
+    EXPECT_EQ(requestOf([&] { client.listContainers(true); }), "GET /containers/json?all=1");
+    EXPECT_EQ(requestOf([&] { client.listContainers(false); }), "GET /containers/json");
+    EXPECT_EQ(requestOf([&] { client.startContainer("abc"); }), "POST /containers/abc/start");
+    EXPECT_EQ(requestOf([&] { client.stopContainer("abc"); }), "POST /containers/abc/stop");
+    EXPECT_EQ(requestOf([&] { client.restartContainer("abc"); }), "POST /containers/abc/restart");
+    EXPECT_EQ(requestOf([&] { client.removeContainer("abc", true); }),
+              "DELETE /containers/abc?force=1");
+    EXPECT_EQ(requestOf([&] { client.removeContainer("abc", false); }),
+              "DELETE /containers/abc?force=0");
+    EXPECT_EQ(requestOf([&] { EXPECT_EQ(client.inspectContainer("abc").name, "web"); }),
+              "GET /containers/abc/json");
+    EXPECT_EQ(requestOf([&] {
+                  EXPECT_EQ(client.pruneContainers(), (DockerPruneResult{3, {"a"}}));
+              }),
+              "POST /containers/prune");
+    // An id is encoded like any other text, so it can never reach past its path segment.
+    EXPECT_EQ(requestOf([&] { client.startContainer("a/../b?x#\r\n"); }),
+              "POST /containers/a%2F..%2Fb%3Fx%23%0D%0A/start");
+    EXPECT_EQ(requestOf([&] { client.removeContainer("web-1_a.b", true); }),
+              "DELETE /containers/web-1_a.b?force=1");
+}
+
+TEST_F(DockerOperationsTest, AStartOfARunningContainerIsNotASuccess) {
+    engine.enqueue(FakeReply::answer(304, ""));
+    const DockerAPIError error = apiErrorOf([&] { client.startContainer("abc"); });
+    EXPECT_EQ(error, DockerAPIError::httpStatus(304, std::nullopt));
+    EXPECT_EQ(error.message(), "Docker API returned status 304.");
+}
+
+TEST_F(DockerOperationsTest, LogsAskForBothStreamsAndTheTail) {
+    engine.setHandler([](const testing::FakeRequest&) {
+        return FakeReply::answer(200, frame(1, "out\n") + frame(2, "err\n"));
+    });
+    EXPECT_EQ(client.containerLogs("abc", std::nullopt), "out\nerr\n");
+    client.containerLogs("abc", 500);
+    client.containerLogs("abc", 0);
+    client.containerLogs("abc", -1);
+    EXPECT_EQ(sent(),
+              (std::vector<std::string>{"GET /containers/abc/logs?stdout=1&stderr=1",
+                                        "GET /containers/abc/logs?stdout=1&stderr=1&tail=500",
+                                        "GET /containers/abc/logs?stdout=1&stderr=1&tail=0",
+                                        "GET /containers/abc/logs?stdout=1&stderr=1&tail=-1"}));
+}
+
+TEST_F(DockerOperationsTest, LogFramesWhoseHeadersStraddleReadsAreWholeAgain) {
+    // 3-byte pieces put every frame header across several reads, and the chunk boundaries fall
+    // inside headers too.
+    const std::string stream = frame(1, "first line\n") + frame(2, "") + frame(2, "oops\n") +
+                               frame(1, std::string(9000, 'x'));
+    engine.enqueue(FakeReply::answer(200, stream).dripped(3, std::chrono::milliseconds(0)));
+    engine.enqueue(FakeReply::chunked(
+        200, {stream.substr(0, 5), stream.substr(5, 14), stream.substr(19, 4), stream.substr(23)}));
+    const std::string expected = "first line\noops\n" + std::string(9000, 'x');
+    EXPECT_EQ(client.containerLogs("abc", std::nullopt), expected);
+    EXPECT_EQ(client.containerLogs("abc", std::nullopt), expected);
+}
+
+TEST_F(DockerOperationsTest, PlainTextLogsFallBackToTheWholeText) {
+    // A container with a terminal, or an engine that does not multiplex, sends plain text.
+    engine.enqueue(FakeReply::text(200, "hello from a terminal\r\nsecond line\r\n"));
+    engine.enqueue(FakeReply::text(200, "short"));
+    engine.enqueue(FakeReply::answer(200, frame(1, "complete") + "\x01\x00\x00"));
+    engine.enqueue(FakeReply::text(200, "caf\xC3 \xFF"));
+    EXPECT_EQ(client.containerLogs("a", std::nullopt), "hello from a terminal\r\nsecond line\r\n");
+    EXPECT_EQ(client.containerLogs("a", std::nullopt), "short");
+    EXPECT_EQ(client.containerLogs("a", std::nullopt), frame(1, "complete") + "\x01\x00\x00");
+    EXPECT_EQ(client.containerLogs("a", std::nullopt), "caf\xEF\xBF\xBD \xEF\xBF\xBD");
+}
+
+TEST_F(DockerOperationsTest, OneUndecodableElementFailsTheWholeList) {
+    const std::pair<const char*, std::function<void()>> lists[] = {
+        {R"([{"Id":"a"},{"Names":["/b"]}])", [&] { client.listContainers(true); }},
+        {R"([{"Id":"a","Created":1.5}])", [&] { client.listContainers(true); }},
+        {R"([{"Id":"n","Name":"n"},{"Id":"m"}])", [&] { client.listNetworks(); }},
+        {R"({"Volumes":[{"Name":"v"},{"Driver":"local"}]})", [&] { client.listVolumes(); }},
+        {R"({"Volumes":{"Name":"v"}})", [&] { client.listVolumes(); }},
+        {R"([{"Name":"v"}])", [&] { client.listVolumes(); }},
+        {R"({"Images":[],"Volumes":[{"Size":1}]})", [&] { client.diskUsage(); }},
+        {R"({"SpaceReclaimed":"12"})", [&] { client.pruneVolumes(); }},
+        {R"({"Warning":""})", [&] { client.createNetwork("n"); }},
+        {R"({"Driver":"local"})", [&] { client.createVolume("v"); }},
+        {R"({"Architecture":["amd64"]})", [&] { client.inspectImage("i"); }},
+        {R"(not json)", [&] { client.listImages(); }},
+    };
+    for (const auto& [answer, call] : lists) {
+        engine.enqueue(FakeReply::json(200, answer));
+        EXPECT_EQ(apiErrorOf(call), DockerAPIError::invalidResponseBody()) << answer;
+    }
+}
+
+TEST_F(DockerOperationsTest, VolumeOperationsEncodeTheNameAndForceOnlyWhenAsked) {
+    engine.enqueue(FakeReply::json(200, R"({"Volumes":null})"));
+    engine.enqueue(FakeReply::json(200, R"({})"));
+    EXPECT_TRUE(client.listVolumes().empty());
+    EXPECT_TRUE(client.listVolumes().empty());
+    EXPECT_EQ(requestOf([&] { client.removeVolume("my data", false); }),
+              "DELETE /volumes/my%20data");
+    EXPECT_EQ(requestOf([&] { client.removeVolume("my data", true); }),
+              "DELETE /volumes/my%20data?force=1");
+    EXPECT_EQ(requestOf([&] { client.removeVolume("caf\xC3\xA9:1@x", false); }),
+              "DELETE /volumes/caf%C3%A9%3A1%40x");
+
+    engine.enqueue(FakeReply::json(201, R"({"Name":"my data","Driver":"local","Labels":{}})"));
+    EXPECT_EQ(client.createVolume("my data"),
+              (DockerVolumeSummary{"my data", "local", std::nullopt, std::nullopt}));
+    const auto create = engine.requests().back();
+    EXPECT_EQ(create.method + " " + create.target, "POST /volumes/create");
+    EXPECT_EQ(create.body, R"({"Name":"my data"})");
+    EXPECT_EQ(create.header("Content-Type"), "application/json");
+
+    // A name that is not UTF-8 cannot be written as JSON: nothing is sent.
+    const std::size_t before = engine.requests().size();
+    EXPECT_EQ(apiErrorOf([&] { client.createVolume("bad\xff"); }),
+              DockerAPIError::invalidRequestBody());
+    EXPECT_EQ(engine.requests().size(), before);
+}
+
+TEST_F(DockerOperationsTest, NetworkOperationsEncodeTheIdAndReturnTheNewId) {
+    EXPECT_EQ(requestOf([&] { client.removeNetwork("a/b"); }), "DELETE /networks/a%2Fb");
+    engine.enqueue(FakeReply::json(201, R"({"Id":"n1","Warning":"ignored"})"));
+    EXPECT_EQ(client.createNetwork("front end"), "n1");
+    EXPECT_EQ(engine.requests().back().body, R"({"Name":"front end"})");
+    engine.enqueue(FakeReply::json(200, R"([{"Id":"n1","Name":"front end","IPAM":
+        {"Config":[{"Subnet":"10.89.1.0/24","Gateway":"10.89.1.1"}]}}])"));
+    const auto networks = client.listNetworks();
+    ASSERT_EQ(networks.size(), 1u);
+    EXPECT_EQ(networks[0].subnet(), "10.89.1.0/24");
+    EXPECT_EQ(networks[0].gateway(), "10.89.1.1");
+    EXPECT_EQ(sent().back(), "GET /networks");
+}
+
+TEST_F(DockerOperationsTest, PrunesAndDiskUsageReadTheirAnswers) {
+    engine.enqueue(FakeReply::json(
+        200, R"({"ImagesDeleted":[{"Untagged":"a:1"},{"Deleted":"sha256:b"},{}]})"));
+    engine.enqueue(FakeReply::json(200, R"({"ContainersDeleted":null,"VolumesDeleted":["vol1"]})"));
+    engine.enqueue(FakeReply::json(200, R"({"LayersSize":1024})"));
+    EXPECT_EQ(client.pruneImages(), (DockerPruneResult{0, {"a:1", "sha256:b"}}));
+    EXPECT_EQ(client.pruneVolumes(), (DockerPruneResult{0, {"vol1"}}));
+    const DockerDiskUsage usage = client.diskUsage();
+    EXPECT_EQ(usage.layersSize, 1024);
+    EXPECT_TRUE(usage.images.empty() && usage.containers.empty() && usage.volumes.empty());
+    EXPECT_EQ(sent(), (std::vector<std::string>{"POST /images/prune", "POST /volumes/prune",
+                                                "GET /system/df"}));
+    for (const auto& request : engine.requests()) {
+        EXPECT_TRUE(request.body.empty());
+        EXPECT_EQ(request.header("Content-Length"), "");
+    }
+}
+
+TEST_F(DockerOperationsTest, ImageRemovalAndInspectionEncodeTheReference) {
+    EXPECT_EQ(requestOf([&] { client.removeImage("nginx:latest", true); }),
+              "DELETE /images/nginx%3Alatest?force=1");
+    EXPECT_EQ(requestOf([&] { client.removeImage("nginx:latest", false); }),
+              "DELETE /images/nginx%3Alatest?force=0");
+    engine.enqueue(FakeReply::json(200, R"({"Architecture":"arm64","Os":"linux","Size":1})"));
+    EXPECT_EQ(client.inspectImage("sha256:abc"), (DockerImageDetail{"arm64", "linux"}));
+    EXPECT_EQ(sent().back(), "GET /images/sha256%3Aabc/json");
+}
+
+TEST_F(DockerOperationsTest, APullSendsTheSplitReferenceEncoded) {
+    engine.setHandler([](const testing::FakeRequest&) {
+        return FakeReply::json(200, R"({"status":"Download complete"})");
+    });
+    const std::pair<const char*, const char*> cases[] = {
+        {"nginx", "fromImage=nginx&tag=latest"},
+        {"nginx:1.27", "fromImage=nginx&tag=1.27"},
+        {"library/nginx:1.27-alpine", "fromImage=library%2Fnginx&tag=1.27-alpine"},
+        {"localhost:5000/app", "fromImage=localhost%3A5000%2Fapp&tag=latest"},
+        {"localhost:5000/app:2", "fromImage=localhost%3A5000%2Fapp&tag=2"},
+        {"app@sha256:abc", "fromImage=app&tag=sha256%3Aabc"},
+        {"repo/app:1@sha256:abc", "fromImage=repo%2Fapp%3A1&tag=sha256%3Aabc"},
+        {"", "fromImage=&tag=latest"},
+    };
+    for (const auto& [reference, query] : cases) {
+        EXPECT_EQ(requestOf([&] { client.pullImage(reference); }),
+                  std::string("POST /images/create?") + query);
+    }
+}
+
+TEST_F(DockerOperationsTest, APullWithAnEmptyTagIsRefusedBeforeAnyRequest) {
+    for (const char* reference : {"nginx:", "localhost:5000/app:", "app@"}) {
+        EXPECT_THROW(client.pullImage(reference), DockerImageReferenceError) << reference;
+    }
+    EXPECT_EQ(engine.connectionCount(), 0u);
+}
+
+TEST_F(DockerOperationsTest, APullFailsWithTheFirstErrorOfItsStream) {
+    const std::string midStreamError =
+        R"({"status":"Pulling from library/nginx","id":"latest"})"
+        "\r\n"
+        R"({"status":"Pulling fs layer","id":"l1"})"
+        "\r\n"
+        R"({"error":"unexpected EOF","errorDetail":{"message":"unexpected EOF"}})"
+        "\r\n"
+        R"({"error":"second"})"
+        "\r\n"
+        R"({"status":"Status: Downloaded newer image"})";
+    engine.enqueue(FakeReply::chunked(200, {midStreamError}));
+    EXPECT_EQ(apiErrorOf([&] { client.pullImage("nginx"); }),
+              DockerAPIError::remoteFailure("unexpected EOF"));
+
+    // Newer engines carry the failure in errorDetail alone.
+    engine.enqueue(
+        FakeReply::chunked(200, {R"({"status":"Pulling from library/nginx","id":"latest"})"
+                                 "\n",
+                                 R"({"errorDetail":{"message":"toomanyrequests: rate limit"}})"
+                                 "\n"}));
+    const DockerAPIError detailOnly = apiErrorOf([&] { client.pullImage("nginx"); });
+    EXPECT_EQ(detailOnly, DockerAPIError::remoteFailure("toomanyrequests: rate limit"));
+    EXPECT_EQ(detailOnly.message(), "toomanyrequests: rate limit");
+
+    // Refused at once: the status answer, not the stream.
+    engine.enqueue(FakeReply::json(404, R"({"message":"repository not found"})"));
+    EXPECT_EQ(apiErrorOf([&] { client.pullImage("nope"); }),
+              DockerAPIError::httpStatus(404, "repository not found"));
+}
+
+TEST_F(DockerOperationsTest, APullReadsArraysAndObjectsSplitAcrossReads) {
+    const std::vector<DockerPullEvent> expected{
+        {"l1", "Downloading", "[=>   ] 1kB/5kB", std::nullopt},
+        {std::nullopt, "Status: Downloaded newer image for {x}", std::nullopt, std::nullopt},
+    };
+    engine.enqueue(
+        FakeReply::json(200, R"([{"id":"l1","status":"Downloading","progress":"[=>   ] 1kB/5kB",)"
+                             R"("progressDetail":{"current":1,"total":5}},)"
+                             R"({"status":"Status: Downloaded newer image for {x}"}])"));
+    EXPECT_EQ(client.pullImage("nginx"), expected);
+
+    const std::string stream = R"({"id":"l1","status":"Downloading","progress":"[=>   ] 1kB/5kB"})"
+                               "\n"
+                               R"({"status":5})"
+                               "\n"
+                               R"({"status":"Status: Downloaded newer image for {x}"})"
+                               "\n";
+    engine.enqueue(
+        FakeReply::chunked(200, {stream.substr(0, 10), stream.substr(10, 50), stream.substr(60)})
+            .dripped(7, std::chrono::milliseconds(0)));
+    EXPECT_EQ(client.pullImage("nginx"), expected);
+
+    engine.enqueue(FakeReply::answer(200, ""));
+    EXPECT_TRUE(client.pullImage("nginx").empty());
+}
+
+} // namespace
+} // namespace tidewell
