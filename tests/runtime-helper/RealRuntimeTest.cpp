@@ -47,8 +47,9 @@ protected:
         return std::nullopt;
     }
 
-    void TearDown() override {
-        // The bridge's holder by lsof alone: whatever holds our private socket is ours to end.
+    // Ends the bridge (whatever holds our private socket is ours to end) and the container
+    // system. Runs before the helper's thread is joined, so a failed check never hangs the test.
+    void stopRuntime() const {
         const auto lsof = ProcessRunner::run(std::string(RuntimeTools::lsofPath),
                                              RuntimeTools::lsofArguments(socket),
                                              Mode::capture(false), std::nullopt, 10s, 0.5s);
@@ -58,10 +59,16 @@ protected:
         ProcessRunner::run(containerTool, {"system", "stop"}, Mode::discard(), environment(), 120s,
                            0.5s);
     }
+
+    struct StopOnExit {
+        const RealRuntimeTest& test;
+        ~StopOnExit() { test.stopRuntime(); }
+    };
 };
 
 TEST_F(RealRuntimeTest, BundleBringsTheEngineUpAndDockerRunsThroughTheBridge) {
     Background helper(helperProgram, environment());
+    StopOnExit stop{*this};
     DockerAPIClient client(socket, DockerRetryPolicy(1, 0ns));
     const bool up = eventually(
         [&] {
