@@ -1,0 +1,279 @@
+// The container, image, volume, network, prune, log and disk-usage operations against the real
+// engine. Every test names what it makes after itself and the process, since the tests of all
+// programs share one engine and run at the same time; prunes, which would reach other tests'
+// leftovers, run on an engine of their own.
+#include "core/api/DockerAPIClient.h"
+#include "core/api/DockerAPIError.h"
+#include "support/RealEngine.h"
+#include "support/TemporaryDirectory.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace tidewell {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::RealEngine;
+
+std::string uniqueName(const std::string& what) {
+    return "tw-ops-" + what + "-" + std::to_string(::getpid());
+}
+
+// A container made for one test and force-removed when the test ends.
+class ScratchContainer {
+public:
+    ScratchContainer(const DockerAPIClient& client, const std::string& name,
+                     const std::string& body)
+        : client_(client) {
+        const auto created =
+            client.request("POST", "/containers/create?name=" + DockerAPIClient::pathEncoded(name),
+                           std::string_view(body), 30s);
+        id_ = json::requiredString(json::parse(created.body), "Id");
+    }
+    ~ScratchContainer() {
+        try {
+            client_.removeContainer(id_, true);
+        } catch (const std::exception&) {
+        }
+    }
+    const std::string& id() const { return id_; }
+
+private:
+    const DockerAPIClient& client_;
+    std::string id_;
+};
+
+// A create body for the local image running `script` in its shell.
+std::string shellContainer(const std::string& script, const std::string& extra = "") {
+    json::Json body = {{"Image", RealEngine::image},
+                       {"Cmd", {"sh", "-c", script}},
+                       {"AttachStdout", true},
+                       {"AttachStderr", true},
+                       {"Tty", false}};
+    if (!extra.empty()) {
+        body.update(json::parse(extra));
+    }
+    return body.dump();
+}
+
+template <typename Call> DockerAPIError apiErrorOf(Call call) {
+    try {
+        call();
+    } catch (const DockerAPIError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no DockerAPIError was thrown";
+    return DockerAPIError::invalidPingBody();
+}
+
+std::optional<DockerContainerSummary> findContainer(const std::vector<DockerContainerSummary>& list,
+                                                    const std::string& id) {
+    const auto found = std::find_if(list.begin(), list.end(),
+                                    [&](const DockerContainerSummary& c) { return c.id == id; });
+    return found == list.end() ? std::nullopt : std::optional(*found);
+}
+
+class DockerOperationsEngineTest : public ::testing::Test {
+protected:
+    DockerAPIClient client{RealEngine::socketPath(), DockerRetryPolicy(3, 250ms)};
+};
+
+TEST_F(DockerOperationsEngineTest, ARunGivesTheExitCodeAndBothStreamsAndLeavesNothingBehind) {
+    const DockerRunResult result = client.run(
+        RealEngine::image, {"sh", "-c", "echo to-stdout; sleep 0.1; echo to-stderr >&2; exit 3"});
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_EQ(result.output, "to-stdout\nto-stderr\n");
+    EXPECT_EQ(findContainer(client.listContainers(true), result.containerID), std::nullopt);
+}
+
+TEST_F(DockerOperationsEngineTest, ARunOfAMissingImageFailsWithTheEnginesMessage) {
+    const DockerAPIError error =
+        apiErrorOf([&] { client.run("localhost/tw-ops-no-such-image:1", {"true"}); });
+    EXPECT_EQ(error.kind(), DockerAPIError::Kind::httpStatus);
+    EXPECT_NE(error.message().find("tw-ops-no-such-image"), std::string::npos);
+}
+
+TEST_F(DockerOperationsEngineTest, AContainerStartsStopsRestartsShowsItsLogsAndIsRemoved) {
+    // The shell ends at once on SIGTERM, so stopping takes no grace period.
+    ScratchContainer container(client, uniqueName("life"),
+                               shellContainer("trap 'exit 0' TERM; echo one; echo two; echo three; "
+                                              "while true; do sleep 0.1; done"));
+    const std::string& id = container.id();
+
+    client.startContainer(id);
+    const auto listed = findContainer(client.listContainers(true), id);
+    ASSERT_TRUE(listed.has_value());
+    EXPECT_TRUE(listed->isRunning());
+    EXPECT_EQ(listed->name(), uniqueName("life"));
+    EXPECT_TRUE(findContainer(client.listContainers(false), id).has_value());
+
+    // Starting a running container is the engine's 304, not a success.
+    EXPECT_EQ(apiErrorOf([&] { client.startContainer(id); }),
+              DockerAPIError::httpStatus(304, std::nullopt));
+
+    std::string tail;
+    for (int attempt = 0; attempt < 100 && tail.find("three") == std::string::npos; ++attempt) {
+        tail = client.containerLogs(id, 2);
+    }
+    EXPECT_EQ(tail, "two\nthree\n");
+    EXPECT_EQ(client.containerLogs(id, std::nullopt), "one\ntwo\nthree\n");
+
+    const DockerContainerDetail running = client.inspectContainer(id);
+    EXPECT_EQ(running.name, uniqueName("life"));
+    EXPECT_TRUE(running.isRunning);
+
+    client.stopContainer(id);
+    EXPECT_FALSE(client.inspectContainer(id).isRunning);
+    const auto stopped = findContainer(client.listContainers(true), id);
+    ASSERT_TRUE(stopped.has_value());
+    EXPECT_FALSE(stopped->isRunning());
+    EXPECT_EQ(findContainer(client.listContainers(false), id), std::nullopt);
+
+    client.restartContainer(id);
+    EXPECT_TRUE(client.inspectContainer(id).isRunning);
+
+    client.removeContainer(id, true);
+    EXPECT_EQ(findContainer(client.listContainers(true), id), std::nullopt);
+    EXPECT_EQ(apiErrorOf([&] { client.inspectContainer(id); }).statusCode(), 404);
+}
+
+TEST_F(DockerOperationsEngineTest, VolumesAreCreatedListedAndRemovedAndRefusalsReachTheCaller) {
+    const std::string name = uniqueName("vol");
+    const DockerVolumeSummary created = client.createVolume(name);
+    EXPECT_EQ(created.name, name);
+    EXPECT_EQ(created.driver, "local");
+    const auto volumes = client.listVolumes();
+    EXPECT_TRUE(std::any_of(volumes.begin(), volumes.end(),
+                            [&](const DockerVolumeSummary& v) { return v.name == name; }));
+
+    // A name the engine refuses: its own message comes through.
+    const DockerAPIError refused = apiErrorOf([&] { client.createVolume("bad/name"); });
+    EXPECT_EQ(refused.kind(), DockerAPIError::Kind::httpStatus);
+    EXPECT_NE(refused.message().find("names must match"), std::string::npos) << refused.message();
+
+    // A volume in use.
+    {
+        ScratchContainer user(
+            client, uniqueName("vol-user"),
+            shellContainer("true", R"({"HostConfig":{"Binds":[")" + name + R"(:/data"]}})"));
+        const DockerAPIError inUse = apiErrorOf([&] { client.removeVolume(name, false); });
+        EXPECT_EQ(inUse.statusCode(), 409);
+        EXPECT_NE(inUse.message().find("is being used"), std::string::npos) << inUse.message();
+    }
+
+    client.removeVolume(name, false);
+    const auto after = client.listVolumes();
+    EXPECT_TRUE(std::none_of(after.begin(), after.end(),
+                             [&](const DockerVolumeSummary& v) { return v.name == name; }));
+    EXPECT_EQ(apiErrorOf([&] { client.removeVolume(name, false); }).statusCode(), 404);
+}
+
+TEST_F(DockerOperationsEngineTest, NetworksAreCreatedWithASubnetListedAndRemoved) {
+    const std::string name = uniqueName("net");
+    const std::string id = client.createNetwork(name);
+    EXPECT_FALSE(id.empty());
+
+    const auto networks = client.listNetworks();
+    const auto found = std::find_if(networks.begin(), networks.end(),
+                                    [&](const DockerNetworkSummary& n) { return n.id == id; });
+    ASSERT_NE(found, networks.end());
+    EXPECT_EQ(found->name, name);
+    ASSERT_TRUE(found->subnet().has_value());
+    ASSERT_TRUE(found->gateway().has_value());
+    EXPECT_NE(found->subnet()->find('/'), std::string::npos) << *found->subnet();
+    // The gateway lies in the subnet: they share the first three parts of a /24.
+    EXPECT_EQ(found->gateway()->substr(0, found->gateway()->rfind('.')),
+              found->subnet()->substr(0, found->subnet()->rfind('.')));
+    const auto bridge =
+        std::find_if(networks.begin(), networks.end(),
+                     [](const DockerNetworkSummary& n) { return n.name == "bridge"; });
+    ASSERT_NE(bridge, networks.end());
+    EXPECT_EQ(bridge->subnet(), "10.88.0.0/16");
+
+    client.removeNetwork(id);
+    const auto after = client.listNetworks();
+    EXPECT_TRUE(std::none_of(after.begin(), after.end(),
+                             [&](const DockerNetworkSummary& n) { return n.id == id; }));
+}
+
+TEST_F(DockerOperationsEngineTest, TheLocalImageIsInspectedAndACopyOfItRemoved) {
+    // The reference goes into the path encoded ("/" and ":" escaped), which the engine accepts.
+    const DockerImageDetail detail = client.inspectImage(RealEngine::image);
+    EXPECT_EQ(detail.operatingSystem, "linux");
+    EXPECT_TRUE(detail.architecture.has_value());
+
+    const std::string copy = "localhost/" + uniqueName("copy") + ":1";
+    client.request("POST",
+                   "/images/" + DockerAPIClient::pathEncoded(RealEngine::image) + "/tag?repo=" +
+                       DockerAPIClient::pathEncoded("localhost/" + uniqueName("copy")) + "&tag=1",
+                   std::nullopt, 30s);
+    EXPECT_EQ(client.inspectImage(copy), detail);
+    client.removeImage(copy, false);
+    EXPECT_EQ(apiErrorOf([&] { client.inspectImage(copy); }).statusCode(), 404);
+    EXPECT_EQ(client.inspectImage(RealEngine::image), detail);
+}
+
+TEST_F(DockerOperationsEngineTest, APullThatCannotReachItsRegistryFailsWithTheStreamsError) {
+    // The engine answers 200 and reports the failure inside its progress stream.
+    const DockerAPIError error =
+        apiErrorOf([&] { client.pullImage("tidewell-registry.invalid/app:1"); });
+    EXPECT_EQ(error.kind(), DockerAPIError::Kind::remoteFailure);
+    EXPECT_NE(error.message().find("tidewell-registry.invalid"), std::string::npos)
+        << error.message();
+}
+
+TEST_F(DockerOperationsEngineTest, DiskUsageCountsTheLocalImage) {
+    const DockerDiskUsage usage = client.diskUsage();
+    EXPECT_TRUE(usage.layersSize.has_value());
+    EXPECT_FALSE(usage.images.empty());
+}
+
+// An engine of this test's own, so that its prunes reach nothing of other tests.
+class PrivateEngine {
+public:
+    PrivateEngine() {
+        if (std::system(command("start").c_str()) != 0) {
+            throw std::runtime_error("the private engine did not start");
+        }
+    }
+    ~PrivateEngine() { std::system(command("stop").c_str()); }
+    std::string socketPath() const { return (directory_ / "podman.sock").string(); }
+
+private:
+    std::string command(const char* verb) const {
+        return std::string(TIDEWELL_SOURCE_DIR) + "/scripts/engine.sh " + verb + " " +
+               directory_.string() + " >/dev/null 2>&1";
+    }
+    testing::TemporaryDirectory root_{"twp"};
+    std::filesystem::path directory_ = root_ / "e";
+};
+
+TEST(DockerPruneEngineTest, PrunesReportWhatTheyRemoved) {
+    PrivateEngine engine;
+    const DockerAPIClient client(engine.socketPath(), DockerRetryPolicy(3, 250ms));
+
+    // Without a network, so that this engine's containers touch no bridge of the shared one.
+    ScratchContainer exited(client, "tw-prune-exited",
+                            shellContainer("true", R"({"HostConfig":{"NetworkMode":"none"}})"));
+    client.startContainer(exited.id());
+    client.request("POST", "/containers/" + exited.id() + "/wait", std::nullopt, std::nullopt);
+    const DockerPruneResult containers = client.pruneContainers();
+    EXPECT_EQ(containers.deleted, std::vector<std::string>{exited.id()});
+    EXPECT_GE(containers.spaceReclaimed, 0);
+
+    client.createVolume("tw-prune-volume");
+    const DockerPruneResult volumes = client.pruneVolumes();
+    EXPECT_EQ(volumes.deleted, std::vector<std::string>{"tw-prune-volume"});
+    EXPECT_TRUE(client.listVolumes().empty());
+
+    // The only image is tagged, so an image prune removes nothing and keeps it.
+    EXPECT_EQ(client.pruneImages(), (DockerPruneResult{0, {}}));
+    EXPECT_EQ(client.listImages().size(), 1u);
+}
+
+} // namespace
+} // namespace tidewell
