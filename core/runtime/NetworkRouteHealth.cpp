@@ -2,6 +2,8 @@
 
 #include "core/support/Text.h"
 
+#include <set>
+
 namespace tidewell::NetworkRouteHealth {
 
 namespace {
@@ -24,6 +26,29 @@ std::string beforeSlash(std::string_view text) {
 }
 
 } // namespace
+
+std::vector<UnroutableNetwork>
+publishingNetworks(const std::vector<DockerContainerSummary>& containers,
+                   const std::vector<DockerNetworkSummary>& networks) {
+    std::set<std::string> names;
+    for (const auto& container : containers) {
+        if (container.isRunning() && container.publishesPorts()) {
+            for (auto& name : container.networkNames()) {
+                names.insert(std::move(name));
+            }
+        }
+    }
+    std::vector<UnroutableNetwork> out;
+    for (const auto& network : networks) {
+        if (!names.count(network.name)) {
+            continue;
+        }
+        if (auto subnet = network.subnet()) {
+            out.push_back({network.name, std::move(*subnet)});
+        }
+    }
+    return out;
+}
 
 std::optional<std::string> routePrefix(std::string_view subnet) {
     const auto address = beforeSlash(subnet);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/api/DockerContainerSummary.h"
+#include "core/api/DockerNetworkSummary.h"
 #include "core/runtime/UnroutableNetwork.h"
 
 #include <optional>
@@ -10,6 +12,13 @@
 // Finds container networks whose subnet has no destination in the host's IPv4 routing table, as
 // netstat prints it (or as RoutingTable renders Linux's table in the same form). Pure functions.
 namespace tidewell::NetworkRouteHealth {
+
+// The networks, in the order of `networks`, that a running container publishing a host port
+// (other than 0) is attached to, each with its declared subnet or else its first address pool's;
+// a network with neither is left out. Two networks of one name both appear.
+std::vector<UnroutableNetwork>
+publishingNetworks(const std::vector<DockerContainerSummary>& containers,
+                   const std::vector<DockerNetworkSummary>& networks);
 
 // The networks, in input order, that have no route in `routes`; a subnet that is not IPv4
 // dotted-quad has no route prefix and so always counts as unroutable.

@@ -33,6 +33,72 @@ TEST(NetworkRouteHealthTest, RoutePrefixDropsTrailingZeroOctets) {
     }
 }
 
+DockerContainerSummary container(const char* state, std::vector<DockerPort> ports,
+                                 std::vector<std::string> networks) {
+    DockerContainerSummary summary;
+    summary.id = "c";
+    summary.state = state;
+    summary.ports = std::move(ports);
+    DockerNetworkSettings settings;
+    settings.networks.emplace();
+    for (const auto& name : networks) {
+        (*settings.networks)[name] = {};
+    }
+    summary.networkSettings = settings;
+    return summary;
+}
+
+DockerNetworkSummary network(const char* name, std::optional<std::string> declared,
+                             std::optional<std::string> pool) {
+    DockerNetworkSummary summary;
+    summary.id = name;
+    summary.name = name;
+    summary.declaredSubnet = std::move(declared);
+    if (pool) {
+        summary.ipam = DockerIPAM{
+            std::vector<DockerIPAMConfig>{{*pool, std::nullopt}, {"10.1.0.0/16", std::nullopt}}};
+    }
+    return summary;
+}
+
+TEST(NetworkRouteHealthTest, PublishingNetworksAreThoseOfRunningContainersWithHostPorts) {
+    const DockerPort published{"0.0.0.0", 80, 8080, "tcp"};
+    const DockerPort privateOnly{std::nullopt, 80, std::nullopt, "tcp"};
+    const DockerPort portZero{"0.0.0.0", 80, 0, "tcp"};
+    const std::vector<DockerContainerSummary> containers = {
+        container("Running", {published}, {"bridge", "lab"}),
+        container("running", {privateOnly, portZero}, {"quiet"}),
+        container("exited", {published}, {"stopped"}),
+        container("running", {published}, {"v6", "bare"}),
+    };
+    DockerContainerSummary noSettings;
+    noSettings.id = "n";
+    noSettings.state = "running";
+    noSettings.ports = std::vector<DockerPort>{published};
+    const std::vector<DockerNetworkSummary> networks = {
+        network("lab", std::nullopt, "10.9.0.0/16"),
+        network("quiet", "10.7.0.0/16", std::nullopt),
+        network("stopped", "10.8.0.0/16", std::nullopt),
+        network("bridge", "192.168.64.0/24", "172.30.0.0/16"),
+        network("bare", std::nullopt, std::nullopt),
+        network("v6", "fd00::/64", std::nullopt),
+        network("lab", "10.10.0.0/16", std::nullopt),
+    };
+    auto all = containers;
+    all.push_back(noSettings);
+    const auto publishing = NetworkRouteHealth::publishingNetworks(all, networks);
+    EXPECT_EQ(publishing, (std::vector<UnroutableNetwork>{{"lab", "10.9.0.0/16"},
+                                                          {"bridge", "192.168.64.0/24"},
+                                                          {"v6", "fd00::/64"},
+                                                          {"lab", "10.10.0.0/16"}}));
+    const auto withBridge = fixture("netstat-rn-inet-bridge.txt");
+    EXPECT_EQ(NetworkRouteHealth::unroutableNetworks(publishing, withBridge),
+              (std::vector<UnroutableNetwork>{
+                  {"lab", "10.9.0.0/16"}, {"v6", "fd00::/64"}, {"lab", "10.10.0.0/16"}}));
+    EXPECT_EQ(NetworkRouteHealth::publishingNetworks({containers[1], containers[2]}, networks),
+              std::vector<UnroutableNetwork>{});
+}
+
 TEST(NetworkRouteHealthTest, MacRoutingTableWithAndWithoutTheBridgeRoute) {
     const std::vector<UnroutableNetwork> networks = {
         {"bridge", "192.168.64.0/24"}, {"v6only", "fd00::/64"}, {"local", "192.168.1.0/24"}};
