@@ -13,12 +13,6 @@ namespace {
 const std::vector<std::string> showArguments = {"context", "show"};
 const std::vector<std::string> listArguments = {"context", "ls", "--format", "{{.Name}}"};
 
-bool isExecutableFile(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           ::access(path.c_str(), X_OK) == 0;
-}
-
 std::string joined(const std::vector<std::string>& arguments) {
     std::string out;
     for (const auto& argument : arguments) {
@@ -36,6 +30,16 @@ std::optional<std::string> nonEmpty(const Environment& environment, const std::s
 }
 
 } // namespace
+
+bool isExecutableFile(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+}
+
+std::optional<std::string> executablePath() {
+    return executablePath(isExecutableFile);
+}
 
 std::optional<std::string> executablePath(const std::function<bool(const std::string&)>& exists,
                                           const std::vector<std::string>& paths) {

@@ -32,6 +32,12 @@ inline const std::vector<std::string> searchPaths = {"/usr/local/bin/docker",
 std::optional<std::string> executablePath(const std::function<bool(const std::string&)>& exists,
                                           const std::vector<std::string>& paths = searchPaths);
 
+// The first of `searchPaths` that is an executable file (a regular file this process may run):
+// where the tool is, for every caller that starts it (contexts here, Compose elsewhere).
+std::optional<std::string> executablePath();
+// Whether `path` is a regular file this process may execute.
+bool isExecutableFile(const std::string& path);
+
 // The one place that starts the tool: the first of `paths` that is an executable file, the
 // arguments, `environment` (nothing: this process's), output and errors captured together,
 // 10 seconds and a 0.5-second grace. Answers the trimmed output; a non-zero exit throws

@@ -258,6 +258,7 @@ TEST_F(DockerCLITest, ReadersAndTheMissingTool) {
         },
         DockerCLIError);
     EXPECT_EQ(DockerCLI::activeContext(nowhere), std::nullopt);
+    EXPECT_EQ(DockerCLI::executablePath(), "/usr/local/bin/docker");
     EXPECT_EQ(
         DockerCLI::executablePath([](const auto& path) { return path != "/usr/local/bin/docker"; }),
         "/opt/homebrew/bin/docker");
