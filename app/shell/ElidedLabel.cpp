@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 
 namespace tidewell {
 namespace {
@@ -32,7 +33,27 @@ void ElidedLabel::setText(const QString& text) {
 }
 
 QString ElidedLabel::displayedText() const {
-    return fontMetrics().elidedText(oneLine(text_), mode_, width());
+    return QFontMetrics(displayedFont()).elidedText(oneLine(text_), mode_, width());
+}
+
+void ElidedLabel::setMinimumScaleFactor(double factor) {
+    minimumScaleFactor_ = std::clamp(factor, 0.1, 1.0);
+    update();
+}
+
+QFont ElidedLabel::displayedFont() const {
+    QFont shown = font();
+    const int natural = fontMetrics().horizontalAdvance(oneLine(text_));
+    if (natural <= width() || minimumScaleFactor_ >= 1.0 || natural == 0) {
+        return shown;
+    }
+    const double scale = std::max(minimumScaleFactor_, static_cast<double>(width()) / natural);
+    if (shown.pixelSize() > 0) {
+        shown.setPixelSize(std::max(1, static_cast<int>(shown.pixelSize() * scale)));
+    } else {
+        shown.setPointSizeF(shown.pointSizeF() * scale);
+    }
+    return shown;
 }
 
 void ElidedLabel::setColor(std::optional<QColor> colour) {
@@ -57,6 +78,7 @@ QSize ElidedLabel::minimumSizeHint() const {
 
 void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    painter.setFont(displayedFont());
     painter.setPen(colour_.value_or(palette().color(foregroundRole())));
     painter.drawText(rect(), static_cast<int>(alignment_ | Qt::TextSingleLine), displayedText());
 }

@@ -20,6 +20,11 @@ public:
     // The text as it is drawn at the current width.
     QString displayedText() const;
 
+    // Before cutting, the font may shrink down to `factor` of its size to fit (1: never).
+    void setMinimumScaleFactor(double factor);
+    // The font the text is drawn in at the current width.
+    QFont displayedFont() const;
+
     void setColor(std::optional<QColor> colour);
     void setAlignment(Qt::Alignment alignment);
 
@@ -33,6 +38,7 @@ private:
     QString text_;
     Qt::TextElideMode mode_;
     std::optional<QColor> colour_;
+    double minimumScaleFactor_ = 1.0;
     Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;
 };
 

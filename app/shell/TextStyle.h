@@ -2,8 +2,8 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPainterPath>
 
-class QPainterPath;
 class QRectF;
 class QWidget;
 

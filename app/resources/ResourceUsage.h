@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/api/DockerContainerSummary.h"
+#include "core/api/DockerImageSummary.h"
+
+#include <string>
+#include <vector>
+
+namespace tidewell {
+
+// Which containers use an image, and which are attached to a network; pure single passes that
+// keep the containers' order.
+namespace ResourceUsage {
+
+// A container with an image id matches by that id alone (equal, or its 12-character short
+// form a prefix of the image's id); one without matches by its image reference (one of the
+// image's tags, or the image's id).
+std::vector<DockerContainerSummary>
+containersUsingImage(const DockerImageSummary& image,
+                     const std::vector<DockerContainerSummary>& containers);
+
+std::vector<DockerContainerSummary>
+containersOnNetwork(const std::string& network,
+                    const std::vector<DockerContainerSummary>& containers);
+
+} // namespace ResourceUsage
+
+} // namespace tidewell

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Lucide.h"
+
+#include <QWidget>
+
+class QLabel;
+
+namespace tidewell {
+
+class LucideIcon;
+
+// The empty state of a list: an icon, a title and a centred description at most 420 wide.
+class EmptyResourceView : public QWidget {
+    Q_OBJECT
+
+public:
+    EmptyResourceView(const QString& title, const QString& description, Lucide icon,
+                      QWidget* parent = nullptr);
+
+    QLabel* titleLabel() const { return title_; }
+    QLabel* descriptionLabel() const { return description_; }
+    LucideIcon* iconView() const { return icon_; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void refreshColours();
+
+    LucideIcon* icon_;
+    QLabel* title_;
+    QLabel* description_;
+};
+
+} // namespace tidewell

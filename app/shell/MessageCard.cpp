@@ -1,0 +1,55 @@
+#include "MessageCard.h"
+
+#include "LucideIcon.h"
+#include "TextStyle.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace tidewell {
+
+using TextStyle::Level;
+
+MessageCard::MessageCard(const QString& title, Lucide icon, const QColor& tint, QWidget* parent)
+    : CardBackground(QColor(), 10, parent) {
+    icon_ = new LucideIcon(icon, this);
+    icon_->setFixedSize(14, 14);
+    icon_->setColor(tint);
+
+    title_ = new QLabel(this);
+    title_->setTextFormat(Qt::PlainText);
+    title_->setText(title);
+    title_->setFont(TextStyle::callout());
+    title_->setWordWrap(true);
+    title_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    QPalette titlePalette = title_->palette();
+    titlePalette.setColor(QPalette::WindowText, tint);
+    title_->setPalette(titlePalette);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(8);
+    layout->addWidget(icon_, 0, Qt::AlignVCenter);
+    layout->addWidget(title_, 1, Qt::AlignVCenter);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    refreshColours();
+}
+
+void MessageCard::setTitle(const QString& title) {
+    title_->setText(title);
+}
+
+void MessageCard::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) {
+        refreshColours();
+    }
+    CardBackground::changeEvent(event);
+}
+
+void MessageCard::refreshColours() {
+    const QColor quaternary = TextStyle::foreground(this, Level::quaternary);
+    setFill(TextStyle::withOpacity(quaternary, quaternary.alphaF() * 0.45));
+}
+
+} // namespace tidewell

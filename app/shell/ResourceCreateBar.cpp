@@ -1,0 +1,121 @@
+#include "ResourceCreateBar.h"
+
+#include "AppTheme.h"
+#include "BusyIndicator.h"
+#include "LucideBundle.h"
+#include "TextStyle.h"
+#include "core/support/Text.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+
+namespace tidewell {
+
+ResourceCreateBar::ResourceCreateBar(const QString& placeholder, const QString& actionTitle,
+                                     Lucide icon, bool isBusy, bool isEnabled,
+                                     std::function<void(const QString&)> action, QWidget* parent)
+    : QWidget(parent), actionTitle_(actionTitle), icon_(icon), isBusy_(isBusy),
+      isEnabled_(isEnabled), action_(std::move(action)) {
+    field_ = new QLineEdit(this);
+    field_->setPlaceholderText(placeholder);
+    field_->setFont(TextStyle::monospaced(TextStyle::callout().pixelSize()));
+    field_->installEventFilter(this);
+    connect(field_, &QLineEdit::returnPressed, this, &ResourceCreateBar::submit);
+    connect(field_, &QLineEdit::textChanged, this, &ResourceCreateBar::refresh);
+
+    // The prominent style: the accent fill with white text.
+    button_ = new QPushButton(this);
+    button_->setAutoDefault(false);
+    QPalette prominent = button_->palette();
+    prominent.setColor(QPalette::Button, AppTheme::dark().accent);
+    prominent.setColor(QPalette::ButtonText, Qt::white);
+    button_->setPalette(prominent);
+    button_->setIconSize(QSize(12, 12));
+    connect(button_, &QPushButton::clicked, this, &ResourceCreateBar::submit);
+
+    busy_ = new BusyIndicator(button_);
+    QPalette busyPalette = busy_->palette();
+    busyPalette.setColor(QPalette::WindowText, Qt::white);
+    busy_->setPalette(busyPalette);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(20, 12, 20, 12);
+    layout->setSpacing(10);
+    layout->addWidget(field_, 1, Qt::AlignVCenter);
+    layout->addWidget(button_, 0, Qt::AlignVCenter);
+    refresh();
+}
+
+void ResourceCreateBar::setBusy(bool isBusy) {
+    isBusy_ = isBusy;
+    refresh();
+}
+
+void ResourceCreateBar::setActionEnabled(bool isEnabled) {
+    isEnabled_ = isEnabled;
+    refresh();
+}
+
+void ResourceCreateBar::focusField() {
+    field_->setFocus(Qt::OtherFocusReason);
+}
+
+QString ResourceCreateBar::text() const {
+    return field_->text();
+}
+
+void ResourceCreateBar::setText(const QString& text) {
+    field_->setText(text);
+}
+
+void ResourceCreateBar::submit() {
+    const QString trimmed =
+        QString::fromStdString(text::trimWhitespaceAndNewlines(field_->text().toStdString()));
+    if (trimmed.isEmpty()) {
+        return;
+    }
+    action_(trimmed);
+    field_->clear();
+}
+
+bool ResourceCreateBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == field_) {
+        if (event->type() == QEvent::FocusIn) {
+            emit fieldFocusChanged(true);
+        } else if (event->type() == QEvent::FocusOut) {
+            emit fieldFocusChanged(false);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ResourceCreateBar::refresh() {
+    const bool blank = text::trimWhitespace(field_->text().toStdString()).empty();
+    button_->setEnabled(isEnabled_ && !isBusy_ && !blank);
+
+    // Both labels size the button alike, so it keeps its width while busy.
+    QPixmap iconImage(QSize(12, 12) * devicePixelRatioF());
+    iconImage.setDevicePixelRatio(devicePixelRatioF());
+    iconImage.fill(Qt::transparent);
+    {
+        QPainter painter(&iconImage);
+        LucideBundle::of(this)->templateImage(icon_).draw(painter, QRectF(0, 0, 12, 12), Qt::white);
+    }
+    button_->setText(actionTitle_);
+    button_->setIcon(QIcon(iconImage));
+    button_->setMinimumWidth(button_->sizeHint().width());
+    if (isBusy_) {
+        button_->setText(QString());
+        button_->setIcon(QIcon());
+    }
+    busy_->setVisible(isBusy_);
+    busy_->move((button_->minimumWidth() - busy_->width()) / 2,
+                (button_->sizeHint().height() - busy_->height()) / 2);
+}
+
+} // namespace tidewell
