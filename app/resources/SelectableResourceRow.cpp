@@ -88,7 +88,7 @@ SelectableResourceRow::SelectableResourceRow(bool isSelected, const QString& acc
                                              std::function<void()> action, QWidget* content,
                                              QList<QWidget*> actions, QWidget* parent)
     : QWidget(parent), selected_(isSelected) {
-    setFixedHeight(height);
+    setFixedHeight(rowHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover);
 
@@ -133,7 +133,7 @@ void SelectableResourceRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const AppTheme theme = AppTheme::of(this);
     painter.fillRect(rect(), rowBackground(theme, selected_, hovered_));
-    painter.fillRect(QRect(0, height - 1, width(), 1), theme.hairline);
+    painter.fillRect(QRect(0, height() - 1, width(), 1), theme.hairline);
 }
 
 void SelectableResourceRow::enterEvent(QEnterEvent* event) {

@@ -38,7 +38,7 @@ class SelectableResourceRow : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int height = 44;
+    static constexpr int rowHeight = 44;
 
     SelectableResourceRow(bool isSelected, const QString& accessibilityLabel,
                           std::function<void()> action, QWidget* content, QList<QWidget*> actions,

@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 namespace tidewell {
 namespace {
@@ -49,7 +50,10 @@ QFont ElidedLabel::displayedFont() const {
     }
     const double scale = std::max(minimumScaleFactor_, static_cast<double>(width()) / natural);
     if (shown.pixelSize() > 0) {
-        shown.setPixelSize(std::max(1, static_cast<int>(shown.pixelSize() * scale)));
+        // Whole pixels: never below the smallest size allowed, never above what fits.
+        const int smallest = static_cast<int>(std::ceil(shown.pixelSize() * minimumScaleFactor_));
+        const int fitting = static_cast<int>(std::floor(shown.pixelSize() * scale));
+        shown.setPixelSize(std::max({1, smallest, fitting}));
     } else {
         shown.setPointSizeF(shown.pointSizeF() * scale);
     }

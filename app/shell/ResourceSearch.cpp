@@ -41,4 +41,23 @@ bool matches(const QString& query, std::initializer_list<std::optional<std::stri
     return false;
 }
 
+std::vector<ContainerGroup> containerGroups(const std::vector<ContainerGroup>& groups,
+                                            const QString& query) {
+    std::vector<ContainerGroup> result;
+    for (const ContainerGroup& group : groups) {
+        ContainerGroup kept{.project = group.project, .containers = {}};
+        for (const DockerContainerSummary& container : group.containers) {
+            if (matches(query, {std::optional<std::string>(container.name()), container.image,
+                                std::optional<std::string>(container.id),
+                                container.composeService(), container.composeProject()})) {
+                kept.containers.push_back(container);
+            }
+        }
+        if (!kept.containers.empty()) {
+            result.push_back(std::move(kept));
+        }
+    }
+    return result;
+}
+
 } // namespace tidewell::ResourceSearch

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "core/compose/ContainerGroup.h"
+
 #include <QString>
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tidewell {
 
@@ -14,6 +17,11 @@ namespace ResourceSearch {
 // fields (absent and empty ones skipped) contains it, letter case ignored (marks are not).
 bool matches(const QString& query, std::initializer_list<std::optional<QString>> fields);
 bool matches(const QString& query, std::initializer_list<std::optional<std::string>> fields);
+
+// Each group with only its containers that match by name, image, id, Compose service or
+// Compose project; groups left empty are dropped; order is kept.
+std::vector<ContainerGroup> containerGroups(const std::vector<ContainerGroup>& groups,
+                                            const QString& query);
 
 } // namespace ResourceSearch
 

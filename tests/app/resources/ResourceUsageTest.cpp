@@ -1,0 +1,82 @@
+#include "app/resources/ResourceUsage.h"
+
+#include <gtest/gtest.h>
+
+namespace tidewell {
+namespace {
+
+DockerContainerSummary container(std::string id, std::optional<std::string> imageID,
+                                 std::optional<std::string> image) {
+    DockerContainerSummary summary;
+    summary.id = std::move(id);
+    summary.imageID = std::move(imageID);
+    summary.image = std::move(image);
+    return summary;
+}
+
+std::vector<std::string> ids(const std::vector<DockerContainerSummary>& containers) {
+    std::vector<std::string> result;
+    for (const auto& c : containers) {
+        result.push_back(c.id);
+    }
+    return result;
+}
+
+TEST(ResourceUsageTest, ContainersUsingAnImageMatchByIdFirstThenByReference) {
+    const std::string full = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+    DockerImageSummary image;
+    image.id = "sha256:" + full;
+    image.repositoryTags = std::vector<std::string>{"alpine:3.20", "alpine:latest"};
+
+    const std::vector<DockerContainerSummary> containers = {
+        container("full-id", "sha256:" + full, std::nullopt),
+        container("bare-id", full, std::nullopt),
+        container("short-id", "0123456789ab", "other:tag"),
+        // Eleven characters: no match, and its tag is not consulted.
+        container("too-short", "0123456789a", "alpine:3.20"),
+        container("other-id", "sha256:ffff", "alpine:3.20"),
+        container("by-tag", "", "alpine:3.20"),
+        container("untagged-name", std::nullopt, "alpine"),
+        container("by-image-id", std::nullopt, "sha256:" + full),
+        container("nothing", std::nullopt, std::nullopt),
+    };
+    EXPECT_EQ(
+        ids(ResourceUsage::containersUsingImage(image, containers)),
+        (std::vector<std::string>{"full-id", "bare-id", "short-id", "by-tag", "by-image-id"}));
+
+    DockerImageSummary untagged;
+    untagged.id = full;
+    EXPECT_EQ(ids(ResourceUsage::containersUsingImage(untagged, containers)),
+              (std::vector<std::string>{"full-id", "bare-id", "short-id", "by-image-id"}));
+    EXPECT_TRUE(ResourceUsage::containersUsingImage(image, {}).empty());
+}
+
+TEST(ResourceUsageTest, ContainersOnANetworkMatchItsNameExactly) {
+    auto attached = [](std::string id, std::vector<std::string> networks) {
+        DockerContainerSummary summary;
+        summary.id = std::move(id);
+        DockerNetworkSettings settings;
+        settings.networks = std::map<std::string, DockerNetworkEndpoint>{};
+        for (const auto& network : networks) {
+            (*settings.networks)[network] = {};
+        }
+        summary.networkSettings = settings;
+        return summary;
+    };
+    DockerContainerSummary bare;
+    bare.id = "bare";
+    const std::vector<DockerContainerSummary> containers = {attached("both", {"bridge", "backend"}),
+                                                            bare, attached("front", {"frontend"}),
+                                                            attached("back", {"backend"})};
+
+    EXPECT_EQ(ids(ResourceUsage::containersOnNetwork("bridge", containers)),
+              std::vector<std::string>{"both"});
+    EXPECT_EQ(ids(ResourceUsage::containersOnNetwork("backend", containers)),
+              (std::vector<std::string>{"both", "back"}));
+    for (const char* other : {"Backend", "back", "", "host"}) {
+        EXPECT_TRUE(ResourceUsage::containersOnNetwork(other, containers).empty()) << other;
+    }
+}
+
+} // namespace
+} // namespace tidewell

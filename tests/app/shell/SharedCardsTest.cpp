@@ -1,0 +1,177 @@
+#include "app/shell/BusyIndicator.h"
+#include "app/shell/ElidedLabel.h"
+#include "app/shell/EmptyResourceView.h"
+#include "app/shell/LucideIcon.h"
+#include "app/shell/MessageCard.h"
+#include "app/shell/MetricCard.h"
+#include "app/shell/OutputCard.h"
+#include "app/shell/ResourceCreateBar.h"
+#include "app/support/EventLoop.h"
+#include "app/support/QtPrinting.h"
+#include "app/support/WidgetEvents.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace tidewell {
+namespace {
+
+class CreateBarFixture : public ::testing::Test {
+protected:
+    CreateBarFixture()
+        : bar("nginx:latest", "Pull", Lucide::download, false, true,
+              [this](const QString& text) { submitted.push_back(text); }) {
+        bar.resize(500, 60);
+        bar.show();
+        test::drainEvents();
+    }
+
+    void clickButton() {
+        QPushButton* button = bar.actionButton();
+        test::clickAt(&bar, button->geometry().center());
+    }
+
+    std::vector<QString> submitted;
+    ResourceCreateBar bar;
+};
+
+TEST_F(CreateBarFixture, SubmitsTheTrimmedTextAndEmptiesTheField) {
+    bar.createField()->setText("  redis  ");
+    EXPECT_TRUE(bar.actionButton()->isEnabled());
+    clickButton();
+    EXPECT_EQ(submitted, std::vector<QString>{"redis"});
+    EXPECT_EQ(bar.text(), "");
+    EXPECT_FALSE(bar.actionButton()->isEnabled());
+
+    bar.createField()->setText("\tvolume-a ");
+    test::pressReturn(bar.createField());
+    EXPECT_EQ(submitted, (std::vector<QString>{"redis", "volume-a"}));
+    EXPECT_EQ(bar.text(), "");
+}
+
+TEST_F(CreateBarFixture, BlankTextDisablesTheButtonAndReturnDoesNothing) {
+    for (const QString& blank : {QString("   "), QString("\t \t")}) {
+        bar.createField()->setText(blank);
+        EXPECT_FALSE(bar.actionButton()->isEnabled());
+        test::pressReturn(bar.createField());
+        EXPECT_TRUE(submitted.empty());
+        EXPECT_EQ(bar.text(), blank);
+    }
+}
+
+TEST_F(CreateBarFixture, WhileBusyOnlyTheButtonIsHeldBack) {
+    bar.setBusy(true);
+    bar.createField()->setText("redis");
+    test::drainEvents();
+    EXPECT_FALSE(bar.actionButton()->isEnabled());
+    EXPECT_TRUE(bar.busyIndicator()->isVisible());
+    EXPECT_TRUE(bar.actionButton()->text().isEmpty());
+    clickButton();
+    EXPECT_TRUE(submitted.empty());
+    EXPECT_TRUE(bar.createField()->isEnabled());
+    test::pressReturn(bar.createField());
+    EXPECT_EQ(submitted, std::vector<QString>{"redis"});
+
+    bar.setBusy(false);
+    test::drainEvents();
+    EXPECT_FALSE(bar.busyIndicator()->isVisible());
+    EXPECT_EQ(bar.actionButton()->text(), "Pull");
+}
+
+TEST_F(CreateBarFixture, DisabledActionStillSubmitsFromTheField) {
+    bar.setActionEnabled(false);
+    bar.createField()->setText("redis");
+    EXPECT_FALSE(bar.actionButton()->isEnabled());
+    test::pressReturn(bar.createField());
+    EXPECT_EQ(submitted, std::vector<QString>{"redis"});
+}
+
+TEST_F(CreateBarFixture, ReportsTheFieldsFocus) {
+    std::vector<bool> focus;
+    QObject::connect(&bar, &ResourceCreateBar::fieldFocusChanged,
+                     [&focus](bool focused) { focus.push_back(focused); });
+    QApplication::setActiveWindow(&bar);
+    bar.createField()->clearFocus();
+    test::drainEvents();
+    focus.clear();
+    bar.focusField();
+    test::drainEvents();
+    EXPECT_TRUE(bar.createField()->hasFocus());
+    EXPECT_EQ(focus, std::vector<bool>{true});
+    bar.createField()->clearFocus();
+    EXPECT_EQ(focus, (std::vector<bool>{true, false}));
+}
+
+TEST(SharedCardsTest, MetricValueShrinksToSevenTenthsBeforeItIsCut) {
+    MetricCard card("Disk used", "12", Lucide::hardDrive, Qt::blue);
+    card.show();
+    ElidedLabel* value = card.valueLabel();
+    const int natural = value->font().pixelSize();
+
+    card.resize(400, card.sizeHint().height());
+    test::drainEvents();
+    EXPECT_EQ(value->displayedFont().pixelSize(), natural);
+    EXPECT_EQ(value->displayedText(), "12");
+
+    // A value a little too wide shrinks without being cut.
+    const QString text = "123456789012345";
+    value->setText(text);
+    const int needed = QFontMetrics(value->font()).horizontalAdvance(text);
+    value->setFixedWidth(needed * 0.85);
+    EXPECT_LT(value->displayedFont().pixelSize(), natural);
+    EXPECT_GE(value->displayedFont().pixelSize(), std::ceil(natural * 0.7));
+    EXPECT_EQ(value->displayedText(), text);
+
+    // One far too wide stops at 0.7 of the size and is cut at its end.
+    value->setFixedWidth(needed / 3);
+    EXPECT_EQ(value->displayedFont().pixelSize(), static_cast<int>(std::ceil(natural * 0.7)));
+    EXPECT_TRUE(value->displayedText().endsWith(QChar(0x2026)));
+    EXPECT_TRUE(value->displayedText().startsWith("12"));
+}
+
+TEST(SharedCardsTest, CardsShowTheirTextsVerbatimAsPlainText) {
+    const QString markup = "<b>web</b> &amp; <i>db</i>";
+    MessageCard message(markup, Lucide::info, Qt::red);
+    EXPECT_EQ(message.titleLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(message.titleLabel()->text(), markup);
+    EXPECT_TRUE(message.titleLabel()->wordWrap());
+    EXPECT_EQ(message.titleLabel()->palette().color(QPalette::WindowText), QColor(Qt::red));
+
+    OutputCard output("Output", markup);
+    EXPECT_EQ(output.outputLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(output.outputLabel()->text(), markup);
+    EXPECT_TRUE(output.outputLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_EQ(output.outputLabel()->font().styleHint(), QFont::Monospace);
+    EXPECT_EQ(output.titleLabel()->textFormat(), Qt::PlainText);
+
+    EmptyResourceView empty(markup, markup, Lucide::database);
+    EXPECT_EQ(empty.titleLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(empty.descriptionLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(empty.descriptionLabel()->maximumWidth(), 420);
+    EXPECT_EQ(empty.iconView()->size(), QSize(28, 28));
+
+    MetricCard metric(markup, markup, Lucide::container, Qt::blue);
+    EXPECT_EQ(metric.titleLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(metric.valueLabel()->text(), markup);
+}
+
+TEST(SharedCardsTest, OutputCardIsWhiteOnBlackInEveryAppearance) {
+    for (const QColor& foreground : {QColor(Qt::black), QColor(Qt::white)}) {
+        QWidget holder;
+        QPalette palette = holder.palette();
+        palette.setColor(QPalette::WindowText, foreground);
+        holder.setPalette(palette);
+        auto* card = new OutputCard("Output", "ok", &holder);
+        EXPECT_EQ(card->outputLabel()->palette().color(QPalette::WindowText), QColor(Qt::white));
+        const QColor title = card->titleLabel()->palette().color(QPalette::WindowText);
+        EXPECT_EQ(title.rgb(), QColor(Qt::white).rgb());
+        EXPECT_LT(title.alphaF(), 1.0);
+        EXPECT_NEAR(card->fill().alphaF(), 0.88, 0.01);
+        EXPECT_EQ(card->fill().rgb(), QColor(Qt::black).rgb());
+    }
+}
+
+} // namespace
+} // namespace tidewell
