@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/runtime/DockerCLI.h"
+
 #include <functional>
 #include <map>
 #include <optional>
@@ -15,8 +17,9 @@ public:
     using Environment = std::map<std::string, std::string>;
     using ExecutableTest = std::function<bool(const std::string&)>;
 
-    // Where `docker` is looked for, in order; the user's search path is never consulted.
-    static const std::vector<std::string>& searchPaths();
+    // Where `docker` is looked for, in order; the user's search path is never consulted. One
+    // list for every caller that starts the tool.
+    static const std::vector<std::string>& searchPaths() { return DockerCLI::searchPaths; }
 
     struct Plan {
         std::optional<std::string> executablePath; // nothing when no search path qualifies
@@ -30,10 +33,7 @@ public:
     // for none).
     static Plan plan(const std::string& socketPath, const std::vector<std::string>& arguments,
                      Environment environment,
-                     const ExecutableTest& executableExists = isExecutableFile);
-
-    // A regular file (after links) that this process may execute.
-    static bool isExecutableFile(const std::string& path);
+                     const ExecutableTest& executableExists = DockerCLI::isExecutableFile);
 };
 
 } // namespace tidewell

@@ -59,7 +59,7 @@ public:
     };
 
     explicit ComposeRunner(std::string socketPath, ComposeCommand::ExecutableTest executableExists =
-                                                       ComposeCommand::isExecutableFile)
+                                                       DockerCLI::isExecutableFile)
         : socketPath_(std::move(socketPath)), executableExists_(std::move(executableExists)) {}
 
     const std::string& socketPath() const { return socketPath_; }

@@ -34,7 +34,7 @@ template <typename Call> RunnerError runnerError(Call call) {
 class ComposeRunnerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(ComposeCommand::isExecutableFile("/usr/local/bin/docker"))
+        ASSERT_TRUE(DockerCLI::isExecutableFile("/usr/local/bin/docker"))
             << "these tests run the real docker CLI at /usr/local/bin/docker";
         fs::create_directories(temp / "config/cli-plugins");
         fs::create_directories(temp / "fake");
@@ -263,13 +263,8 @@ TEST(ComposeCommandTest, Plan) {
     EXPECT_EQ(none.executablePath, std::nullopt);
     EXPECT_EQ(none.arguments, (Args{"compose", "--help"}));
 
-    testing::TemporaryDirectory temp;
-    writeFileAtomically(temp / "plain", "x", 0644);
-    writeFileAtomically(temp / "tool", "x", 0755);
-    EXPECT_FALSE(ComposeCommand::isExecutableFile(temp / "plain"));
-    EXPECT_TRUE(ComposeCommand::isExecutableFile(temp / "tool"));
-    EXPECT_FALSE(ComposeCommand::isExecutableFile(temp.path()));
-    EXPECT_FALSE(ComposeCommand::isExecutableFile(temp / "missing"));
+    EXPECT_EQ(ComposeCommand::searchPaths(),
+              (Args{"/usr/local/bin/docker", "/opt/homebrew/bin/docker", "/usr/bin/docker"}));
 }
 
 TEST(ComposeCommandTest, ArgumentsForAStack) {
