@@ -6,17 +6,25 @@
 //   cmake --build build-bench --target LogDemultiplexBench && build-bench/bin/LogDemultiplexBench
 // It prints each speed as a ratio to memcpy (goal: at least 0.25) and each peak as a multiple of
 // the stream's size (goal: below 3).
+#include "core/api/DockerAPIClient.h"
 #include "core/api/DockerLogDemultiplexer.h"
+#include "fakes/FakeEngine.h"
+#include "support/TemporaryDirectory.h"
 
 #include <benchmark/benchmark.h>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -151,6 +159,35 @@ template <typename Work> double peakMultiple(Work work) {
     return static_cast<double>(peak - before) / static_cast<double>(kStreamSize / 1024);
 }
 
+// Reads the stream as `containerLogs` does, from a fake engine in a child process (so that the
+// engine's own copy of the stream is not counted): the transport's buffer, the parsed body and
+// the decoded text together.
+double peakMultipleThroughTheClient() {
+    tidewell::testing::TemporaryDirectory directory;
+    const std::string socketPath = (directory / "logs.sock").string();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        tidewell::testing::FakeEngine engine(socketPath);
+        engine.setHandler([stream = makeLogStream(kStreamSize)](const auto&) {
+            return tidewell::testing::FakeReply::answer(200, stream);
+        });
+        std::ofstream(socketPath + ".ready") << "ready";
+        ::pause();
+        ::_exit(0);
+    }
+    while (!std::filesystem::exists(socketPath + ".ready")) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const tidewell::DockerAPIClient client(socketPath, tidewell::DockerRetryPolicy(1, {}));
+    std::size_t length = 0;
+    const double multiple =
+        peakMultiple([&] { length = client.containerLogs("bench", std::nullopt).size(); });
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    std::printf("  (%zu bytes of text read)\n", length);
+    return multiple;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -176,5 +213,7 @@ int main(int argc, char** argv) {
         benchmark::DoNotOptimize(text.data());
     });
     std::printf("  %-36s %.2f\n", "decode an owned body in place", inPlace);
+    const double throughClient = peakMultipleThroughTheClient();
+    std::printf("  %-36s %.2f\n", "containerLogs from a fake engine", throughClient);
     return 0;
 }
