@@ -4,6 +4,7 @@
 // leftovers, run on an engine of their own.
 #include "core/api/DockerAPIClient.h"
 #include "core/api/DockerAPIError.h"
+#include "core/api/UnixSocketError.h"
 #include "support/RealEngine.h"
 #include "support/TemporaryDirectory.h"
 
@@ -227,7 +228,20 @@ TEST_F(DockerOperationsEngineTest, APullThatCannotReachItsRegistryFailsWithTheSt
 }
 
 TEST_F(DockerOperationsEngineTest, DiskUsageCountsTheLocalImage) {
-    const DockerDiskUsage usage = client.diskUsage();
+    // podman measures every container's and volume's size to answer, which can outlast the
+    // 5-second time-out while the other test programs keep it busy; that is the engine's
+    // slowness, not the client's fault, so a time-out is tried again.
+    std::optional<DockerDiskUsage> answered;
+    for (int attempt = 0; attempt < 3 && !answered; ++attempt) {
+        try {
+            answered = client.diskUsage();
+        } catch (const UnixSocketError& error) {
+            if (error != UnixSocketError::timedOut() || attempt == 2) {
+                throw;
+            }
+        }
+    }
+    const DockerDiskUsage& usage = *answered;
     EXPECT_TRUE(usage.layersSize.has_value());
     EXPECT_FALSE(usage.images.empty());
 }
