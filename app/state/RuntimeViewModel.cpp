@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstring>
 
 namespace tidewell {
@@ -164,6 +165,28 @@ void RuntimeViewModel::setIsDockerContextInstalled(std::optional<bool> value) {
     store(isDockerContextInstalled_, value, &RuntimeViewModel::isDockerContextInstalledChanged);
 }
 
+void RuntimeViewModel::setStacks(std::vector<ComposeStack> value) {
+    store(stacks_, std::move(value), &RuntimeViewModel::stacksChanged);
+}
+void RuntimeViewModel::setDiscoveredProjects(std::vector<DiscoveredComposeProject> value) {
+    store(discoveredProjects_, std::move(value), &RuntimeViewModel::discoveredProjectsChanged);
+}
+void RuntimeViewModel::setStackStatuses(StackStatuses value) {
+    store(stackStatuses_, std::move(value), &RuntimeViewModel::stackStatusesChanged);
+}
+void RuntimeViewModel::setStackModels(StackModels value) {
+    store(stackModels_, std::move(value), &RuntimeViewModel::stackModelsChanged);
+}
+void RuntimeViewModel::setBusyStackID(std::optional<Uuid> value) {
+    store(busyStackID_, std::move(value), &RuntimeViewModel::busyStackIDChanged);
+}
+void RuntimeViewModel::setStackMessage(std::optional<std::string> value) {
+    store(stackMessage_, std::move(value), &RuntimeViewModel::stackMessageChanged);
+}
+void RuntimeViewModel::setStacksErrorMessage(std::optional<std::string> value) {
+    store(stacksErrorMessage_, std::move(value), &RuntimeViewModel::stacksErrorMessageChanged);
+}
+
 // ---- Shared members ----
 
 bool RuntimeViewModel::helperRunning() const {
@@ -199,6 +222,11 @@ RuntimeProcessConfiguration RuntimeViewModel::runtimeConfiguration() const {
     const auto installRoot = RuntimeProcessConfiguration::bundledInstallRoot(executable);
     return RuntimeProcessConfiguration::make(socktainer, socketPath_, installRoot,
                                              currentEnvironment());
+}
+
+bool RuntimeViewModel::isDiscovered(const ComposeStack& stack) const {
+    return std::none_of(stacks_.begin(), stacks_.end(),
+                        [&](const ComposeStack& registered) { return registered.id == stack.id; });
 }
 
 std::string RuntimeViewModel::userFacingError(const std::exception& error) const {

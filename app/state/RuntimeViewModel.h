@@ -11,6 +11,10 @@
 #include "core/api/DockerNetworkSummary.h"
 #include "core/api/DockerVolumeSummary.h"
 #include "core/api/RuntimeHealthSnapshot.h"
+#include "core/compose/ComposeProjectModel.h"
+#include "core/compose/ComposeServiceStatus.h"
+#include "core/compose/ComposeStack.h"
+#include "core/compose/DiscoveredComposeProject.h"
 #include "core/runtime/RuntimeProcessConfiguration.h"
 #include "core/runtime/RuntimeState.h"
 #include "core/runtime/UnroutableNetwork.h"
@@ -159,6 +163,26 @@ public:
     }
     void setIsDockerContextInstalled(std::optional<bool> value);
 
+    // ---- Stacks ----
+    const std::vector<ComposeStack>& stacks() const { return stacks_; }
+    void setStacks(std::vector<ComposeStack> value);
+    const std::vector<DiscoveredComposeProject>& discoveredProjects() const {
+        return discoveredProjects_;
+    }
+    void setDiscoveredProjects(std::vector<DiscoveredComposeProject> value);
+    using StackStatuses = std::map<Uuid, std::vector<ComposeServiceStatus>>;
+    const StackStatuses& stackStatuses() const { return stackStatuses_; }
+    void setStackStatuses(StackStatuses value);
+    using StackModels = std::map<Uuid, ComposeProjectModel>;
+    const StackModels& stackModels() const { return stackModels_; }
+    void setStackModels(StackModels value);
+    const std::optional<Uuid>& busyStackID() const { return busyStackID_; }
+    void setBusyStackID(std::optional<Uuid> value);
+    const std::optional<std::string>& stackMessage() const { return stackMessage_; }
+    void setStackMessage(std::optional<std::string> value);
+    const std::optional<std::string>& stacksErrorMessage() const { return stacksErrorMessage_; }
+    void setStacksErrorMessage(std::optional<std::string> value);
+
     // ---- Shared members ----
 
     // Records a runtime failure: its text becomes the offline reason and the progress line.
@@ -175,6 +199,8 @@ public:
     bool helperRunning() const;
     // The runtime's programs as this application's bundle and environment place them.
     RuntimeProcessConfiguration runtimeConfiguration() const;
+    // True when no registered stack has this stack's identifier.
+    bool isDiscovered(const ComposeStack& stack) const;
 
 signals:
     void runtimeProcessChanged();
@@ -214,6 +240,13 @@ signals:
     void runtimeLogPathChanged();
     void activeDockerContextChanged();
     void isDockerContextInstalledChanged();
+    void stacksChanged();
+    void discoveredProjectsChanged();
+    void stackStatusesChanged();
+    void stackModelsChanged();
+    void busyStackIDChanged();
+    void stackMessageChanged();
+    void stacksErrorMessageChanged();
 
 private:
     template <typename T> void store(T& field, T value, void (RuntimeViewModel::*changed)()) {
@@ -266,6 +299,13 @@ private:
     std::optional<std::string> runtimeLogPath_;
     std::optional<std::string> activeDockerContext_;
     std::optional<bool> isDockerContextInstalled_;
+    std::vector<ComposeStack> stacks_;
+    std::vector<DiscoveredComposeProject> discoveredProjects_;
+    StackStatuses stackStatuses_;
+    StackModels stackModels_;
+    std::optional<Uuid> busyStackID_;
+    std::optional<std::string> stackMessage_;
+    std::optional<std::string> stacksErrorMessage_;
 };
 
 // The text a message shows for an error: its own sentence, or its plain rendering.

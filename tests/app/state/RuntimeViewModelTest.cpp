@@ -140,6 +140,19 @@ TEST(RuntimeViewModelTest, HealthErrorsReadAsSentences) {
     EXPECT_EQ(model->userFacingError(apiError), *apiError.description());
 }
 
+TEST(RuntimeViewModelTest, AStackIsDiscoveredWhenNoRegisteredOneSharesItsIdentifier) {
+    ModelHarness model;
+    ComposeStack shop(Uuid::random(), "shop", "/srv/shop/compose.yaml");
+    EXPECT_TRUE(model->isDiscovered(shop));
+    ComposeStack other(Uuid::random(), "shop", "/srv/shop/compose.yaml");
+    model->setStacks({other});
+    EXPECT_TRUE(model->isDiscovered(shop));
+    ComposeStack renamed = shop;
+    renamed.name = "store";
+    model->setStacks({other, renamed});
+    EXPECT_FALSE(model->isDiscovered(shop));
+}
+
 TEST(RuntimeViewModelTest, DefaultSocketIsInTheHomeFolder) {
     EXPECT_EQ(RuntimeViewModel::defaultSocketPath(),
               QDir::homePath().toStdString() + "/.socktainer/container.sock");
