@@ -89,6 +89,9 @@ void RuntimeViewModel::setVolumes(std::vector<DockerVolumeSummary> value) {
 void RuntimeViewModel::setNetworks(std::vector<DockerNetworkSummary> value) {
     store(networks_, std::move(value), &RuntimeViewModel::networksChanged);
 }
+void RuntimeViewModel::setDiskUsage(std::optional<DockerDiskUsage> value) {
+    store(diskUsage_, std::move(value), &RuntimeViewModel::diskUsageChanged);
+}
 void RuntimeViewModel::setLogs(std::optional<std::string> value) {
     store(logs_, std::move(value), &RuntimeViewModel::logsChanged);
 }

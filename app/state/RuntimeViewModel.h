@@ -6,6 +6,7 @@
 #include "app/state/WorkPools.h"
 #include "core/api/DockerAPIClient.h"
 #include "core/api/DockerContainerSummary.h"
+#include "core/api/DockerDiskUsage.h"
 #include "core/api/DockerImageDetail.h"
 #include "core/api/DockerImageSummary.h"
 #include "core/api/DockerNetworkSummary.h"
@@ -14,6 +15,7 @@
 #include "core/compose/ComposeProjectModel.h"
 #include "core/compose/ComposeServiceStatus.h"
 #include "core/compose/ComposeStack.h"
+#include "core/compose/ContainerGroup.h"
 #include "core/compose/DiscoveredComposeProject.h"
 #include "core/runtime/RuntimeProcessConfiguration.h"
 #include "core/runtime/RuntimeState.h"
@@ -102,6 +104,8 @@ public:
     void setVolumes(std::vector<DockerVolumeSummary> value);
     const std::vector<DockerNetworkSummary>& networks() const { return networks_; }
     void setNetworks(std::vector<DockerNetworkSummary> value);
+    const std::optional<DockerDiskUsage>& diskUsage() const { return diskUsage_; }
+    void setDiskUsage(std::optional<DockerDiskUsage> value);
     const std::optional<std::string>& logs() const { return logs_; }
     void setLogs(std::optional<std::string> value);
     const std::optional<std::string>& logsContainerName() const { return logsContainerName_; }
@@ -202,6 +206,36 @@ public:
     // True when no registered stack has this stack's identifier.
     bool isDiscovered(const ComposeStack& stack) const;
 
+    // ---- Container actions ----
+    QCoro::Task<> toggle(DockerContainerSummary container);
+    QCoro::Task<> remove(DockerContainerSummary container);
+    QCoro::Task<> run(std::string image);
+    QCoro::Task<> refreshContainers();
+    QCoro::Task<> refreshImages();
+
+    // ---- Resource actions ----
+    QCoro::Task<> restart(DockerContainerSummary container);
+    QCoro::Task<> showLogs(DockerContainerSummary container);
+    QCoro::Task<std::string> inlineLogs(DockerContainerSummary container);
+    QCoro::Task<> start(ContainerGroup group);
+    QCoro::Task<> stop(ContainerGroup group);
+    QCoro::Task<> pruneSystem();
+    QCoro::Task<> pruneUnusedVolumes();
+    QCoro::Task<> pull(std::string reference);
+    QCoro::Task<> loadImageDetail(DockerImageSummary image);
+    QCoro::Task<> remove(DockerImageSummary image);
+    QCoro::Task<> createVolume(std::string name);
+    QCoro::Task<> remove(DockerVolumeSummary volume);
+    QCoro::Task<> createNetwork(std::string name);
+    QCoro::Task<> remove(DockerNetworkSummary network);
+    QCoro::Task<> refreshVolumes();
+    QCoro::Task<> refreshNetworks();
+    // Reads the disk usage; a failed request leaves it absent.
+    QCoro::Task<> refreshDiskUsage();
+
+    // Number of log lines asked for by the two log readers.
+    static constexpr int logTail = 500;
+
 signals:
     void runtimeProcessChanged();
     void runtimeLogHandleChanged();
@@ -217,6 +251,7 @@ signals:
     void containersChanged();
     void volumesChanged();
     void networksChanged();
+    void diskUsageChanged();
     void logsChanged();
     void logsContainerNameChanged();
     void busyResourceChanged();
@@ -249,6 +284,9 @@ signals:
     void stacksErrorMessageChanged();
 
 private:
+    // An action's body: awaited inside a frame, it throws to report failure.
+    using ActionBody = std::function<QCoro::Task<>()>;
+
     template <typename T> void store(T& field, T value, void (RuntimeViewModel::*changed)()) {
         if (field == value) {
             return;
@@ -256,6 +294,31 @@ private:
         field = std::move(value);
         emit(this->*changed)();
     }
+
+    // Runs a blocking client call on the socket pool; the call gets the client by reference.
+    template <typename Call> auto onSockets(Call call) {
+        auto client = client_;
+        auto exchange = [client, call = std::move(call)] { return call(*client); };
+        return offThread(pools_->sockets(), std::move(exchange));
+    }
+
+    QCoro::Task<> withContainer(DockerContainerSummary container, std::string action,
+                                std::optional<std::string> completion, bool refreshList,
+                                bool mutates, ActionBody body);
+    QCoro::Task<> withResource(std::string key, std::string message, ActionBody body);
+
+    QCoro::Task<> engineCall(std::function<void(const DockerAPIClient&)> call);
+    QCoro::Task<> showLogsBody(DockerContainerSummary container);
+    QCoro::Task<> groupBody(std::vector<DockerContainerSummary> containers, bool start,
+                            std::string label);
+    QCoro::Task<> pruneSystemBody();
+    QCoro::Task<> pruneVolumesBody();
+    QCoro::Task<> pullBody(std::string reference);
+    QCoro::Task<> removeImageBody(std::string reference);
+    QCoro::Task<> createVolumeBody(std::string name);
+    QCoro::Task<> removeVolumeBody(std::string name);
+    QCoro::Task<> createNetworkBody(std::string name);
+    QCoro::Task<> removeNetworkBody(std::string id, std::string name);
 
     std::string socketPath_;
     std::shared_ptr<const DockerAPIClient> client_;
@@ -276,6 +339,7 @@ private:
     std::vector<DockerContainerSummary> containers_;
     std::vector<DockerVolumeSummary> volumes_;
     std::vector<DockerNetworkSummary> networks_;
+    std::optional<DockerDiskUsage> diskUsage_;
     std::optional<std::string> logs_;
     std::optional<std::string> logsContainerName_;
     std::optional<std::string> busyResource_;

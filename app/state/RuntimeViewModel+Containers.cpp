@@ -1,0 +1,183 @@
+#include "app/state/OffThread.h"
+#include "app/state/RuntimeViewModel.h"
+#include "core/compose/ComposeProjectDiscovery.h"
+
+#include <algorithm>
+
+namespace tidewell {
+
+namespace {
+
+const std::string ellipsis = "\u2026";
+
+} // namespace
+
+QCoro::Task<> RuntimeViewModel::engineCall(std::function<void(const DockerAPIClient&)> call) {
+    co_await onSockets(std::move(call));
+}
+
+QCoro::Task<> RuntimeViewModel::withContainer(DockerContainerSummary container, std::string action,
+                                              std::optional<std::string> completion,
+                                              bool refreshList, bool mutates, ActionBody body) {
+    // Gate, busy check and marking happen with no wait in between, so a second request for the
+    // same container while one runs finds it busy.
+    if (mutates ? !runtimeState_.allowsMutations() : !runtimeState_.isHealthy()) {
+        co_return;
+    }
+    const std::string id = container.id;
+    if (busyContainerIDs_.contains(id)) {
+        co_return;
+    }
+    auto busy = busyContainerIDs_;
+    busy.insert(id);
+    setBusyContainerIDs(std::move(busy));
+    setContainerMessage(action + " " + container.name() + ellipsis);
+
+    QPointer<RuntimeViewModel> self(this);
+    std::optional<std::string> failure;
+    try {
+        co_await body();
+    } catch (const std::exception& error) {
+        failure = errorText(error);
+    }
+    if (!self) {
+        co_return;
+    }
+    if (failure) {
+        setContainerMessage("Container action failed: " + *failure);
+    } else {
+        setContainerMessage(completion);
+        if (refreshList) {
+            // The container stays busy while the list is read again.
+            co_await refreshContainers();
+            if (!self) {
+                co_return;
+            }
+        }
+    }
+    auto remaining = busyContainerIDs_;
+    remaining.erase(id);
+    setBusyContainerIDs(std::move(remaining));
+}
+
+QCoro::Task<> RuntimeViewModel::toggle(DockerContainerSummary container) {
+    // Judged once, from the record the screen passed in.
+    const bool running = container.isRunning();
+    const std::string id = container.id;
+    std::function<void(const DockerAPIClient&)> call = [id,
+                                                        running](const DockerAPIClient& client) {
+        if (running) {
+            client.stopContainer(id);
+        } else {
+            client.startContainer(id);
+        }
+    };
+    ActionBody body = [this, call] { return engineCall(call); };
+    // The same completion follows a stop: the list read right after shows the stopped state.
+    const std::string completion = container.name() + " is ready.";
+    const std::string action = running ? "Stopping" : "Starting";
+    co_await withContainer(container, action, completion, true, true, body);
+}
+
+QCoro::Task<> RuntimeViewModel::remove(DockerContainerSummary container) {
+    const std::string id = container.id;
+    std::function<void(const DockerAPIClient&)> call = [id](const DockerAPIClient& client) {
+        client.removeContainer(id, true);
+    };
+    ActionBody body = [this, call] { return engineCall(call); };
+    const std::string completion = "Removed " + container.name() + ".";
+    co_await withContainer(container, "Removing", completion, true, true, body);
+}
+
+QCoro::Task<> RuntimeViewModel::run(std::string image) {
+    if (!runtimeState_.allowsMutations()) {
+        setContainerMessage("Start the runtime before launching a container.");
+        co_return;
+    }
+    // Runs may overlap: nothing here checks for one in progress.
+    setIsRunningContainer(true);
+    setContainerMessage("Running " + image + ellipsis);
+    setContainerOutput(std::nullopt);
+
+    QPointer<RuntimeViewModel> self(this);
+    auto runOnce = [image](const DockerAPIClient& client) {
+        return client.run(image, std::vector<std::string>{});
+    };
+    std::optional<DockerRunResult> result;
+    std::optional<std::string> failure;
+    try {
+        result = co_await onSockets(runOnce);
+    } catch (const std::exception& error) {
+        failure = errorText(error);
+    }
+    if (!self) {
+        co_return;
+    }
+    if (failure) {
+        setContainerMessage("Container failed: " + *failure);
+        setIsRunningContainer(false);
+        co_return;
+    }
+    setContainerOutput(result->output);
+    setContainerMessage(image + " exited with status " + std::to_string(result->exitCode) + ".");
+    co_await refreshContainers();
+    if (!self) {
+        co_return;
+    }
+    setIsRunningContainer(false);
+}
+
+QCoro::Task<> RuntimeViewModel::refreshContainers() {
+    QPointer<RuntimeViewModel> self(this);
+    auto list = [](const DockerAPIClient& client) { return client.listContainers(true); };
+    std::vector<DockerContainerSummary> containers;
+    std::optional<std::string> failure;
+    try {
+        containers = co_await onSockets(list);
+    } catch (const std::exception& error) {
+        failure = errorText(error);
+    }
+    if (!self) {
+        co_return;
+    }
+    if (failure) {
+        // The previous list, projects and selection stay behind the error.
+        setContainersErrorMessage("Containers could not be listed: " + *failure);
+        co_return;
+    }
+    setContainers(std::move(containers));
+    setDiscoveredProjects(ComposeProjectDiscovery::discover(containers_));
+    setContainersErrorMessage(std::nullopt);
+    if (selectedContainerID_) {
+        const bool present =
+            std::any_of(containers_.begin(), containers_.end(), [this](const auto& container) {
+                return container.id == *selectedContainerID_;
+            });
+        if (!present) {
+            setSelectedContainerID(std::nullopt);
+        }
+    }
+}
+
+QCoro::Task<> RuntimeViewModel::refreshImages() {
+    QPointer<RuntimeViewModel> self(this);
+    auto list = [](const DockerAPIClient& client) { return client.listImages(); };
+    std::vector<DockerImageSummary> images;
+    std::optional<std::string> failure;
+    try {
+        images = co_await onSockets(list);
+    } catch (const std::exception& error) {
+        failure = errorText(error);
+    }
+    if (!self) {
+        co_return;
+    }
+    if (failure) {
+        setImagesErrorMessage("Images could not be listed: " + *failure);
+        co_return;
+    }
+    setImages(std::move(images));
+    setImagesErrorMessage(std::nullopt);
+}
+
+} // namespace tidewell

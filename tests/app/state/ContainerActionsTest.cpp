@@ -1,0 +1,152 @@
+#include "app/state/RuntimeViewModel.h"
+#include "core/api/DockerAPIError.h"
+#include "core/api/UnixSocketError.h"
+#include "tests/app/support/ModelHarness.h"
+
+#include <gtest/gtest.h>
+
+namespace tidewell {
+namespace {
+
+using test::finish;
+using test::ModelHarness;
+using Reply = test::SteppedTransport::Reply;
+
+DockerContainerSummary container(std::string id, std::string name, std::string state) {
+    DockerContainerSummary record;
+    record.id = std::move(id);
+    record.names = std::vector<std::string>{"/" + name};
+    record.state = std::move(state);
+    return record;
+}
+
+std::string listing(const std::vector<std::pair<std::string, std::string>>& containers) {
+    std::string body = "[";
+    for (const auto& [id, state] : containers) {
+        body += (body.size() > 1 ? "," : "") + std::string(R"({"Id":")") + id + R"(","Names":["/)" +
+                id + R"("],"State":")" + state + R"("})";
+    }
+    return body + "]";
+}
+
+const std::string listLine = "GET /containers/json?all=1";
+
+TEST(ContainerActionsTest, ToggleMarksTheContainerBusyUntilTheListIsReadAgain) {
+    ModelHarness model;
+    auto web = container("c1", "web", "exited");
+    auto toggle = model->toggle(web);
+    EXPECT_EQ(model.transport->waitForHeld(), "POST /containers/c1/start");
+    EXPECT_EQ(model->containerMessage(), "Starting web\u2026");
+    EXPECT_EQ(model->busyContainerIDs(), std::set<std::string>{"c1"});
+
+    // A second toggle, or a removal, of the same container while it is busy does nothing.
+    model->setContainerMessage("unchanged");
+    auto again = model->toggle(web);
+    auto removal = model->remove(web);
+    EXPECT_TRUE(again.isReady());
+    EXPECT_TRUE(removal.isReady());
+    EXPECT_EQ(model->containerMessage(), "unchanged");
+
+    model.transport->release(Reply::empty(204));
+    EXPECT_EQ(model.transport->waitForHeld(), listLine);
+    EXPECT_EQ(model->containerMessage(), "web is ready.");
+    EXPECT_EQ(model->busyContainerIDs(), std::set<std::string>{"c1"});
+
+    model.transport->release(Reply::json(200, listing({{"c1", "running"}})));
+    ASSERT_TRUE(finish(toggle));
+    EXPECT_TRUE(model->busyContainerIDs().empty());
+    ASSERT_EQ(model->containers().size(), 1u);
+    EXPECT_TRUE(model->containers()[0].isRunning());
+    EXPECT_EQ(model.transport->requests(),
+              (std::vector<std::string>{"POST /containers/c1/start", listLine}));
+
+    // A running one is stopped.
+    model.transport->answer(listLine, Reply::json(200, listing({{"c1", "exited"}})));
+    auto stop = model->toggle(model->containers()[0]);
+    EXPECT_EQ(model.transport->waitForHeld(), "POST /containers/c1/stop");
+    EXPECT_EQ(model->containerMessage(), "Stopping c1\u2026");
+    model.transport->release(Reply::empty(204));
+    ASSERT_TRUE(finish(stop));
+    EXPECT_FALSE(model->containers()[0].isRunning());
+}
+
+TEST(ContainerActionsTest, RefusedWhileTheRuntimeCannotBeChanged) {
+    for (const auto& state :
+         {RuntimeState::offline("gone"), RuntimeState::starting(), RuntimeState::unknown(),
+          RuntimeState::foreignBridge("/other.sock")}) {
+        SCOPED_TRACE(state.rendering());
+        ModelHarness model(state);
+        auto web = container("c1", "web", "running");
+        auto toggle = model->toggle(web);
+        auto removal = model->remove(web);
+        auto restart = model->restart(web);
+        EXPECT_TRUE(toggle.isReady() && removal.isReady() && restart.isReady());
+        EXPECT_FALSE(model->containerMessage());
+        EXPECT_TRUE(model->busyContainerIDs().empty());
+
+        auto run = model->run("localhost/busybox:latest");
+        ASSERT_TRUE(finish(run));
+        EXPECT_EQ(model->containerMessage(), "Start the runtime before launching a container.");
+        EXPECT_FALSE(model->isRunningContainer());
+        EXPECT_TRUE(model.transport->requests().empty());
+    }
+}
+
+TEST(ContainerActionsTest, AFailedRemovalSaysWhyAndListsNothing) {
+    ModelHarness model;
+    model.transport->answer("DELETE /containers/c1?force=1",
+                            Reply::json(409, R"({"message":"container is in use"})"));
+    auto removal = model->remove(container("c1", "web", "running"));
+    ASSERT_TRUE(finish(removal));
+    EXPECT_EQ(model->containerMessage(),
+              "Container action failed: " +
+                  *DockerAPIError::httpStatus(409, "container is in use").description());
+    EXPECT_TRUE(model->busyContainerIDs().empty());
+    EXPECT_EQ(model.transport->requests(),
+              std::vector<std::string>{"DELETE /containers/c1?force=1"});
+}
+
+TEST(ContainerActionsTest, ListingsKeepWhatTheyHadWhenTheyFail) {
+    ModelHarness model;
+    model.transport->answer(listLine,
+                            Reply::json(200, listing({{"a", "running"}, {"b", "exited"}})));
+    model->setSelectedContainerID("b");
+    ASSERT_TRUE(finish(model->refreshContainers()));
+    EXPECT_EQ(model->containers().size(), 2u);
+    EXPECT_EQ(model->selectedContainerID(), "b");
+
+    model.transport->answer(listLine, Reply::json(500, R"({"message":"boom"})"));
+    ASSERT_TRUE(finish(model->refreshContainers()));
+    EXPECT_EQ(model->containers().size(), 2u);
+    EXPECT_EQ(model->selectedContainerID(), "b");
+    EXPECT_EQ(model->containersErrorMessage(),
+              "Containers could not be listed: " +
+                  *DockerAPIError::httpStatus(500, "boom").description());
+
+    // The next good listing clears the error, and a selection whose container vanished.
+    model.transport->answer(listLine, Reply::json(200, listing({{"a", "running"}})));
+    ASSERT_TRUE(finish(model->refreshContainers()));
+    EXPECT_FALSE(model->containersErrorMessage());
+    EXPECT_FALSE(model->selectedContainerID());
+
+    model.transport->answer("GET /images/json",
+                            Reply::json(200, R"([{"Id":"sha256:1","RepoTags":["alpine:3"]}])"));
+    ASSERT_TRUE(finish(model->refreshImages()));
+    model.transport->answer("GET /images/json", Reply::failure(UnixSocketError::timedOut()));
+    ASSERT_TRUE(finish(model->refreshImages()));
+    EXPECT_EQ(model->images().size(), 1u);
+    EXPECT_EQ(model->imagesErrorMessage(), "Images could not be listed: timedOut");
+}
+
+TEST(ContainerActionsTest, ANoticeFromAGoneModelIsNeverWritten) {
+    ModelHarness model;
+    auto toggle = model->toggle(container("c1", "web", "exited"));
+    EXPECT_EQ(model.transport->waitForHeld(), "POST /containers/c1/start");
+    model.model.reset();
+    model.transport->release(Reply::empty(204));
+    ASSERT_TRUE(finish(toggle));
+    EXPECT_EQ(model.transport->requests().size(), 1u);
+}
+
+} // namespace
+} // namespace tidewell

@@ -1,0 +1,290 @@
+#include "app/state/RuntimeViewModel.h"
+#include "core/api/DockerAPIError.h"
+#include "core/api/UnixSocketError.h"
+#include "core/runtime/NetworkRemovalWedged.h"
+#include "tests/app/support/ModelHarness.h"
+
+#include <gtest/gtest.h>
+
+namespace tidewell {
+namespace {
+
+using test::finish;
+using test::ModelHarness;
+using Reply = test::SteppedTransport::Reply;
+
+DockerContainerSummary container(std::string id, std::string state) {
+    DockerContainerSummary record;
+    record.id = std::move(id);
+    record.names = std::vector<std::string>{"/" + record.id};
+    record.state = std::move(state);
+    return record;
+}
+
+const std::string diskUsageLine = "GET /system/df";
+const std::string emptyDiskUsage = R"({"LayersSize":0,"Images":[],"Containers":[],"Volumes":[]})";
+
+TEST(ResourceActionsTest, APullTakesTheOneSlotAndReportsItsLastStatus) {
+    ModelHarness model;
+    model->setResourceMessage("before");
+    auto blank = model->pull("   ");
+    EXPECT_TRUE(blank.isReady());
+    EXPECT_EQ(model->resourceMessage(), "before");
+    EXPECT_FALSE(model->busyResource());
+
+    model.transport->answer("GET /images/json", Reply::json(200, "[]"));
+    model->setDiskUsage(DockerDiskUsage{});
+    auto pull = model->pull(" alpine \n");
+    EXPECT_EQ(model.transport->waitForHeld(), "POST /images/create?fromImage=alpine&tag=latest");
+    EXPECT_EQ(model->busyResource(), "alpine");
+    EXPECT_EQ(model->resourceMessage(), "Pulling alpine\u2026");
+
+    // One slot for every resource action: nothing else starts, and nothing says so.
+    auto volume = model->createVolume("data");
+    auto prune = model->pruneSystem();
+    EXPECT_TRUE(volume.isReady() && prune.isReady());
+    EXPECT_EQ(model->resourceMessage(), "Pulling alpine\u2026");
+
+    model.transport->release(Reply::json(
+        200,
+        R"({"status":"Pulling from library/alpine"}{"progress":"[==>  ]"}{"status":"Downloaded newer image for alpine:latest"})"));
+    // The disk usage that follows fails: the old value goes without a word.
+    EXPECT_EQ(model.transport->waitForHeld(), diskUsageLine);
+    EXPECT_EQ(model->busyResource(), "alpine");
+    model.transport->release(Reply::json(500, R"({"message":"no"})"));
+    ASSERT_TRUE(finish(pull));
+    EXPECT_EQ(model->resourceMessage(), "alpine: Downloaded newer image for alpine:latest");
+    EXPECT_FALSE(model->diskUsage());
+    EXPECT_FALSE(model->busyResource());
+
+    model.transport->answer(diskUsageLine, Reply::json(200, emptyDiskUsage));
+    model.transport->answer("POST /images/create?fromImage=alpine&tag=latest",
+                            Reply::json(200, R"({"id":"x","progress":"1/2"})"));
+    ASSERT_TRUE(finish(model->pull("alpine")));
+    EXPECT_EQ(model->resourceMessage(), "alpine: Pull complete");
+    EXPECT_TRUE(model->diskUsage());
+}
+
+TEST(ResourceActionsTest, RefusedWhileTheRuntimeCannotBeChanged) {
+    for (const auto& state : {RuntimeState::offline("gone"), RuntimeState::starting(),
+                              RuntimeState::unknown(), RuntimeState::foreignBridge("/x.sock")}) {
+        SCOPED_TRACE(state.rendering());
+        ModelHarness model(state);
+        DockerImageSummary image{.id = "sha256:1"};
+        DockerVolumeSummary volume{.name = "data"};
+        DockerNetworkSummary network{.id = "n1", .name = "backend"};
+        const std::vector<QCoro::Task<>> tasks = [&] {
+            std::vector<QCoro::Task<>> all;
+            all.push_back(model->pull("alpine"));
+            all.push_back(model->pruneSystem());
+            all.push_back(model->pruneUnusedVolumes());
+            all.push_back(model->remove(image));
+            all.push_back(model->createVolume("data"));
+            all.push_back(model->remove(volume));
+            all.push_back(model->createNetwork("backend"));
+            all.push_back(model->remove(network));
+            all.push_back(model->start(ContainerGroup{std::nullopt, {container("a", "exited")}}));
+            all.push_back(model->stop(ContainerGroup{std::nullopt, {container("a", "running")}}));
+            return all;
+        }();
+        for (const auto& task : tasks) {
+            EXPECT_TRUE(task.isReady());
+        }
+        EXPECT_FALSE(model->resourceMessage());
+        EXPECT_FALSE(model->busyResource());
+        EXPECT_TRUE(model.transport->requests().empty());
+    }
+}
+
+TEST(ResourceActionsTest, LogsNeedOnlyAHealthyRuntime) {
+    const std::string logsLine = "GET /containers/c1/logs?stdout=1&stderr=1&tail=500";
+    for (const auto& state : {RuntimeState::running(), RuntimeState::foreignBridge("/x.sock"),
+                              RuntimeState::detached("/gone")}) {
+        SCOPED_TRACE(state.rendering());
+        ModelHarness model(state);
+        model.transport->answer(logsLine, Reply::json(200, ""));
+        model->setContainerMessage("before");
+        ASSERT_TRUE(finish(model->showLogs(container("c1", "running"))));
+        EXPECT_EQ(model->logsContainerName(), "c1");
+        EXPECT_EQ(model->logs(), "No log output.");
+        EXPECT_FALSE(model->containerMessage());
+    }
+
+    ModelHarness offline(RuntimeState::offline("gone"));
+    offline.transport->answer(logsLine, Reply::json(200, "hello\n"));
+    ASSERT_TRUE(finish(offline->showLogs(container("c1", "running"))));
+    EXPECT_FALSE(offline->logs());
+    // The inspector's tab reads logs whatever the state, and turns failures into its text.
+    EXPECT_EQ(QCoro::waitFor(offline->inlineLogs(container("c1", "running"))), "hello\n");
+    offline.transport->answer(logsLine, Reply::failure(UnixSocketError::timedOut()));
+    EXPECT_EQ(QCoro::waitFor(offline->inlineLogs(container("c1", "running"))),
+              "Logs could not be read: timedOut");
+    offline.transport->answer(logsLine, Reply::json(200, ""));
+    EXPECT_EQ(QCoro::waitFor(offline->inlineLogs(container("c1", "running"))), "No log output.");
+    EXPECT_FALSE(offline->containerMessage());
+}
+
+TEST(ResourceActionsTest, GroupsStopAtTheFirstFailure) {
+    ModelHarness model;
+    const std::vector<DockerContainerSummary> members{
+        container("a", "running"), container("b", "running"), container("c", "running")};
+    model.transport->answer("POST /containers/a/stop", Reply::empty(204));
+    model.transport->answer("POST /containers/b/stop",
+                            Reply::json(500, R"({"message":"cannot stop"})"));
+    ASSERT_TRUE(finish(model->stop(ContainerGroup{"shop", members})));
+    EXPECT_EQ(model->resourceMessage(),
+              "Action failed: " + *DockerAPIError::httpStatus(500, "cannot stop").description());
+    EXPECT_EQ(model.transport->requests(),
+              (std::vector<std::string>{"POST /containers/a/stop", "POST /containers/b/stop"}));
+    EXPECT_FALSE(model->busyResource());
+
+    // Starting a group that already runs asks the engine for nothing but the list.
+    model.transport->answer("GET /containers/json?all=1", Reply::json(200, "[]"));
+    std::vector<std::string> messages;
+    QObject::connect(model.model.get(), &RuntimeViewModel::resourceMessageChanged,
+                     [&] { messages.push_back(model->resourceMessage().value_or("")); });
+    auto start = model->start(ContainerGroup{std::nullopt, members});
+    EXPECT_EQ(model->busyResource(), "__standalone");
+    ASSERT_TRUE(finish(start));
+    EXPECT_EQ(messages,
+              (std::vector<std::string>{"Starting Standalone\u2026", "Started Standalone."}));
+    EXPECT_EQ(model.transport->requests().back(), "GET /containers/json?all=1");
+    EXPECT_EQ(model.transport->requests().size(), 3u);
+}
+
+TEST(ResourceActionsTest, PrunesSayWhatTheyRemoved) {
+    ModelHarness model;
+    model.transport->answer("GET /containers/json?all=1", Reply::json(200, "[]"));
+    model.transport->answer("GET /images/json", Reply::json(200, "[]"));
+    model.transport->answer("GET /volumes", Reply::json(200, R"({"Volumes":[]})"));
+    model.transport->answer(diskUsageLine, Reply::json(200, emptyDiskUsage));
+
+    model.transport->answer(
+        "POST /containers/prune",
+        Reply::json(200, R"({"ContainersDeleted":["a","b","c"],"SpaceReclaimed":1000})"));
+    model.transport->answer("POST /images/prune",
+                            Reply::json(200, R"({"ImagesDeleted":null,"SpaceReclaimed":2500})"));
+    ASSERT_TRUE(finish(model->pruneSystem()));
+    EXPECT_EQ(model->resourceMessage(), "Removed 3 stopped containers, reclaimed 3.5 kB.");
+    EXPECT_EQ(model.transport->requests(),
+              (std::vector<std::string>{"POST /containers/prune", "POST /images/prune",
+                                        "GET /containers/json?all=1", "GET /images/json",
+                                        diskUsageLine}));
+
+    model.transport->answer("POST /containers/prune", Reply::json(200, "{}"));
+    model.transport->answer("POST /images/prune", Reply::json(200, "{}"));
+    ASSERT_TRUE(finish(model->pruneSystem()));
+    EXPECT_EQ(model->resourceMessage(), "Removed 0 stopped containers, reclaimed 0 B.");
+
+    model.transport->answer("POST /volumes/prune",
+                            Reply::json(200, R"({"VolumesDeleted":["a","b"],"SpaceReclaimed":9})"));
+    ASSERT_TRUE(finish(model->pruneUnusedVolumes()));
+    EXPECT_EQ(model->resourceMessage(), "Removed a, b.");
+    model.transport->answer("POST /volumes/prune", Reply::json(200, R"({"VolumesDeleted":[]})"));
+    ASSERT_TRUE(finish(model->pruneUnusedVolumes()));
+    EXPECT_EQ(model->resourceMessage(), "No unused volumes to remove.");
+
+    // A failed prune re-lists nothing.
+    const auto before = model.transport->requests().size();
+    model.transport->answer("POST /volumes/prune", Reply::json(500, R"({"message":"busy"})"));
+    ASSERT_TRUE(finish(model->pruneUnusedVolumes()));
+    EXPECT_EQ(model.transport->requests().size(), before + 1);
+    EXPECT_EQ(model->resourceMessage(),
+              "Action failed: " + *DockerAPIError::httpStatus(500, "busy").description());
+}
+
+TEST(ResourceActionsTest, ImagesAreRemovedByTheirFirstTagOrTheirId) {
+    ModelHarness model;
+    model.transport->answer("GET /images/json", Reply::json(200, "[]"));
+    model.transport->answer(diskUsageLine, Reply::json(200, emptyDiskUsage));
+    DockerImageSummary tagged{.id = "sha256:1",
+                              .repositoryTags = std::vector<std::string>{"web:1", "web:latest"}};
+    auto removal = model->remove(tagged);
+    EXPECT_EQ(model.transport->waitForHeld(), "DELETE /images/web%3A1?force=1");
+    EXPECT_EQ(model->busyResource(), "sha256:1");
+    EXPECT_EQ(model->resourceMessage(), "Removing web:1\u2026");
+    model.transport->release(Reply::json(200, "[]"));
+    ASSERT_TRUE(finish(removal));
+    EXPECT_EQ(model->resourceMessage(), "Removed web:1.");
+
+    DockerImageSummary untagged{.id = "sha256:2", .repositoryTags = std::vector<std::string>{}};
+    auto second = model->remove(untagged);
+    EXPECT_EQ(model.transport->waitForHeld(), "DELETE /images/sha256%3A2?force=1");
+    EXPECT_EQ(model->busyResource(), "sha256:2");
+    model.transport->release(Reply::json(200, "[]"));
+    ASSERT_TRUE(finish(second));
+    EXPECT_EQ(model->resourceMessage(), "Removed sha256:2.");
+}
+
+TEST(ResourceActionsTest, ImageDetailsAreAskedForOnceTheyExist) {
+    ModelHarness model;
+    DockerImageSummary untagged{.id = "sha256:2"};
+    ASSERT_TRUE(finish(model->loadImageDetail(untagged)));
+    ASSERT_TRUE(finish(model->loadImageDetail(untagged)));
+    EXPECT_TRUE(model.transport->requests().empty());
+    ASSERT_TRUE(model->imageDetails().contains("sha256:2"));
+    EXPECT_FALSE(model->imageDetails().at("sha256:2"));
+
+    DockerImageSummary tagged{.id = "sha256:1",
+                              .repositoryTags = std::vector<std::string>{"web:1"}};
+    const std::string inspect = "GET /images/web%3A1/json";
+    model.transport->answer(inspect, Reply::json(404, R"({"message":"no such image"})"));
+    ASSERT_TRUE(finish(model->loadImageDetail(tagged)));
+    EXPECT_FALSE(model->imageDetails().contains("sha256:1"));
+    model.transport->answer(inspect, Reply::json(200, R"({"Architecture":"amd64","Os":"linux"})"));
+    ASSERT_TRUE(finish(model->loadImageDetail(tagged)));
+    ASSERT_TRUE(finish(model->loadImageDetail(tagged)));
+    EXPECT_EQ(model.transport->requests(), (std::vector<std::string>{inspect, inspect}));
+    ASSERT_TRUE(model->imageDetails().at("sha256:1"));
+    EXPECT_EQ(model->imageDetails().at("sha256:1")->architecture, "amd64");
+}
+
+TEST(ResourceActionsTest, AWedgedNetworkRemovalIsNamed) {
+    ModelHarness model;
+    DockerNetworkSummary network{.id = "n1", .name = "backend"};
+    model.transport->answer("DELETE /networks/n1", Reply::failure(UnixSocketError::timedOut()));
+    ASSERT_TRUE(finish(model->remove(network)));
+    EXPECT_EQ(model->resourceMessage(),
+              "Action failed: " + *NetworkRemovalWedged("backend").description());
+
+    model.transport->answer("DELETE /networks/n1",
+                            Reply::json(403, R"({"message":"network is pre-defined"})"));
+    ASSERT_TRUE(finish(model->remove(network)));
+    EXPECT_EQ(model->resourceMessage(),
+              "Action failed: " +
+                  *DockerAPIError::httpStatus(403, "network is pre-defined").description());
+    EXPECT_FALSE(model->busyResource());
+}
+
+TEST(ResourceActionsTest, VolumeAndNetworkListsKeepTheirLastGoodValue) {
+    ModelHarness model;
+    model.transport->answer("GET /volumes", Reply::json(200, R"({"Volumes":[{"Name":"data"}]})"));
+    model.transport->answer("POST /volumes/create", Reply::json(201, R"({"Name":"data"})"));
+    ASSERT_TRUE(finish(model->createVolume("  data ")));
+    EXPECT_EQ(model.transport->requests().front(), "POST /volumes/create");
+    EXPECT_NE(model.transport->lastRequest("POST /volumes/create").find(R"("Name":"data")"),
+              std::string::npos);
+    EXPECT_EQ(model->resourceMessage(), "Created volume data.");
+    ASSERT_EQ(model->volumes().size(), 1u);
+
+    model.transport->answer("GET /volumes",
+                            Reply::failure(UnixSocketError::systemCallFailed(ECONNREFUSED)));
+    ASSERT_TRUE(finish(model->refreshVolumes()));
+    EXPECT_EQ(model->volumes().size(), 1u);
+    EXPECT_EQ(model->volumesErrorMessage(),
+              "Volumes could not be listed: " +
+                  UnixSocketError::systemCallFailed(ECONNREFUSED).rendering());
+    model.transport->answer("GET /volumes", Reply::json(200, R"({"Volumes":[]})"));
+    ASSERT_TRUE(finish(model->refreshVolumes()));
+    EXPECT_FALSE(model->volumesErrorMessage());
+    EXPECT_TRUE(model->volumes().empty());
+
+    model.transport->answer("GET /networks", Reply::json(500, R"({"message":"x"})"));
+    ASSERT_TRUE(finish(model->refreshNetworks()));
+    EXPECT_EQ(model->networksErrorMessage(),
+              "Networks could not be listed: " +
+                  *DockerAPIError::httpStatus(500, "x").description());
+}
+
+} // namespace
+} // namespace tidewell

@@ -1,0 +1,262 @@
+#include "app/state/RuntimeViewModel.h"
+#include "core/runtime/ProcessRunner.h"
+#include "core/support/StrictJson.h"
+#include "support/RealEngine.h"
+#include "tests/app/support/EventLoop.h"
+#include "tests/app/support/FakeClock.h"
+
+#include <QObject>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace tidewell {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::RealEngine;
+
+const std::string ellipsis = "\u2026";
+
+std::string uniqueName(const std::string& stem) {
+    static int counter = 0;
+    return "tw-model-" + stem + "-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+}
+
+// A model for one engine, in the running state, with every message it writes recorded.
+class EngineModel {
+public:
+    explicit EngineModel(const std::string& socket)
+        : client_(RuntimeViewModel::standardClient(socket)),
+          model_(RuntimeViewModel::Wiring{socket, client_, &pools_, &clock_}) {
+        model_.setRuntimeState(RuntimeState::running());
+        QObject::connect(&model_, &RuntimeViewModel::containerMessageChanged, [this] {
+            containerMessages.push_back(model_.containerMessage().value_or(""));
+        });
+        QObject::connect(&model_, &RuntimeViewModel::resourceMessageChanged, [this] {
+            resourceMessages.push_back(model_.resourceMessage().value_or(""));
+        });
+    }
+
+    RuntimeViewModel* operator->() { return &model_; }
+    const DockerAPIClient& client() const { return *client_; }
+
+    // Runs an operation to its end; `whileRunning` sees the model right after the operation
+    // began, before any engine answer could arrive.
+    void perform(QCoro::Task<> task, const std::function<void()>& whileRunning = {}) {
+        if (whileRunning) {
+            whileRunning();
+        }
+        ASSERT_TRUE(test::runUntil([&] { return task.isReady(); }, 120000));
+    }
+
+    const DockerContainerSummary* container(const std::string& name) const {
+        for (const auto& container : model_.containers()) {
+            if (container.name() == name) {
+                return &container;
+            }
+        }
+        return nullptr;
+    }
+
+    // A container from the engine's image that runs until it is told to stop.
+    std::string createContainer(const std::string& name) {
+        const std::string body =
+            R"({"Image":")" + std::string(RealEngine::image) +
+            R"(","StopTimeout":1,"Cmd":["sh","-c","trap 'exit 0' TERM; while true; do sleep 1; done"]})";
+        const auto created = client_->request(
+            "POST", "/containers/create?name=" + DockerAPIClient::pathEncoded(name), body, 60s);
+        return json::requiredString(json::parse(created.body), "Id");
+    }
+
+    void removeContainer(const std::string& name) {
+        try {
+            client_->removeContainer(name, true);
+        } catch (const std::exception&) {
+        }
+    }
+
+    std::vector<std::string> containerMessages;
+    std::vector<std::string> resourceMessages;
+
+private:
+    WorkPools pools_;
+    test::FakeClock clock_;
+    std::shared_ptr<const DockerAPIClient> client_;
+    RuntimeViewModel model_;
+};
+
+TEST(RuntimeViewModelEngineTest, ContainersStartStopRestartAndGo) {
+    EngineModel model(RealEngine::socketPath());
+    const std::string name = uniqueName("life");
+    const std::string id = model.createContainer(name);
+    model.perform(model->refreshContainers());
+    ASSERT_NE(model.container(name), nullptr);
+    EXPECT_FALSE(model.container(name)->isRunning());
+
+    model.perform(model->toggle(*model.container(name)),
+                  [&] { EXPECT_EQ(model->busyContainerIDs(), std::set<std::string>{id}); });
+    EXPECT_EQ(model.containerMessages,
+              (std::vector<std::string>{"Starting " + name + ellipsis, name + " is ready."}));
+    EXPECT_TRUE(model->busyContainerIDs().empty());
+    ASSERT_NE(model.container(name), nullptr);
+    EXPECT_TRUE(model.container(name)->isRunning());
+
+    model.perform(model->restart(*model.container(name)));
+    EXPECT_EQ(model.containerMessages.at(2), "Restarting " + name + ellipsis);
+    EXPECT_EQ(model->containerMessage(), name + " is ready.");
+    EXPECT_TRUE(model.container(name)->isRunning());
+
+    model.perform(model->toggle(*model.container(name)));
+    EXPECT_EQ(model.containerMessages.at(4), "Stopping " + name + ellipsis);
+    EXPECT_FALSE(model.container(name)->isRunning());
+
+    model->setSelectedContainerID(id);
+    model.perform(model->remove(*model.container(name)));
+    EXPECT_EQ(model.containerMessages.at(6), "Removing " + name + ellipsis);
+    EXPECT_EQ(model->containerMessage(), "Removed " + name + ".");
+    EXPECT_EQ(model.container(name), nullptr);
+    EXPECT_FALSE(model->selectedContainerID());
+    EXPECT_TRUE(model->busyContainerIDs().empty());
+}
+
+TEST(RuntimeViewModelEngineTest, AnImageRunsOnceAndLeavesItsOutput) {
+    EngineModel model(RealEngine::socketPath());
+    // An image whose own command prints and fails, made from the engine's busybox.
+    const std::string source = uniqueName("source");
+    model.createContainer(source);
+    const std::string repository = "localhost/" + uniqueName("once");
+    const std::string reference = repository + ":latest";
+    const std::string command = R"(CMD ["sh","-c","echo hello from the run; exit 3"])";
+    model.client().request("POST",
+                           "/commit?container=" + DockerAPIClient::pathEncoded(source) +
+                               "&repo=" + DockerAPIClient::pathEncoded(repository) +
+                               "&tag=latest&changes=" + DockerAPIClient::pathEncoded(command),
+                           std::string_view("{}"), 60s);
+    model.removeContainer(source);
+
+    model.perform(model->run(reference), [&] { EXPECT_TRUE(model->isRunningContainer()); });
+    EXPECT_EQ(model.containerMessages.front(), "Running " + reference + ellipsis);
+    EXPECT_EQ(model->containerMessage(), reference + " exited with status 3.");
+    EXPECT_EQ(model->containerOutput(), "hello from the run\n");
+    EXPECT_FALSE(model->isRunningContainer());
+
+    // No image: the run fails and says so, leaving no output behind.
+    model.perform(model->run("localhost/" + uniqueName("absent") + ":latest"));
+    EXPECT_EQ(model->containerMessage()->rfind("Container failed: ", 0), 0u);
+    EXPECT_FALSE(model->containerOutput());
+    EXPECT_FALSE(model->isRunningContainer());
+    try {
+        model.client().removeImage(reference, true);
+    } catch (const std::exception&) {
+    }
+}
+
+TEST(RuntimeViewModelEngineTest, APullWithoutANetworkFails) {
+    EngineModel model(RealEngine::socketPath());
+    const std::string reference = "127.0.0.1:9/tidewell/none:latest";
+    model.perform(model->pull(" " + reference + " "),
+                  [&] { EXPECT_EQ(model->busyResource(), reference); });
+    ASSERT_EQ(model.resourceMessages.size(), 2u);
+    EXPECT_EQ(model.resourceMessages[0], "Pulling " + reference + ellipsis);
+    EXPECT_EQ(model.resourceMessages[1].rfind("Action failed: ", 0), 0u);
+    EXPECT_FALSE(model->busyResource());
+}
+
+TEST(RuntimeViewModelEngineTest, VolumesAndNetworksAreCreatedAndRemoved) {
+    EngineModel model(RealEngine::socketPath());
+    const std::string volume = uniqueName("data");
+    model.perform(model->createVolume(volume), [&] { EXPECT_EQ(model->busyResource(), volume); });
+    EXPECT_EQ(model.resourceMessages,
+              (std::vector<std::string>{"Creating volume " + volume + ellipsis,
+                                        "Created volume " + volume + "."}));
+    auto findVolume = [&]() -> const DockerVolumeSummary* {
+        for (const auto& entry : model->volumes()) {
+            if (entry.name == volume) {
+                return &entry;
+            }
+        }
+        return nullptr;
+    };
+    ASSERT_NE(findVolume(), nullptr);
+    model.perform(model->remove(*findVolume()));
+    EXPECT_EQ(model->resourceMessage(), "Removed volume " + volume + ".");
+    EXPECT_EQ(findVolume(), nullptr);
+
+    const std::string network = uniqueName("net");
+    model.perform(model->createNetwork(network));
+    EXPECT_EQ(model.resourceMessages.at(4), "Creating network " + network + ellipsis);
+    EXPECT_EQ(model->resourceMessage(), "Created network " + network + ".");
+    auto findNetwork = [&]() -> const DockerNetworkSummary* {
+        for (const auto& entry : model->networks()) {
+            if (entry.name == network) {
+                return &entry;
+            }
+        }
+        return nullptr;
+    };
+    ASSERT_NE(findNetwork(), nullptr);
+    model.perform(model->remove(*findNetwork()),
+                  [&] { EXPECT_EQ(model->busyResource(), findNetwork()->id); });
+    EXPECT_EQ(model->resourceMessage(), "Removed network " + network + ".");
+    EXPECT_EQ(findNetwork(), nullptr);
+    EXPECT_FALSE(model->busyResource());
+}
+
+// Prunes remove whatever stopped containers and unused volumes an engine holds, so they run
+// on an engine of their own and cannot take what other tests are using.
+class PrivateEngine {
+public:
+    PrivateEngine() : folder_("/tmp/tw-model-prune-" + std::to_string(::getpid())) {
+        const auto started = engine("start");
+        if (started.status != 0) {
+            throw std::runtime_error("the private engine did not start: " + started.output);
+        }
+    }
+    ~PrivateEngine() {
+        try {
+            engine("stop");
+        } catch (const std::exception&) {
+        }
+    }
+    std::string socketPath() const { return folder_ + "/podman.sock"; }
+
+private:
+    ProcessRunner::Result engine(const std::string& command) const {
+        return ProcessRunner::run(std::string(TIDEWELL_SOURCE_DIR) + "/scripts/engine.sh",
+                                  {command, folder_}, ProcessRunner::OutputMode::capture(true),
+                                  std::nullopt, std::chrono::seconds(180),
+                                  ProcessRunner::standardGracePeriod);
+    }
+    std::string folder_;
+};
+
+TEST(RuntimeViewModelEngineTest, PrunesRemoveStoppedContainersAndUnusedVolumes) {
+    PrivateEngine engine;
+    EngineModel model(engine.socketPath());
+    model.createContainer("tw-stopped-1");
+    model.createContainer("tw-stopped-2");
+    model.perform(model->refreshContainers());
+    ASSERT_EQ(model->containers().size(), 2u);
+
+    model.perform(model->pruneSystem(), [&] { EXPECT_EQ(model->busyResource(), "system"); });
+    ASSERT_EQ(model.resourceMessages.size(), 2u);
+    EXPECT_EQ(model.resourceMessages[0], "Reclaiming space" + ellipsis);
+    const std::string removed = "Removed 2 stopped containers, reclaimed ";
+    EXPECT_EQ(model.resourceMessages[1].substr(0, removed.size()), removed);
+    EXPECT_TRUE(model->containers().empty());
+    EXPECT_TRUE(model->diskUsage());
+    EXPECT_FALSE(model->busyResource());
+
+    model.perform(model->createVolume("tw-unused"));
+    model.perform(model->pruneUnusedVolumes(),
+                  [&] { EXPECT_EQ(model->busyResource(), "volumes"); });
+    EXPECT_EQ(model.resourceMessages.at(4), "Removing unused volumes" + ellipsis);
+    EXPECT_EQ(model->resourceMessage(), "Removed tw-unused.");
+    EXPECT_TRUE(model->volumes().empty());
+
+    model.perform(model->pruneUnusedVolumes());
+    EXPECT_EQ(model->resourceMessage(), "No unused volumes to remove.");
+}
+
+} // namespace
+} // namespace tidewell
