@@ -73,8 +73,8 @@ QCoro::Task<> RuntimeViewModel::toggle(DockerContainerSummary container) {
         }
     };
     ActionBody body = [this, call] { return engineCall(call); };
-    // The same completion follows a stop: the list read right after shows the stopped state.
-    const std::string completion = container.name() + " is ready.";
+    // "is ready." would misreport a container that was just stopped.
+    const std::string completion = container.name() + (running ? " stopped." : " is ready.");
     const std::string action = running ? "Stopping" : "Starting";
     co_await withContainer(container, action, completion, true, true, body);
 }

@@ -67,6 +67,7 @@ TEST(ContainerActionsTest, ToggleMarksTheContainerBusyUntilTheListIsReadAgain) {
     EXPECT_EQ(model->containerMessage(), "Stopping c1\u2026");
     model.transport->release(Reply::empty(204));
     ASSERT_TRUE(finish(stop));
+    EXPECT_EQ(model->containerMessage(), "c1 stopped.");
     EXPECT_FALSE(model->containers()[0].isRunning());
 }
 

@@ -108,6 +108,7 @@ TEST(RuntimeViewModelEngineTest, ContainersStartStopRestartAndGo) {
 
     model.perform(model->toggle(*model.container(name)));
     EXPECT_EQ(model.containerMessages.at(4), "Stopping " + name + ellipsis);
+    EXPECT_EQ(model->containerMessage(), name + " stopped.");
     EXPECT_FALSE(model.container(name)->isRunning());
 
     model->setSelectedContainerID(id);
