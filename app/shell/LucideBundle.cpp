@@ -34,7 +34,7 @@ std::optional<QString> existingFile(const QString& path) {
 
 const QString LucideBundle::bundleName = QStringLiteral("Tidewell_TidewellApp.bundle");
 
-LucideBundle::LucideBundle(MainBundle mainBundle, QString buildBundle)
+LucideBundle::LucideBundle(AppBundle mainBundle, QString buildBundle)
     : mainBundle_(std::move(mainBundle)), buildBundle_(std::move(buildBundle)) {}
 
 QString LucideBundle::stagedBuildBundle() {
@@ -108,7 +108,7 @@ std::shared_ptr<const LucideBundle> LucideBundle::of(const QWidget* widget) {
             return bundle;
         }
     }
-    return std::make_shared<const LucideBundle>(MainBundle::ofRunningProgram());
+    return std::make_shared<const LucideBundle>(AppBundle::ofRunningProgram());
 }
 
 void LucideBundle::write(QWidget* widget, std::shared_ptr<const LucideBundle> bundle) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Lucide.h"
-#include "MainBundle.h"
+#include "AppBundle.h"
 #include "TemplateImage.h"
 
 #include <QMetaType>
@@ -22,7 +22,7 @@ public:
     static const QString bundleName;
 
     // `buildBundle` is the accessor's second location, fixed when the program is built.
-    explicit LucideBundle(MainBundle mainBundle, QString buildBundle = stagedBuildBundle());
+    explicit LucideBundle(AppBundle mainBundle, QString buildBundle = stagedBuildBundle());
 
     // The bundle staged by the build of this program (inside the build tree's Tidewell.app).
     static QString stagedBuildBundle();
@@ -57,7 +57,7 @@ public:
 private:
     QString besideMainBundle() const;
 
-    MainBundle mainBundle_;
+    AppBundle mainBundle_;
     QString buildBundle_;
     mutable std::optional<std::optional<QString>> moduleBundle_;
 };

@@ -3,7 +3,7 @@
 #include "app/shell/LucideBundle.h"
 #include "app/shell/LucideIcon.h"
 #include "app/shell/LucideLabel.h"
-#include "app/shell/MainBundle.h"
+#include "app/shell/AppBundle.h"
 #include "app/support/EventLoop.h"
 #include "app/support/QtPrinting.h"
 #include "support/TemporaryDirectory.h"
@@ -57,14 +57,14 @@ TEST(LucideTest, RawValueLookupIsExact) {
     }
 }
 
-TEST(LucideTest, MainBundleIsTheAppFolderHoldingTheProgram) {
+TEST(LucideTest, AppBundleIsTheAppFolderHoldingTheProgram) {
     for (const char* folder : {"MacOS", "Helpers"}) {
-        MainBundle bundle = MainBundle::forExecutable(
+        AppBundle bundle = AppBundle::forExecutable(
             QStringLiteral("/opt/Tidewell.app/Contents/%1/TidewellApp").arg(folder));
         EXPECT_EQ(bundle.bundleFolder, "/opt/Tidewell.app");
         EXPECT_EQ(bundle.resourceFolder, "/opt/Tidewell.app/Contents/Resources");
     }
-    MainBundle loose = MainBundle::forExecutable("/build/bin/app_shell_tests");
+    AppBundle loose = AppBundle::forExecutable("/build/bin/app_shell_tests");
     EXPECT_EQ(loose.bundleFolder, "/build/bin");
     EXPECT_EQ(loose.resourceFolder, "/build/bin");
 }
@@ -76,8 +76,8 @@ protected:
     fs::path resourceBundle() const {
         return app() / "Contents/Resources/Tidewell_TidewellApp.bundle";
     }
-    MainBundle mainBundle() const {
-        return MainBundle::forExecutable(q(app() / "Contents/MacOS/TidewellApp"));
+    AppBundle mainBundle() const {
+        return AppBundle::forExecutable(q(app() / "Contents/MacOS/TidewellApp"));
     }
 
     testing::TemporaryDirectory root_;
@@ -130,7 +130,7 @@ TEST_F(IconBundleFixture, WithoutAnyBundleEveryIconIsBlank) {
 
 TEST(LucideTest, TheBuildStagesAllIconsWithTheirLicence) {
     const QString app = QStringLiteral(TIDEWELL_BINARY_DIR "/Tidewell.app");
-    LucideBundle bundle(MainBundle::forExecutable(app + "/Contents/MacOS/TidewellApp"), "");
+    LucideBundle bundle(AppBundle::forExecutable(app + "/Contents/MacOS/TidewellApp"), "");
     ASSERT_EQ(bundle.resolvedBundle(), app + "/Contents/Resources/Tidewell_TidewellApp.bundle");
     for (Lucide icon : lucide::allCases()) {
         const auto file = bundle.iconFile(icon);
