@@ -239,6 +239,12 @@ TEST_F(DockerOperationsEngineTest, DiskUsageCountsTheLocalImage) {
             if (error != UnixSocketError::timedOut() || attempt == 2) {
                 throw;
             }
+        } catch (const DockerAPIError& error) {
+            // podman also fails the whole answer when a container that another test program
+            // removes vanishes while it is being measured.
+            if (error.message().find("no such container") == std::string::npos || attempt == 2) {
+                throw;
+            }
         }
     }
     const DockerDiskUsage& usage = *answered;
