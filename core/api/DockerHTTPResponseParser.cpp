@@ -16,51 +16,6 @@ using Kind = DockerHTTPParseError::Kind;
     throw DockerHTTPParseError(kind);
 }
 
-int digitValue(char c, int radix) {
-    int value = -1;
-    if (c >= '0' && c <= '9') {
-        value = c - '0';
-    } else if (c >= 'a' && c <= 'z') {
-        value = c - 'a' + 10;
-    } else if (c >= 'A' && c <= 'Z') {
-        value = c - 'A' + 10;
-    }
-    return value < radix ? value : -1;
-}
-
-// A signed 64-bit integer in the given radix: an optional "+" or "-", then one or more digits
-// and nothing else. Overflow gives nothing.
-std::optional<std::int64_t> parseInteger(std::string_view text, int radix) {
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    // Accumulate as a negative number so that the smallest value fits.
-    std::int64_t value = 0;
-    constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
-    for (const char c : text) {
-        const int digit = digitValue(c, radix);
-        if (digit < 0) {
-            return std::nullopt;
-        }
-        if (value < (lowest + digit) / radix) {
-            return std::nullopt;
-        }
-        value = value * radix - digit;
-    }
-    if (!negative) {
-        if (value == lowest) {
-            return std::nullopt;
-        }
-        value = -value;
-    }
-    return value;
-}
-
 // The second piece of the status line, split at single spaces with empty pieces dropped.
 std::string_view statusCodePiece(std::string_view line) {
     std::size_t position = line.find_first_not_of(' ');
@@ -141,7 +96,7 @@ DockerHTTPResponse parse(std::string_view data) {
         const std::string_view line = head.substr(
             lineStart, lineEnd == std::string_view::npos ? lineEnd : lineEnd - lineStart);
         if (first) {
-            const auto code = parseInteger(statusCodePiece(line), 10);
+            const auto code = text::parseInteger(statusCodePiece(line), 10);
             if (!code) {
                 fail(Kind::invalidStatusCode);
             }
@@ -202,7 +157,7 @@ std::string decodeChunkedBody(std::string_view body) {
             fail(Kind::invalidChunkedBody);
         }
         const std::size_t pieceEnd = sizeLine.find(';', pieceStart);
-        const auto size = parseInteger(
+        const auto size = text::parseInteger(
             sizeLine.substr(pieceStart,
                             pieceEnd == std::string_view::npos ? pieceEnd : pieceEnd - pieceStart),
             16);

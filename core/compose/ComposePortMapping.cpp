@@ -27,40 +27,7 @@ ComposePortMapping::ComposePortMapping(std::optional<std::string> hostIP,
 }
 
 std::optional<std::int64_t> ComposePortMapping::decimalInteger(std::string_view text) {
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    std::uint64_t magnitude = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-        if (magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
-            return std::nullopt;
-        }
-        magnitude = magnitude * 10 + digit;
-    }
-    constexpr std::uint64_t maxPositive =
-        static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-    if (negative) {
-        if (magnitude > maxPositive + 1) {
-            return std::nullopt;
-        }
-        if (magnitude == maxPositive + 1) {
-            return std::numeric_limits<std::int64_t>::min();
-        }
-        return -static_cast<std::int64_t>(magnitude);
-    }
-    if (magnitude > maxPositive) {
-        return std::nullopt;
-    }
-    return static_cast<std::int64_t>(magnitude);
+    return text::parseInteger(text, 10);
 }
 
 namespace {

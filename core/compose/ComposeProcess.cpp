@@ -1,5 +1,6 @@
 #include "core/compose/ComposeProcess.h"
 
+#include "core/runtime/ChildSpawn.h"
 #include "core/runtime/ProcessRunner.h"
 #include "core/support/Text.h"
 
@@ -15,63 +16,11 @@ namespace tidewell {
 
 namespace {
 
-class Descriptor {
-public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = fd;
-    }
-
-private:
-    int fd_ = -1;
-};
-
-struct Pipe {
-    Descriptor readEnd;
-    Descriptor writeEnd;
-};
-
-void openPipe(Pipe& pipe, const std::string& executablePath) {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
-        throw ProcessLaunchError(executablePath, errno);
-    }
-    pipe.readEnd.reset(fds[0]);
-    pipe.writeEnd.reset(fds[1]);
-}
-
-struct SpawnSetup {
-    SpawnSetup() {
-        ::posix_spawn_file_actions_init(&actions);
-        ::posix_spawnattr_init(&attributes);
-    }
-    ~SpawnSetup() {
-        ::posix_spawn_file_actions_destroy(&actions);
-        ::posix_spawnattr_destroy(&attributes);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-};
-
-std::vector<char*> pointers(std::vector<std::string>& strings) {
-    std::vector<char*> out;
-    out.reserve(strings.size() + 1);
-    for (auto& s : strings) {
-        out.push_back(s.data());
-    }
-    out.push_back(nullptr);
-    return out;
-}
+using spawn::ArgumentVector;
+using spawn::Descriptor;
+using spawn::EnvironmentVector;
+using spawn::openPipe;
+using spawn::SpawnSetup;
 
 // Reads every open descriptor until each reaches end of file (or fails).
 void drain(std::vector<std::pair<int, std::string*>> streams) {
@@ -108,53 +57,37 @@ ComposeProcess::Output ComposeProcess::run(const std::string& executablePath,
                                            const std::map<std::string, std::string>& environment,
                                            bool combineStandardError) {
     SpawnSetup setup;
-    ::posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
-    Pipe out;
-    Pipe err;
-    openPipe(out, executablePath);
-    ::posix_spawn_file_actions_adddup2(&setup.actions, out.writeEnd.get(), 1);
+    Descriptor outRead, outWrite, errRead, errWrite;
+    openPipe(outRead, outWrite, executablePath);
+    ::posix_spawn_file_actions_adddup2(&setup.actions, outWrite.get(), 1);
     if (combineStandardError) {
-        ::posix_spawn_file_actions_adddup2(&setup.actions, out.writeEnd.get(), 2);
+        ::posix_spawn_file_actions_adddup2(&setup.actions, outWrite.get(), 2);
     } else {
-        openPipe(err, executablePath);
-        ::posix_spawn_file_actions_adddup2(&setup.actions, err.writeEnd.get(), 2);
+        openPipe(errRead, errWrite, executablePath);
+        ::posix_spawn_file_actions_adddup2(&setup.actions, errWrite.get(), 2);
     }
-    ::posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
+    setup.seal();
 
-    sigset_t signals;
-    sigemptyset(&signals);
-    ::posix_spawnattr_setsigmask(&setup.attributes, &signals);
-    sigaddset(&signals, SIGPIPE);
-    ::posix_spawnattr_setsigdefault(&setup.attributes, &signals);
-    ::posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    std::vector<std::string> argumentStrings;
-    argumentStrings.reserve(arguments.size() + 1);
-    argumentStrings.push_back(executablePath);
-    argumentStrings.insert(argumentStrings.end(), arguments.begin(), arguments.end());
-    auto argv = pointers(argumentStrings);
-    std::vector<std::string> environmentStrings;
-    for (const auto& [name, value] : environment) {
-        environmentStrings.push_back(name + "=" + value);
-    }
-    auto envp = pointers(environmentStrings);
+    ArgumentVector argv(executablePath, arguments);
+    EnvironmentVector envp(environment);
 
     pid_t pid = -1;
-    const int launched = ::posix_spawn(&pid, executablePath.c_str(), &setup.actions,
-                                       &setup.attributes, argv.data(), envp.data());
+    const int launched =
+        ::posix_spawn(&pid, executablePath.c_str(), &setup.actions, &setup.attributes,
+                      argv.pointers.data(), envp.pointers.data());
     // Our copies of the write ends must go, so that end of file arrives once the child (and
     // whatever inherited them from it) is done.
-    out.writeEnd.reset();
-    err.writeEnd.reset();
+    outWrite.reset();
+    errWrite.reset();
     if (launched != 0) {
         throw ProcessLaunchError(executablePath, launched);
     }
 
     std::string standardOutput;
     std::string standardError;
-    std::vector<std::pair<int, std::string*>> streams = {{out.readEnd.get(), &standardOutput}};
+    std::vector<std::pair<int, std::string*>> streams = {{outRead.get(), &standardOutput}};
     if (!combineStandardError) {
-        streams.emplace_back(err.readEnd.get(), &standardError);
+        streams.emplace_back(errRead.get(), &standardError);
     }
     drain(std::move(streams));
 

@@ -1,5 +1,6 @@
 #include "core/runtime/ProcessRunner.h"
 
+#include "core/runtime/ChildSpawn.h"
 #include "core/support/Text.h"
 
 #include <algorithm>
@@ -26,6 +27,12 @@ namespace tidewell {
 
 namespace {
 
+using spawn::ArgumentVector;
+using spawn::Descriptor;
+using spawn::EnvironmentVector;
+using spawn::openPipe;
+using spawn::SpawnSetup;
+
 std::string errnoName(int number) {
     const char* name = ::strerrorname_np(number);
     return name != nullptr ? name : std::to_string(number);
@@ -41,25 +48,6 @@ std::string formatSeconds(double seconds) {
     }
     return text;
 }
-
-class Descriptor {
-public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) {
-            ::close(fd_); // a failure to close is ignored
-        }
-        fd_ = fd;
-    }
-
-private:
-    int fd_ = -1;
-};
 
 // A started child, reached through its pidfd for as long as anyone holds this handle.
 class ChildHandle {
@@ -215,32 +203,6 @@ void finishDrain(Descriptor& pipe, Clock::time_point deadline, std::string& stor
     pipe.reset();
 }
 
-class SpawnSetup {
-public:
-    SpawnSetup() {
-        ::posix_spawn_file_actions_init(&actions);
-        ::posix_spawnattr_init(&attributes);
-    }
-    ~SpawnSetup() {
-        ::posix_spawn_file_actions_destroy(&actions);
-        ::posix_spawnattr_destroy(&attributes);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-};
-
-std::vector<char*> pointers(std::vector<std::string>& strings) {
-    std::vector<char*> out;
-    out.reserve(strings.size() + 1);
-    for (auto& s : strings) {
-        out.push_back(s.data());
-    }
-    out.push_back(nullptr);
-    return out;
-}
-
 } // namespace
 
 ProcessRunnerError ProcessRunnerError::timedOut(std::string executablePath, double seconds) {
@@ -281,18 +243,12 @@ ProcessRunner::Result ProcessRunner::run(const std::string& executablePath,
                                          std::optional<Seconds> timeout, Seconds gracePeriod) {
     SpawnSetup setup;
     auto& actions = setup.actions;
-    ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
 
     Descriptor readEnd;
     Descriptor writeEnd;
     switch (output.kind) {
     case OutputMode::Kind::capture: {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) {
-            throw ProcessLaunchError(executablePath, errno);
-        }
-        readEnd.reset(fds[0]);
-        writeEnd.reset(fds[1]);
+        openPipe(readEnd, writeEnd, executablePath);
         // Only our end: reads never block, so a waiting call always sees its deadlines.
         ::fcntl(readEnd.get(), F_SETFL, ::fcntl(readEnd.get(), F_GETFL) | O_NONBLOCK);
         ::posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), 1);
@@ -310,35 +266,18 @@ ProcessRunner::Result ProcessRunner::run(const std::string& executablePath,
     case OutputMode::Kind::inherit:
         break;
     }
-    // Whatever else this process holds, close-on-exec or not, stays out of the child.
-    ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    setup.seal();
 
-    // A fresh child: no blocked signals, and SIGPIPE at its default even if we ignore it.
-    sigset_t signals;
-    sigemptyset(&signals);
-    ::posix_spawnattr_setsigmask(&setup.attributes, &signals);
-    sigaddset(&signals, SIGPIPE);
-    ::posix_spawnattr_setsigdefault(&setup.attributes, &signals);
-    ::posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    std::vector<std::string> argumentStrings;
-    argumentStrings.reserve(arguments.size() + 1);
-    argumentStrings.push_back(executablePath);
-    argumentStrings.insert(argumentStrings.end(), arguments.begin(), arguments.end());
-    auto argv = pointers(argumentStrings);
-
-    std::vector<std::string> environmentStrings;
-    std::vector<char*> envp;
+    ArgumentVector argv(executablePath, arguments);
+    std::optional<EnvironmentVector> envp;
     if (environment) {
-        for (const auto& [name, value] : *environment) {
-            environmentStrings.push_back(name + "=" + value);
-        }
-        envp = pointers(environmentStrings);
+        envp.emplace(*environment);
     }
 
     pid_t pid = -1;
-    const int launched = ::posix_spawn(&pid, executablePath.c_str(), &actions, &setup.attributes,
-                                       argv.data(), environment ? envp.data() : environ);
+    const int launched =
+        ::posix_spawn(&pid, executablePath.c_str(), &actions, &setup.attributes,
+                      argv.pointers.data(), envp ? envp->pointers.data() : environ);
     // Our copy of the write end must go, so end of file arrives once the child (and whatever
     // inherited the end from it) is done.
     writeEnd.reset();

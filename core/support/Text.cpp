@@ -1,5 +1,6 @@
 #include "core/support/Text.h"
 
+#include <limits>
 #include <memory>
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
@@ -285,6 +286,53 @@ std::vector<std::string> split(std::string_view text, std::string_view separator
         pieces.emplace_back(text.substr(start, found - start));
         start = found + separator.size();
     }
+}
+
+namespace {
+
+int digitValue(char c, int radix) {
+    int value = -1;
+    if (c >= '0' && c <= '9') {
+        value = c - '0';
+    } else if (c >= 'a' && c <= 'z') {
+        value = c - 'a' + 10;
+    } else if (c >= 'A' && c <= 'Z') {
+        value = c - 'A' + 10;
+    }
+    return value < radix ? value : -1;
+}
+
+} // namespace
+
+std::optional<std::int64_t> parseInteger(std::string_view text, int radix) {
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    // Accumulate as a negative number so that the smallest value fits.
+    std::int64_t value = 0;
+    constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
+    for (const char c : text) {
+        const int digit = digitValue(c, radix);
+        if (digit < 0) {
+            return std::nullopt;
+        }
+        if (value < (lowest + digit) / radix) {
+            return std::nullopt;
+        }
+        value = value * radix - digit;
+    }
+    if (!negative) {
+        if (value == lowest) {
+            return std::nullopt;
+        }
+        value = -value;
+    }
+    return value;
 }
 
 bool startsWith(std::string_view text, std::string_view prefix) {

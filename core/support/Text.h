@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +51,10 @@ void appendUtf8(std::string& out, char32_t scalar);
 
 // Splits at every occurrence of `separator`, keeping empty pieces.
 std::vector<std::string> split(std::string_view text, std::string_view separator);
+
+// A signed 64-bit integer in the given radix (2 to 36): an optional "+" or "-", then one or more
+// digits (letters in either case above 9) and nothing else. Overflow gives nothing.
+std::optional<std::int64_t> parseInteger(std::string_view text, int radix = 10);
 
 bool startsWith(std::string_view text, std::string_view prefix);
 bool endsWith(std::string_view text, std::string_view suffix);
