@@ -168,6 +168,10 @@ void RuntimeViewModel::setIsDockerContextInstalled(std::optional<bool> value) {
     store(isDockerContextInstalled_, value, &RuntimeViewModel::isDockerContextInstalledChanged);
 }
 
+void RuntimeViewModel::setDefaultDockerSocketStatus(std::optional<DockerSocketStatus> value) {
+    store(defaultDockerSocketStatus_, std::move(value),
+          &RuntimeViewModel::defaultDockerSocketStatusChanged);
+}
 void RuntimeViewModel::setStacks(std::vector<ComposeStack> value) {
     store(stacks_, std::move(value), &RuntimeViewModel::stacksChanged);
 }

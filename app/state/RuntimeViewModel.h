@@ -17,6 +17,7 @@
 #include "core/compose/ComposeStack.h"
 #include "core/compose/ContainerGroup.h"
 #include "core/compose/DiscoveredComposeProject.h"
+#include "core/runtime/DockerSocketStatus.h"
 #include "core/runtime/RuntimeProcessConfiguration.h"
 #include "core/runtime/RuntimeState.h"
 #include "core/runtime/UnroutableNetwork.h"
@@ -166,6 +167,11 @@ public:
         return isDockerContextInstalled_;
     }
     void setIsDockerContextInstalled(std::optional<bool> value);
+    // The machine's default Docker socket, as the context takeover last found it.
+    const std::optional<DockerSocketStatus>& defaultDockerSocketStatus() const {
+        return defaultDockerSocketStatus_;
+    }
+    void setDefaultDockerSocketStatus(std::optional<DockerSocketStatus> value);
 
     // ---- Stacks ----
     const std::vector<ComposeStack>& stacks() const { return stacks_; }
@@ -275,6 +281,7 @@ signals:
     void runtimeLogPathChanged();
     void activeDockerContextChanged();
     void isDockerContextInstalledChanged();
+    void defaultDockerSocketStatusChanged();
     void stacksChanged();
     void discoveredProjectsChanged();
     void stackStatusesChanged();
@@ -363,6 +370,7 @@ private:
     std::optional<std::string> runtimeLogPath_;
     std::optional<std::string> activeDockerContext_;
     std::optional<bool> isDockerContextInstalled_;
+    std::optional<DockerSocketStatus> defaultDockerSocketStatus_;
     std::vector<ComposeStack> stacks_;
     std::vector<DiscoveredComposeProject> discoveredProjects_;
     StackStatuses stackStatuses_;

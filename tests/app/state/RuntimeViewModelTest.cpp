@@ -66,6 +66,12 @@ TEST(RuntimeViewModelTest, StoringAnEqualValueIsSilent) {
     EXPECT_EQ(message(), 1);
     EXPECT_EQ(installed(), 2);
 
+    SignalCount socket(model.model.get(), &RuntimeViewModel::defaultDockerSocketStatusChanged);
+    model->setDefaultDockerSocketStatus(DockerSocketStatus{"/var/run/docker.sock", false});
+    model->setDefaultDockerSocketStatus(DockerSocketStatus{"/var/run/docker.sock", false});
+    model->setDefaultDockerSocketStatus(DockerSocketStatus{"/var/run/docker.sock", true});
+    EXPECT_EQ(socket(), 2);
+
     // Handles compare by identity.
     SignalCount process(model.model.get(), &RuntimeViewModel::runtimeProcessChanged);
     auto child = std::make_shared<RunningChild>();
