@@ -23,7 +23,9 @@ std::string errorText(const std::exception& error) {
 
 RuntimeViewModel::RuntimeViewModel(Wiring wiring, QObject* parent)
     : QObject(parent), socketPath_(std::move(wiring.socketPath)), client_(std::move(wiring.client)),
-      pools_(wiring.pools), clock_(wiring.clock) {
+      pools_(wiring.pools), clock_(wiring.clock), service_(wiring.service),
+      dockerContextTakeoverPreference_(new DockerContextTakeoverPreference(
+          *wiring.defaults, DockerContextTakeoverPreference::standardKey, this)) {
     if (!client_) {
         client_ = standardClient(socketPath_);
     }
@@ -58,6 +60,20 @@ void RuntimeViewModel::setMonitorTask(std::optional<std::stop_source> value) {
 }
 void RuntimeViewModel::setLastMissingAppRoot(std::optional<std::string> value) {
     store(lastMissingAppRoot_, std::move(value), &RuntimeViewModel::lastMissingAppRootChanged);
+}
+void RuntimeViewModel::setAppRootCadence(DiagnosticCadence value) {
+    store(appRootCadence_, value, &RuntimeViewModel::appRootCadenceChanged);
+}
+void RuntimeViewModel::setBridgeOwnerCadence(DiagnosticCadence value) {
+    store(bridgeOwnerCadence_, value, &RuntimeViewModel::bridgeOwnerCadenceChanged);
+}
+void RuntimeViewModel::setDockerContextPreferenceSequencer(DockerContextPreferenceSequencer value) {
+    store(dockerContextPreferenceSequencer_, value,
+          &RuntimeViewModel::dockerContextPreferenceSequencerChanged);
+}
+void RuntimeViewModel::setDockerContextRefreshSequencer(DockerContextRefreshSequencer value) {
+    store(dockerContextRefreshSequencer_, value,
+          &RuntimeViewModel::dockerContextRefreshSequencerChanged);
 }
 void RuntimeViewModel::setLastForeignBridge(std::optional<std::string> value) {
     store(lastForeignBridge_, std::move(value), &RuntimeViewModel::lastForeignBridgeChanged);

@@ -1,7 +1,13 @@
 #pragma once
 
+#include "app/platform/LoginAgent.h"
+#include "app/platform/UserDefaults.h"
 #include "app/state/ChildProcessHandle.h"
 #include "app/state/Clock.h"
+#include "app/state/DiagnosticCadence.h"
+#include "app/state/DockerContextPreferenceSequencer.h"
+#include "app/state/DockerContextRefreshSequencer.h"
+#include "app/state/DockerContextTakeoverPreference.h"
 #include "app/state/OffThread.h"
 #include "app/state/WorkPools.h"
 #include "core/api/DockerAPIClient.h"
@@ -57,6 +63,10 @@ public:
         std::shared_ptr<const DockerAPIClient> client;
         WorkPools* pools = nullptr;
         const Clock* clock = nullptr;
+        // The per-user agent that starts the runtime helper at login.
+        LoginAgent* service = nullptr;
+        // The user's persisted choices; the Docker context takeover preference lives there.
+        UserDefaults* defaults = nullptr;
     };
 
     explicit RuntimeViewModel(Wiring wiring, QObject* parent = nullptr);
@@ -71,6 +81,10 @@ public:
     const std::string& socketPath() const { return socketPath_; }
     const DockerAPIClient& client() const { return *client_; }
     const Clock& clock() const { return *clock_; }
+    LoginAgent& service() const { return *service_; }
+    DockerContextTakeoverPreference& dockerContextTakeoverPreference() const {
+        return *dockerContextTakeoverPreference_;
+    }
 
     // ---- Supervision ----
     const std::shared_ptr<ChildProcessHandle>& runtimeProcess() const { return runtimeProcess_; }
@@ -79,10 +93,22 @@ public:
     void setRuntimeLogHandle(std::shared_ptr<QFile> value);
     const std::optional<std::stop_source>& monitorTask() const { return monitorTask_; }
     void setMonitorTask(std::optional<std::stop_source> value);
+    const DiagnosticCadence& appRootCadence() const { return appRootCadence_; }
+    void setAppRootCadence(DiagnosticCadence value);
     const std::optional<std::string>& lastMissingAppRoot() const { return lastMissingAppRoot_; }
     void setLastMissingAppRoot(std::optional<std::string> value);
+    const DiagnosticCadence& bridgeOwnerCadence() const { return bridgeOwnerCadence_; }
+    void setBridgeOwnerCadence(DiagnosticCadence value);
     const std::optional<std::string>& lastForeignBridge() const { return lastForeignBridge_; }
     void setLastForeignBridge(std::optional<std::string> value);
+    const DockerContextPreferenceSequencer& dockerContextPreferenceSequencer() const {
+        return dockerContextPreferenceSequencer_;
+    }
+    void setDockerContextPreferenceSequencer(DockerContextPreferenceSequencer value);
+    const DockerContextRefreshSequencer& dockerContextRefreshSequencer() const {
+        return dockerContextRefreshSequencer_;
+    }
+    void setDockerContextRefreshSequencer(DockerContextRefreshSequencer value);
     const std::optional<std::string>& runtimeFailure() const { return runtimeFailure_; }
     void setRuntimeFailure(std::optional<std::string> value);
     bool isRestarting() const { return isRestarting_; }
@@ -246,8 +272,12 @@ signals:
     void runtimeProcessChanged();
     void runtimeLogHandleChanged();
     void monitorTaskChanged();
+    void appRootCadenceChanged();
     void lastMissingAppRootChanged();
+    void bridgeOwnerCadenceChanged();
     void lastForeignBridgeChanged();
+    void dockerContextPreferenceSequencerChanged();
+    void dockerContextRefreshSequencerChanged();
     void runtimeFailureChanged();
     void isRestartingChanged();
     void hasCheckedBridgeIdentityChanged();
@@ -331,12 +361,19 @@ private:
     std::shared_ptr<const DockerAPIClient> client_;
     WorkPools* pools_;
     const Clock* clock_;
+    LoginAgent* service_;
+    // A child of the model, so it lives exactly as long.
+    DockerContextTakeoverPreference* dockerContextTakeoverPreference_;
 
     std::shared_ptr<ChildProcessHandle> runtimeProcess_;
     std::shared_ptr<QFile> runtimeLogHandle_;
     std::optional<std::stop_source> monitorTask_;
+    DiagnosticCadence appRootCadence_;
     std::optional<std::string> lastMissingAppRoot_;
+    DiagnosticCadence bridgeOwnerCadence_;
     std::optional<std::string> lastForeignBridge_;
+    DockerContextPreferenceSequencer dockerContextPreferenceSequencer_;
+    DockerContextRefreshSequencer dockerContextRefreshSequencer_;
     std::optional<std::string> runtimeFailure_;
     bool isRestarting_ = false;
     bool hasCheckedBridgeIdentity_ = false;

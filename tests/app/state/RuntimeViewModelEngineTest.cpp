@@ -4,6 +4,8 @@
 #include "support/RealEngine.h"
 #include "tests/app/support/EventLoop.h"
 #include "tests/app/support/FakeClock.h"
+#include "tests/app/support/FakeLoginAgent.h"
+#include "tests/app/support/FakeUserDefaults.h"
 
 #include <QObject>
 #include <gtest/gtest.h>
@@ -27,7 +29,8 @@ class EngineModel {
 public:
     explicit EngineModel(const std::string& socket)
         : client_(RuntimeViewModel::standardClient(socket)),
-          model_(RuntimeViewModel::Wiring{socket, client_, &pools_, &clock_}) {
+          model_(
+              RuntimeViewModel::Wiring{socket, client_, &pools_, &clock_, &service_, &defaults_}) {
         model_.setRuntimeState(RuntimeState::running());
         QObject::connect(&model_, &RuntimeViewModel::containerMessageChanged, [this] {
             containerMessages.push_back(model_.containerMessage().value_or(""));
@@ -81,6 +84,8 @@ public:
 private:
     WorkPools pools_;
     test::FakeClock clock_;
+    test::FakeLoginAgent service_;
+    test::FakeUserDefaults defaults_;
     std::shared_ptr<const DockerAPIClient> client_;
     RuntimeViewModel model_;
 };

@@ -4,6 +4,8 @@
 #include "app/state/WorkPools.h"
 #include "tests/app/support/EventLoop.h"
 #include "tests/app/support/FakeClock.h"
+#include "tests/app/support/FakeLoginAgent.h"
+#include "tests/app/support/FakeUserDefaults.h"
 #include "tests/app/support/SteppedTransport.h"
 
 #include <QCoroTask>
@@ -16,14 +18,16 @@ namespace tidewell::test {
 struct ModelHarness {
     WorkPools pools;
     FakeClock clock;
+    FakeLoginAgent service;
+    FakeUserDefaults defaults;
     std::shared_ptr<SteppedTransport> transport = std::make_shared<SteppedTransport>();
     std::unique_ptr<RuntimeViewModel> model;
 
     explicit ModelHarness(RuntimeState state = RuntimeState::running()) {
         auto client = std::make_shared<DockerAPIClient>(
             transport, DockerRetryPolicy(1, std::chrono::nanoseconds(0)));
-        model = std::make_unique<RuntimeViewModel>(
-            RuntimeViewModel::Wiring{"/tmp/tidewell-test/container.sock", client, &pools, &clock});
+        model = std::make_unique<RuntimeViewModel>(RuntimeViewModel::Wiring{
+            "/tmp/tidewell-test/container.sock", client, &pools, &clock, &service, &defaults});
         model->setRuntimeState(std::move(state));
     }
 
