@@ -11,13 +11,13 @@ bool isUnreserved(unsigned char c) {
 
 } // namespace
 
-std::string percentEncode(std::string_view text) {
+std::string percentEncode(std::string_view text, std::string_view alsoKeep) {
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size());
     for (const char raw : text) {
         const auto c = static_cast<unsigned char>(raw);
-        if (isUnreserved(c)) {
+        if (isUnreserved(c) || (c < 0x80 && alsoKeep.find(raw) != std::string_view::npos)) {
             out.push_back(raw);
         } else {
             out.push_back('%');

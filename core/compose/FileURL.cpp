@@ -1,44 +1,14 @@
 #include "core/compose/FileURL.h"
 
+#include "core/api/PercentEncoding.h"
+#include "core/support/Text.h"
+
 #include <vector>
 
 namespace tidewell::fileurl {
 
-namespace {
-
-bool isUnreserved(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.' || c == '_' || c == '~';
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-} // namespace
-
 std::string text(const std::filesystem::path& absolutePath) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string out = "file://";
-    for (const unsigned char c : absolutePath.string()) {
-        if (isUnreserved(c) || c == '/') {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back('%');
-            out.push_back(digits[c >> 4]);
-            out.push_back(digits[c & 0x0F]);
-        }
-    }
-    return out;
+    return "file://" + percentEncode(absolutePath.string(), "/");
 }
 
 std::optional<std::filesystem::path> path(std::string_view urlText) {
@@ -68,8 +38,8 @@ std::optional<std::filesystem::path> path(std::string_view urlText) {
             if (i + 2 >= rest.size()) {
                 return std::nullopt;
             }
-            const int high = hexValue(rest[i + 1]);
-            const int low = hexValue(rest[i + 2]);
+            const int high = text::digitValue(rest[i + 1], 16);
+            const int low = text::digitValue(rest[i + 2], 16);
             if (high < 0 || low < 0 || (high == 0 && low == 0)) {
                 return std::nullopt;
             }

@@ -288,8 +288,6 @@ std::vector<std::string> split(std::string_view text, std::string_view separator
     }
 }
 
-namespace {
-
 int digitValue(char c, int radix) {
     int value = -1;
     if (c >= '0' && c <= '9') {
@@ -301,8 +299,6 @@ int digitValue(char c, int radix) {
     }
     return value < radix ? value : -1;
 }
-
-} // namespace
 
 std::optional<std::int64_t> parseInteger(std::string_view text, int radix) {
     bool negative = false;

@@ -52,6 +52,9 @@ void appendUtf8(std::string& out, char32_t scalar);
 // Splits at every occurrence of `separator`, keeping empty pieces.
 std::vector<std::string> split(std::string_view text, std::string_view separator);
 
+// The value of one digit in the given radix (2 to 36, letters in either case above 9), or -1.
+int digitValue(char c, int radix);
+
 // A signed 64-bit integer in the given radix (2 to 36): an optional "+" or "-", then one or more
 // digits (letters in either case above 9) and nothing else. Overflow gives nothing.
 std::optional<std::int64_t> parseInteger(std::string_view text, int radix = 10);

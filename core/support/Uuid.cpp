@@ -1,5 +1,7 @@
 #include "core/support/Uuid.h"
 
+#include "core/support/Text.h"
+
 #include <openssl/rand.h>
 #include <random>
 #include <stdexcept>
@@ -7,19 +9,6 @@
 namespace tidewell {
 
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 bool isDashPosition(std::size_t i) {
     return i == 8 || i == 13 || i == 18 || i == 23;
@@ -54,8 +43,8 @@ std::optional<Uuid> Uuid::parse(std::string_view text) {
             ++i;
             continue;
         }
-        const int high = hexValue(text[i]);
-        const int low = hexValue(text[i + 1]);
+        const int high = text::digitValue(text[i], 16);
+        const int low = text::digitValue(text[i + 1], 16);
         if (high < 0 || low < 0) {
             return std::nullopt;
         }
