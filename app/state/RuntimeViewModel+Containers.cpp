@@ -160,24 +160,9 @@ QCoro::Task<> RuntimeViewModel::refreshContainers() {
 }
 
 QCoro::Task<> RuntimeViewModel::refreshImages() {
-    QPointer<RuntimeViewModel> self(this);
     auto list = [](const DockerAPIClient& client) { return client.listImages(); };
-    std::vector<DockerImageSummary> images;
-    std::optional<std::string> failure;
-    try {
-        images = co_await onSockets(list);
-    } catch (const std::exception& error) {
-        failure = errorText(error);
-    }
-    if (!self) {
-        co_return;
-    }
-    if (failure) {
-        setImagesErrorMessage("Images could not be listed: " + *failure);
-        co_return;
-    }
-    setImages(std::move(images));
-    setImagesErrorMessage(std::nullopt);
+    return refreshList(list, &RuntimeViewModel::setImages, &RuntimeViewModel::setImagesErrorMessage,
+                       "Images could not be listed: ");
 }
 
 } // namespace tidewell

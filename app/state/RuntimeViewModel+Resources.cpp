@@ -340,24 +340,9 @@ QCoro::Task<> RuntimeViewModel::remove(DockerVolumeSummary volume) {
 }
 
 QCoro::Task<> RuntimeViewModel::refreshVolumes() {
-    QPointer<RuntimeViewModel> self(this);
     auto list = [](const DockerAPIClient& client) { return client.listVolumes(); };
-    std::vector<DockerVolumeSummary> volumes;
-    std::optional<std::string> failure;
-    try {
-        volumes = co_await onSockets(list);
-    } catch (const std::exception& error) {
-        failure = errorText(error);
-    }
-    if (!self) {
-        co_return;
-    }
-    if (failure) {
-        setVolumesErrorMessage("Volumes could not be listed: " + *failure);
-        co_return;
-    }
-    setVolumes(std::move(volumes));
-    setVolumesErrorMessage(std::nullopt);
+    return refreshList(list, &RuntimeViewModel::setVolumes,
+                       &RuntimeViewModel::setVolumesErrorMessage, "Volumes could not be listed: ");
 }
 
 // ---- Networks ----
@@ -414,24 +399,10 @@ QCoro::Task<> RuntimeViewModel::remove(DockerNetworkSummary network) {
 }
 
 QCoro::Task<> RuntimeViewModel::refreshNetworks() {
-    QPointer<RuntimeViewModel> self(this);
     auto list = [](const DockerAPIClient& client) { return client.listNetworks(); };
-    std::vector<DockerNetworkSummary> networks;
-    std::optional<std::string> failure;
-    try {
-        networks = co_await onSockets(list);
-    } catch (const std::exception& error) {
-        failure = errorText(error);
-    }
-    if (!self) {
-        co_return;
-    }
-    if (failure) {
-        setNetworksErrorMessage("Networks could not be listed: " + *failure);
-        co_return;
-    }
-    setNetworks(std::move(networks));
-    setNetworksErrorMessage(std::nullopt);
+    return refreshList(list, &RuntimeViewModel::setNetworks,
+                       &RuntimeViewModel::setNetworksErrorMessage,
+                       "Networks could not be listed: ");
 }
 
 } // namespace tidewell

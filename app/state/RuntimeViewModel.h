@@ -339,6 +339,13 @@ private:
         return offThread(pools_->sockets(), std::move(exchange));
     }
 
+    // Lists one kind of record on the socket pool: a good answer replaces the list and clears
+    // its error; a failed one keeps the last good list and says why after `failurePrefix`.
+    template <typename Record, typename List>
+    QCoro::Task<> refreshList(List list, void (RuntimeViewModel::*setList)(std::vector<Record>),
+                              void (RuntimeViewModel::*setError)(std::optional<std::string>),
+                              std::string failurePrefix);
+
     QCoro::Task<> withContainer(DockerContainerSummary container, std::string action,
                                 std::optional<std::string> completion, bool refreshList,
                                 bool mutates, ActionBody body);
@@ -419,5 +426,29 @@ private:
 
 // The text a message shows for an error: its own sentence, or its plain rendering.
 std::string errorText(const std::exception& error);
+
+template <typename Record, typename List>
+QCoro::Task<>
+RuntimeViewModel::refreshList(List list, void (RuntimeViewModel::*setList)(std::vector<Record>),
+                              void (RuntimeViewModel::*setError)(std::optional<std::string>),
+                              std::string failurePrefix) {
+    QPointer<RuntimeViewModel> self(this);
+    std::vector<Record> records;
+    std::optional<std::string> failure;
+    try {
+        records = co_await onSockets(list);
+    } catch (const std::exception& error) {
+        failure = errorText(error);
+    }
+    if (!self) {
+        co_return;
+    }
+    if (failure) {
+        (this->*setError)(failurePrefix + *failure);
+        co_return;
+    }
+    (this->*setList)(std::move(records));
+    (this->*setError)(std::nullopt);
+}
 
 } // namespace tidewell
