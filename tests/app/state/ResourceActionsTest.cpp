@@ -9,9 +9,11 @@
 namespace tidewell {
 namespace {
 
+using namespace std::chrono_literals;
 using test::finish;
 using test::ModelHarness;
 using Reply = test::SteppedTransport::Reply;
+using Timeout = DockerAPITransport::Timeout;
 
 DockerContainerSummary container(std::string id, std::string state) {
     DockerContainerSummary record;
@@ -38,6 +40,8 @@ TEST(ResourceActionsTest, APullTakesTheOneSlotAndReportsItsLastStatus) {
     EXPECT_EQ(model.transport->waitForHeld(), "POST /images/create?fromImage=alpine&tag=latest");
     EXPECT_EQ(model->busyResource(), "alpine");
     EXPECT_EQ(model->resourceMessage(), "Pulling alpine\u2026");
+    // A pull lasts as long as the download: no time-out.
+    EXPECT_EQ(model.transport->timeouts(), std::vector<Timeout>{std::nullopt});
 
     // One slot for every resource action: nothing else starts, and nothing says so.
     auto volume = model->createVolume("data");
@@ -104,10 +108,16 @@ TEST(ResourceActionsTest, LogsNeedOnlyAHealthyRuntime) {
         ModelHarness model(state);
         model.transport->answer(logsLine, Reply::json(200, ""));
         model->setContainerMessage("before");
+        std::vector<std::string> messages;
+        QObject::connect(model.model.get(), &RuntimeViewModel::containerMessageChanged,
+                         [&] { messages.push_back(model->containerMessage().value_or("")); });
         ASSERT_TRUE(finish(model->showLogs(container("c1", "running"))));
         EXPECT_EQ(model->logsContainerName(), "c1");
         EXPECT_EQ(model->logs(), "No log output.");
         EXPECT_FALSE(model->containerMessage());
+        EXPECT_EQ(messages, (std::vector<std::string>{"Reading logs from c1\u2026", ""}));
+        // The engine sends logs for as long as it takes: no time-out.
+        EXPECT_EQ(model.transport->timeouts(), std::vector<Timeout>{std::nullopt});
     }
 
     ModelHarness offline(RuntimeState::offline("gone"));
@@ -136,6 +146,7 @@ TEST(ResourceActionsTest, GroupsStopAtTheFirstFailure) {
               "Action failed: " + *DockerAPIError::httpStatus(500, "cannot stop").description());
     EXPECT_EQ(model.transport->requests(),
               (std::vector<std::string>{"POST /containers/a/stop", "POST /containers/b/stop"}));
+    EXPECT_EQ(model.transport->timeouts(), (std::vector<Timeout>{120s, 120s}));
     EXPECT_FALSE(model->busyResource());
 
     // Starting a group that already runs asks the engine for nothing but the list.
@@ -150,6 +161,17 @@ TEST(ResourceActionsTest, GroupsStopAtTheFirstFailure) {
               (std::vector<std::string>{"Starting Standalone\u2026", "Started Standalone."}));
     EXPECT_EQ(model.transport->requests().back(), "GET /containers/json?all=1");
     EXPECT_EQ(model.transport->requests().size(), 3u);
+
+    // A stop that goes through names the group while it runs and when it is done.
+    messages.clear();
+    model.transport->answer("POST /containers/b/stop", Reply::empty(204));
+    model.transport->answer("POST /containers/c/stop", Reply::empty(204));
+    ASSERT_TRUE(finish(model->stop(ContainerGroup{"shop", members})));
+    EXPECT_EQ(messages, (std::vector<std::string>{"Stopping shop\u2026", "Stopped shop."}));
+    EXPECT_EQ(model.transport->requests().size(), 7u);
+    const auto timeouts = model.transport->timeouts();
+    EXPECT_EQ(std::vector<Timeout>(timeouts.begin() + 3, timeouts.end()),
+              (std::vector<Timeout>{120s, 120s, 120s, 5s}));
 }
 
 TEST(ResourceActionsTest, PrunesSayWhatTheyRemoved) {
@@ -239,6 +261,35 @@ TEST(ResourceActionsTest, ImageDetailsAreAskedForOnceTheyExist) {
     EXPECT_EQ(model->imageDetails().at("sha256:1")->architecture, "amd64");
 }
 
+TEST(ResourceActionsTest, VolumesAndNetworksAreRemovedWithTheExactRequest) {
+    ModelHarness model;
+    model.transport->answer("GET /volumes", Reply::json(200, R"({"Volumes":[]})"));
+    model.transport->answer("GET /networks", Reply::json(200, "[]"));
+
+    // Not forced: the request carries no query at all.
+    auto volume = model->remove(DockerVolumeSummary{.name = "my data"});
+    EXPECT_EQ(model.transport->waitForHeld(), "DELETE /volumes/my%20data");
+    EXPECT_EQ(model->busyResource(), "my data");
+    EXPECT_EQ(model->resourceMessage(), "Removing volume my data\u2026");
+    model.transport->release(Reply::empty(204));
+    ASSERT_TRUE(finish(volume));
+    EXPECT_EQ(model->resourceMessage(), "Removed volume my data.");
+
+    auto network = model->remove(DockerNetworkSummary{.id = "n1", .name = "backend"});
+    EXPECT_EQ(model.transport->waitForHeld(), "DELETE /networks/n1");
+    EXPECT_EQ(model->busyResource(), "n1");
+    EXPECT_EQ(model->resourceMessage(), "Removing network backend\u2026");
+    model.transport->release(Reply::empty(204));
+    ASSERT_TRUE(finish(network));
+    EXPECT_EQ(model->resourceMessage(), "Removed network backend.");
+    EXPECT_FALSE(model->busyResource());
+
+    EXPECT_EQ(model.transport->requests(),
+              (std::vector<std::string>{"DELETE /volumes/my%20data", "GET /volumes",
+                                        "DELETE /networks/n1", "GET /networks"}));
+    EXPECT_EQ(model.transport->timeouts(), (std::vector<Timeout>{5s, 5s, 120s, 5s}));
+}
+
 TEST(ResourceActionsTest, AWedgedNetworkRemovalIsNamed) {
     ModelHarness model;
     DockerNetworkSummary network{.id = "n1", .name = "backend"};
@@ -246,6 +297,8 @@ TEST(ResourceActionsTest, AWedgedNetworkRemovalIsNamed) {
     ASSERT_TRUE(finish(model->remove(network)));
     EXPECT_EQ(model->resourceMessage(),
               "Action failed: " + *NetworkRemovalWedged("backend").description());
+    // The wedge is told apart only after the engine had all of its 120 s.
+    EXPECT_EQ(model.transport->timeouts(), std::vector<Timeout>{120s});
 
     model.transport->answer("DELETE /networks/n1",
                             Reply::json(403, R"({"message":"network is pre-defined"})"));
