@@ -23,6 +23,29 @@ DockerContainerSummary container(std::string id, std::string state) {
     return record;
 }
 
+// Records filled member by member: designated initialisers would leave the other members
+// without initialisers, which the build warns about.
+DockerImageSummary imageRecord(std::string id,
+                               std::optional<std::vector<std::string>> tags = std::nullopt) {
+    DockerImageSummary record;
+    record.id = std::move(id);
+    record.repositoryTags = std::move(tags);
+    return record;
+}
+
+DockerVolumeSummary volumeRecord(std::string name) {
+    DockerVolumeSummary record;
+    record.name = std::move(name);
+    return record;
+}
+
+DockerNetworkSummary networkRecord(std::string id, std::string name) {
+    DockerNetworkSummary record;
+    record.id = std::move(id);
+    record.name = std::move(name);
+    return record;
+}
+
 const std::string diskUsageLine = "GET /system/df";
 const std::string emptyDiskUsage = R"({"LayersSize":0,"Images":[],"Containers":[],"Volumes":[]})";
 
@@ -74,9 +97,9 @@ TEST(ResourceActionsTest, RefusedWhileTheRuntimeCannotBeChanged) {
                               RuntimeState::unknown(), RuntimeState::foreignBridge("/x.sock")}) {
         SCOPED_TRACE(state.rendering());
         ModelHarness model(state);
-        DockerImageSummary image{.id = "sha256:1"};
-        DockerVolumeSummary volume{.name = "data"};
-        DockerNetworkSummary network{.id = "n1", .name = "backend"};
+        const DockerImageSummary image = imageRecord("sha256:1");
+        const DockerVolumeSummary volume = volumeRecord("data");
+        const DockerNetworkSummary network = networkRecord("n1", "backend");
         const std::vector<QCoro::Task<>> tasks = [&] {
             std::vector<QCoro::Task<>> all;
             all.push_back(model->pull("alpine"));
@@ -219,8 +242,8 @@ TEST(ResourceActionsTest, ImagesAreRemovedByTheirFirstTagOrTheirId) {
     ModelHarness model;
     model.transport->answer("GET /images/json", Reply::json(200, "[]"));
     model.transport->answer(diskUsageLine, Reply::json(200, emptyDiskUsage));
-    DockerImageSummary tagged{.id = "sha256:1",
-                              .repositoryTags = std::vector<std::string>{"web:1", "web:latest"}};
+    const DockerImageSummary tagged =
+        imageRecord("sha256:1", std::vector<std::string>{"web:1", "web:latest"});
     auto removal = model->remove(tagged);
     EXPECT_EQ(model.transport->waitForHeld(), "DELETE /images/web%3A1?force=1");
     EXPECT_EQ(model->busyResource(), "sha256:1");
@@ -229,7 +252,7 @@ TEST(ResourceActionsTest, ImagesAreRemovedByTheirFirstTagOrTheirId) {
     ASSERT_TRUE(finish(removal));
     EXPECT_EQ(model->resourceMessage(), "Removed web:1.");
 
-    DockerImageSummary untagged{.id = "sha256:2", .repositoryTags = std::vector<std::string>{}};
+    const DockerImageSummary untagged = imageRecord("sha256:2", std::vector<std::string>{});
     auto second = model->remove(untagged);
     EXPECT_EQ(model.transport->waitForHeld(), "DELETE /images/sha256%3A2?force=1");
     EXPECT_EQ(model->busyResource(), "sha256:2");
@@ -240,15 +263,14 @@ TEST(ResourceActionsTest, ImagesAreRemovedByTheirFirstTagOrTheirId) {
 
 TEST(ResourceActionsTest, ImageDetailsAreAskedForOnceTheyExist) {
     ModelHarness model;
-    DockerImageSummary untagged{.id = "sha256:2"};
+    const DockerImageSummary untagged = imageRecord("sha256:2");
     ASSERT_TRUE(finish(model->loadImageDetail(untagged)));
     ASSERT_TRUE(finish(model->loadImageDetail(untagged)));
     EXPECT_TRUE(model.transport->requests().empty());
     ASSERT_TRUE(model->imageDetails().contains("sha256:2"));
     EXPECT_FALSE(model->imageDetails().at("sha256:2"));
 
-    DockerImageSummary tagged{.id = "sha256:1",
-                              .repositoryTags = std::vector<std::string>{"web:1"}};
+    const DockerImageSummary tagged = imageRecord("sha256:1", std::vector<std::string>{"web:1"});
     const std::string inspect = "GET /images/web%3A1/json";
     model.transport->answer(inspect, Reply::json(404, R"({"message":"no such image"})"));
     ASSERT_TRUE(finish(model->loadImageDetail(tagged)));
@@ -267,7 +289,7 @@ TEST(ResourceActionsTest, VolumesAndNetworksAreRemovedWithTheExactRequest) {
     model.transport->answer("GET /networks", Reply::json(200, "[]"));
 
     // Not forced: the request carries no query at all.
-    auto volume = model->remove(DockerVolumeSummary{.name = "my data"});
+    auto volume = model->remove(volumeRecord("my data"));
     EXPECT_EQ(model.transport->waitForHeld(), "DELETE /volumes/my%20data");
     EXPECT_EQ(model->busyResource(), "my data");
     EXPECT_EQ(model->resourceMessage(), "Removing volume my data\u2026");
@@ -275,7 +297,7 @@ TEST(ResourceActionsTest, VolumesAndNetworksAreRemovedWithTheExactRequest) {
     ASSERT_TRUE(finish(volume));
     EXPECT_EQ(model->resourceMessage(), "Removed volume my data.");
 
-    auto network = model->remove(DockerNetworkSummary{.id = "n1", .name = "backend"});
+    auto network = model->remove(networkRecord("n1", "backend"));
     EXPECT_EQ(model.transport->waitForHeld(), "DELETE /networks/n1");
     EXPECT_EQ(model->busyResource(), "n1");
     EXPECT_EQ(model->resourceMessage(), "Removing network backend\u2026");
@@ -292,7 +314,7 @@ TEST(ResourceActionsTest, VolumesAndNetworksAreRemovedWithTheExactRequest) {
 
 TEST(ResourceActionsTest, AWedgedNetworkRemovalIsNamed) {
     ModelHarness model;
-    DockerNetworkSummary network{.id = "n1", .name = "backend"};
+    const DockerNetworkSummary network = networkRecord("n1", "backend");
     model.transport->answer("DELETE /networks/n1", Reply::failure(UnixSocketError::timedOut()));
     ASSERT_TRUE(finish(model->remove(network)));
     EXPECT_EQ(model->resourceMessage(),

@@ -151,7 +151,10 @@ TEST(RuntimeViewModelTest, HealthErrorsReadAsSentences) {
 TEST(RuntimeViewModelTest, ItsOwnClientTriesATransientFailureThreeTimes250msApart) {
     testing::TemporaryDirectory directory;
     testing::FakeEngine engine(directory / "e.sock");
-    engine.setHandler([](const testing::FakeRequest&) { return testing::FakeReply::reset(); });
+    // Each connection is dropped with the request unread, a failure worth another attempt.
+    for (int i = 0; i < 4; ++i) {
+        engine.enqueue(testing::FakeReply::reset());
+    }
     WorkPools pools;
     test::FakeClock clock;
     test::FakeLoginAgent service;
