@@ -257,6 +257,10 @@ std::optional<std::size_t> mappingKeyColon(std::string_view line, std::size_t in
     if (key.empty() || key.find(' ') != std::string_view::npos || key.front() == '-') {
         return std::nullopt;
     }
+    // "services::" or "web:x" is one plain scalar to a YAML reader, not a key.
+    if (colon + 1 < line.size() && !isBlank(line[colon + 1])) {
+        return std::nullopt;
+    }
     return colon;
 }
 
@@ -559,6 +563,75 @@ ItemValue readFlowItem(std::string_view text, const std::string& key) {
         return {};
     }
     return {std::string(text)};
+}
+
+// Quoted text and flow collections may go on over several lines, and a YAML reader takes what
+// looks like keys on those lines as text. The editor reads lines as structure, so it accepts
+// such a construct only when its further lines are indented deeper than the line it opens on.
+void refuseHiddenStructure(const Document& document) {
+    char quote = 0;
+    int depth = 0;
+    std::size_t openIndent = 0;
+    for (std::size_t i = 0; i < document.size(); ++i) {
+        const std::string_view line = document.text(i);
+        std::size_t pos = leadingSpaces(line);
+        bool valueStart = true;
+        if (quote != 0 || depth > 0) {
+            // A closing bracket on a line of its own is a common layout and no key.
+            const std::string_view rest = trimmedBlanks(line);
+            const bool closes = quote == 0 && !rest.empty() && (rest[0] == ']' || rest[0] == '}');
+            if (!rest.empty() && pos <= openIndent && !closes) {
+                throw EditError::malformedDocument(
+                    "a quoted text or flow list goes on at the indent of its key");
+            }
+            valueStart = quote == 0;
+        } else {
+            openIndent = pos;
+        }
+        for (; pos < line.size(); ++pos) {
+            const char c = line[pos];
+            if (quote != 0) {
+                if (quote == '"' && c == '\\') {
+                    ++pos;
+                } else if (c == quote) {
+                    if (quote == '\'' && pos + 1 < line.size() && line[pos + 1] == '\'') {
+                        ++pos;
+                    } else {
+                        quote = 0;
+                        valueStart = false;
+                    }
+                }
+                continue;
+            }
+            if (isBlank(c)) {
+                continue;
+            }
+            const bool blankAfter = pos + 1 == line.size() || isBlank(line[pos + 1]);
+            if (c == '#' && (pos == 0 || isBlank(line[pos - 1]))) {
+                break;
+            }
+            if (valueStart && (c == '"' || c == '\'')) {
+                quote = c;
+            } else if (valueStart && (c == '&' || c == '!')) {
+                while (pos + 1 < line.size() && !isBlank(line[pos + 1])) {
+                    ++pos;
+                }
+            } else if (valueStart && depth == 0 && (c == '-' || c == '?') && blankAfter) {
+            } else if ((c == '[' || c == '{') && (valueStart || depth > 0)) {
+                ++depth;
+                valueStart = true;
+            } else if (depth > 0 && (c == ']' || c == '}')) {
+                --depth;
+                valueStart = false;
+            } else if (depth > 0 && c == ',') {
+                valueStart = true;
+            } else if (c == ':' && (blankAfter || depth > 0)) {
+                valueStart = true;
+            } else {
+                valueStart = false;
+            }
+        }
+    }
 }
 
 // What follows the colon of a service's key: nothing, a comment or an anchor. Anything else
@@ -965,6 +1038,7 @@ std::string perform(const typename Kind::Entry& entry, const std::string& servic
                     std::string_view text, Mode mode) {
     const std::string key = Kind::key;
     Document document = splitLines(text);
+    refuseHiddenStructure(document);
 
     std::optional<std::size_t> servicesLine;
     for (std::size_t i = 0; i < document.size(); ++i) {
@@ -1035,8 +1109,13 @@ std::string perform(const typename Kind::Entry& entry, const std::string& servic
         lastSignificant = i;
     }
     // The service's value must be a mapping: a sequence (deeper, or compact at the service's
-    // own indent) cannot take a key.
-    if ((firstSignificant && isItemLine(document.text(*firstSignificant))) ||
+    // own indent) or a scalar cannot take a key.
+    const auto isMappingEntry = [](std::string_view line) {
+        const std::string_view text = trimmedBlanks(line);
+        return !isItemLine(line) &&
+               readsAsMapping(trimmedBlanks(text.substr(0, commentStart(text))));
+    };
+    if ((firstSignificant && !isMappingEntry(document.text(*firstSignificant))) ||
         (blockEnd < document.size() && leadingSpaces(document.text(blockEnd)) == S &&
          isItemLine(document.text(blockEnd)))) {
         throw EditError::malformedDocument("service " + service + " is not a mapping");
