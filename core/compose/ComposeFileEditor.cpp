@@ -586,6 +586,10 @@ void refuseHiddenStructure(const Document& document) {
             }
             valueStart = quote == 0;
         } else {
+            // Most lines open nothing: the quick path keeps large files fast.
+            if (line.find_first_of("\"'[{") == std::string_view::npos) {
+                continue;
+            }
             openIndent = pos;
         }
         for (; pos < line.size(); ++pos) {
