@@ -16,6 +16,8 @@ packages=(
     podman runc conmon netavark aardvark-dns iptables busybox-static curl lsof procps
     # looking at the windows: offscreen rendering needs fonts
     fonts-dejavu-core
+    # YAML readers: the compose editor's tests (yaml-cpp) and its fuzz target (libyaml)
+    libyaml-cpp-dev libyaml-dev
 )
 
 missing=()
