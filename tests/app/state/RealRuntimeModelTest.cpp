@@ -182,6 +182,8 @@ TEST_F(RealRuntimeModelTest, StartAdoptRestartAndStopTheStagedRuntime) {
     }
     EXPECT_TRUE(answers());
     EXPECT_FALSE(first->isRestarting());
+    // The launched helper's own wait runs beside the restart's; let it end before stopping.
+    ASSERT_TRUE(test::runUntil([&] { return !first->isStarting() && !first->isLoading(); }, 60000));
 
     // Stop: only the bridge ends; the helper that ran it goes with it.
     auto stop = first->stopRuntime();
