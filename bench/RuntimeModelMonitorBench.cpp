@@ -101,6 +101,7 @@ double selfAndChildrenSeconds() {
 } // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QCoreApplication application(argc, argv);
     char pattern[] = "/tmp/twmonbenchXXXXXX";
     const fs::path home = ::mkdtemp(pattern);
@@ -131,7 +132,10 @@ int main(int argc, char** argv) {
 
     StandardWiring wiring(nullptr);
     begin = Steady::now();
-    RuntimeViewModel model(wiring.wiring(socket, true));
+    auto modelWiring = wiring.wiring(socket, true);
+    // This program is not inside the bundle: name it.
+    modelWiring.bundlePath = bundle().string();
+    RuntimeViewModel model(std::move(modelWiring));
     turnUntil(
         [&] { return model.runtimeMessage() == std::optional<std::string>("Runtime ready."); },
         180s);
