@@ -3,10 +3,7 @@
 // quits before it creates anything that could start the runtime.
 
 #include "app/platform/BuildInfo.h"
-#include "app/platform/JsonUserDefaults.h"
-#include "app/platform/XdgAutostartAgent.h"
 #include "app/shell/AppAppearance.h"
-#include "app/shell/AppBundle.h"
 #include "app/shell/AppUpdates.h"
 #include "app/shell/DashboardScreens.h"
 #include "app/shell/DashboardWindow.h"
@@ -14,12 +11,12 @@
 #include "app/shell/FeedUpdater.h"
 #include "app/shell/MenuBarController.h"
 #include "app/shell/SingleInstance.h"
-#include "app/state/Clock.h"
 #include "app/state/RuntimeViewModel.h"
-#include "app/state/WorkPools.h"
+#include "app/state/StandardWiring.h"
 #include "core/runtime/ProcessRunner.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
@@ -40,14 +37,16 @@ QMenuBar* applicationMenu(DashboardWindow& window, AppUpdates& updates) {
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowTitle(QStringLiteral("About Tidewell"));
         box->setTextFormat(Qt::PlainText);
-        box->setText(QStringLiteral("Tidewell ") + QString::fromStdString(BuildInfo::bundleVersion()));
+        box->setText(QStringLiteral("Tidewell ") +
+                     QString::fromStdString(BuildInfo::bundleVersion()));
         box->setInformativeText(
             QStringLiteral("Runs Linux containers on this machine behind a Docker Engine API."));
         box->open();
     });
     QAction* check = menu->addAction(QStringLiteral("Check for Updates…"));
     check->setEnabled(updates.canCheckForUpdates());
-    QObject::connect(check, &QAction::triggered, &window, [&updates] { updates.checkForUpdates(); });
+    QObject::connect(check, &QAction::triggered, &window,
+                     [&updates] { updates.checkForUpdates(); });
     menu->addSeparator();
     QAction* quit = menu->addAction(QStringLiteral("Quit Tidewell"));
     quit->setShortcut(QKeySequence::Quit);
@@ -73,43 +72,30 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    const AppBundle bundle = AppBundle::ofRunningProgram();
-    WorkPools pools;
-    SystemClock clock;
-    JsonUserDefaults defaults(JsonUserDefaults::defaultPath());
-    XdgAutostartAgent service(XdgAutostartAgent::defaultFolder(), "com.tidewell.runtime",
-                              (bundle.bundleFolder + QStringLiteral("/Contents/Helpers/TidewellRuntime"))
-                                  .toStdString());
     DesktopWorkspace workspace;
-
-    RuntimeViewModel::Wiring wiring;
-    wiring.socketPath = RuntimeViewModel::defaultSocketPath();
-    wiring.client = RuntimeViewModel::standardClient(wiring.socketPath);
-    wiring.pools = &pools;
-    wiring.clock = &clock;
-    wiring.service = &service;
-    wiring.defaults = &defaults;
-    wiring.startsRuntime = true;
-    wiring.workspace = &workspace;
+    StandardWiring services(&workspace);
+    RuntimeViewModel::Wiring wiring =
+        services.wiring(RuntimeViewModel::defaultSocketPath(), /*startsRuntime=*/true);
+    UserDefaults& defaults = *wiring.defaults;
     RuntimeViewModel model(std::move(wiring));
 
     QPointer<DashboardWindow> windowForUpdates;
     const QString runningVersion = QString::fromStdString(BuildInfo::bundleVersion());
-    AppUpdates updates(
-        BuildInfo::updateFeedURL(), BuildInfo::updatePublicKey(),
-        [&](const UpdateFeed& feed) -> std::unique_ptr<Updater> {
-            return std::make_unique<FeedUpdater>(
-                feed, runningVersion, [&](const UpdateCheckOutcome& outcome) {
-                    presentUpdateOutcome(outcome, runningVersion, workspace, windowForUpdates);
-                });
-        });
+    AppUpdates updates(BuildInfo::updateFeedURL(), BuildInfo::updatePublicKey(),
+                       [&](const UpdateFeed& feed) -> std::unique_ptr<Updater> {
+                           return std::make_unique<FeedUpdater>(
+                               feed, runningVersion, [&](const UpdateCheckOutcome& outcome) {
+                                   presentUpdateOutcome(outcome, runningVersion, workspace,
+                                                        windowForUpdates);
+                               });
+                       });
 
     DashboardWindow window(model, defaults, DashboardScreens::placeholders());
     windowForUpdates = &window;
     window.layout()->setMenuBar(applicationMenu(window, updates));
 
-    MenuBarController tray(model, updates,
-                           {[&window] { window.bringForward(); }, [] { QCoreApplication::quit(); }});
+    MenuBarController tray(
+        model, updates, {[&window] { window.bringForward(); }, [] { QCoreApplication::quit(); }});
     tray.show();
     QObject::connect(&instance, &SingleInstance::activationRequested, &window,
                      &DashboardWindow::bringForward);

@@ -23,10 +23,9 @@ const DashboardScreens::Maker& DashboardScreens::maker(DashboardDestination dest
 }
 
 DashboardScreen DashboardScreens::placeholder(DashboardDestination destination, QWidget* parent) {
-    auto* view = new EmptyResourceView(
-        dashboard::navigationTitle(destination),
-        QStringLiteral("This screen is not part of this build yet."),
-        dashboard::sidebarIcon(destination), parent);
+    auto* view = new EmptyResourceView(dashboard::navigationTitle(destination),
+                                       QStringLiteral("This screen is not part of this build yet."),
+                                       dashboard::sidebarIcon(destination), parent);
     return DashboardScreen{view, {}, {}};
 }
 

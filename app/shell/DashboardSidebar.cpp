@@ -104,9 +104,8 @@ void SidebarRow::refreshColours() {
     titlePalette.setColor(QPalette::WindowText, foreground);
     title_->setPalette(titlePalette);
     QPalette badgePalette = badgeLabel_->palette();
-    badgePalette.setColor(QPalette::WindowText, selected_
-                                                    ? TextStyle::withOpacity(Qt::white, 0.78)
-                                                    : theme.textTertiary);
+    badgePalette.setColor(QPalette::WindowText,
+                          selected_ ? TextStyle::withOpacity(Qt::white, 0.78) : theme.textTertiary);
     badgeLabel_->setPalette(badgePalette);
 }
 
@@ -137,8 +136,7 @@ void SidebarRow::leaveEvent(QEvent*) {
 
 // ---- DashboardSidebar ----
 
-DashboardSidebar::DashboardSidebar(RuntimeViewModel& model, UserDefaults& defaults,
-                                   QWidget* parent)
+DashboardSidebar::DashboardSidebar(RuntimeViewModel& model, UserDefaults& defaults, QWidget* parent)
     : QWidget(parent), model_(model), defaults_(defaults) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 10, 8, 0);
@@ -164,10 +162,10 @@ DashboardSidebar::DashboardSidebar(RuntimeViewModel& model, UserDefaults& defaul
     layout->addStretch(1);
 
     AppTheme::bind(this, [this](const AppTheme&) { update(); });
-    for (auto signal : {&RuntimeViewModel::containersChanged, &RuntimeViewModel::imagesChanged,
-                        &RuntimeViewModel::volumesChanged, &RuntimeViewModel::networksChanged,
-                        &RuntimeViewModel::stacksChanged,
-                        &RuntimeViewModel::discoveredProjectsChanged}) {
+    for (auto signal :
+         {&RuntimeViewModel::containersChanged, &RuntimeViewModel::imagesChanged,
+          &RuntimeViewModel::volumesChanged, &RuntimeViewModel::networksChanged,
+          &RuntimeViewModel::stacksChanged, &RuntimeViewModel::discoveredProjectsChanged}) {
         connect(&model_, signal, this, &DashboardSidebar::refreshBadges);
     }
     refreshBadges();

@@ -108,8 +108,7 @@ DashboardWindow::DashboardWindow(RuntimeViewModel& model, UserDefaults& defaults
     split->addWidget(divider);
     split->addWidget(detail, 1);
 
-    connect(sidebar_, &DashboardSidebar::selectionChanged, this,
-            &DashboardWindow::setSelection);
+    connect(sidebar_, &DashboardSidebar::selectionChanged, this, &DashboardWindow::setSelection);
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (screen_.setSearchText) {
             screen_.setSearchText(text);
@@ -122,9 +121,9 @@ DashboardWindow::DashboardWindow(RuntimeViewModel& model, UserDefaults& defaults
           &RuntimeViewModel::runtimeStateChanged}) {
         connect(&model_, signal, this, &DashboardWindow::refreshHeader);
     }
-    for (auto signal : {&RuntimeViewModel::runtimeStateChanged,
-                        &RuntimeViewModel::busyResourceChanged,
-                        &RuntimeViewModel::isLoadingChanged, &RuntimeViewModel::isStartingChanged}) {
+    for (auto signal :
+         {&RuntimeViewModel::runtimeStateChanged, &RuntimeViewModel::busyResourceChanged,
+          &RuntimeViewModel::isLoadingChanged, &RuntimeViewModel::isStartingChanged}) {
         connect(&model_, signal, this, &DashboardWindow::refreshEnabling);
     }
     connect(&model_, &RuntimeViewModel::logsChanged, this, &DashboardWindow::refreshLogsSheet);
@@ -227,8 +226,7 @@ void DashboardWindow::applyTheme() {
     search_->setStyleSheet(
         QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3;"
                        " border-radius: 7px; padding: 0 8px; selection-background-color: %4; }")
-            .arg(theme.searchFill.name(QColor::HexArgb), primary, hairline,
-                 theme.accent.name()));
+            .arg(theme.searchFill.name(QColor::HexArgb), primary, hairline, theme.accent.name()));
     const QString button =
         QStringLiteral("QPushButton, QToolButton { background: %1; color: %2;"
                        " border: 1px solid %3; border-radius: 7px; padding: 0 12px; }"

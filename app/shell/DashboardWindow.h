@@ -1,16 +1,18 @@
 #pragma once
 
+#include "ContainerLogsSheet.h"
 #include "DashboardDestination.h"
 #include "DashboardScreens.h"
 
 #include <QCoroTask>
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 #include <chrono>
 
 class QLabel;
 class QLineEdit;
-class QMessageBox;
+
 class QPushButton;
 class QToolButton;
 class QAction;
@@ -18,7 +20,6 @@ class QVBoxLayout;
 
 namespace tidewell {
 
-class ContainerLogsSheet;
 class DashboardSidebar;
 class RuntimeViewModel;
 class SidebarRuntimePanel;

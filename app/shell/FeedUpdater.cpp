@@ -70,6 +70,8 @@ void FeedUpdater::checkForUpdates() {
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(5);
     request.setTransferTimeout(30000);
+    // A feed is one small document; plain HTTP/1.1 is all a feed host has to speak.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     if (!extraCertificates_.isEmpty()) {
         QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
         ssl.addCaCertificates(extraCertificates_);
@@ -117,8 +119,8 @@ void presentUpdateOutcome(const UpdateCheckOutcome& outcome, const QString& runn
     box->setText(outcome.text(runningVersion));
     if (outcome.kind == UpdateCheckOutcome::Kind::available && outcome.link) {
         box->setInformativeText(outcome.link->toString());
-        QPushButton* open = box->addButton(QStringLiteral("Open Download Page"),
-                                           QMessageBox::AcceptRole);
+        QPushButton* open =
+            box->addButton(QStringLiteral("Open Download Page"), QMessageBox::AcceptRole);
         const QUrl link = *outcome.link;
         QObject::connect(open, &QPushButton::clicked, box,
                          [&workspace, link] { workspace.openUrl(link); });

@@ -36,8 +36,8 @@ QIcon menuIcon(Lucide icon, const QColor& colour) {
 
 } // namespace
 
-MenuBarController::MenuBarController(RuntimeViewModel& model, AppUpdates& updates,
-                                     Actions actions, QObject* parent)
+MenuBarController::MenuBarController(RuntimeViewModel& model, AppUpdates& updates, Actions actions,
+                                     QObject* parent)
     : QObject(parent), model_(model), updates_(updates), actions_(std::move(actions)) {
     menu_ = new QMenu;
     QFont headline = menu_->font();
@@ -72,11 +72,12 @@ MenuBarController::MenuBarController(RuntimeViewModel& model, AppUpdates& update
     tray_ = new QSystemTrayIcon(TidewellMenuBarIcon::icon(trayColour), this);
     tray_->setContextMenu(menu_);
     // A left click opens the same menu, as a menu-bar item does.
-    connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
-        if (why == QSystemTrayIcon::Trigger) {
-            menu_->popup(QCursor::pos());
-        }
-    });
+    connect(tray_, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason why) {
+                if (why == QSystemTrayIcon::Trigger) {
+                    menu_->popup(QCursor::pos());
+                }
+            });
 
     for (auto signal : {&RuntimeViewModel::runtimeStateChanged, &RuntimeViewModel::snapshotChanged,
                         &RuntimeViewModel::isLoadingChanged}) {

@@ -126,8 +126,9 @@ SidebarRuntimePanel::SidebarRuntimePanel(RuntimeViewModel& model, QWidget* paren
           &RuntimeViewModel::isDockerContextInstalledChanged}) {
         connect(&model_, signal, this, &SidebarRuntimePanel::refresh);
     }
-    connect(&model_.dockerContextTakeoverPreference(), &DockerContextTakeoverPreference::isEnabledChanged,
-            this, &SidebarRuntimePanel::refresh);
+    connect(&model_.dockerContextTakeoverPreference(),
+            &DockerContextTakeoverPreference::isEnabledChanged, this,
+            &SidebarRuntimePanel::refresh);
     rebuildMenu();
     refresh();
 }
@@ -287,7 +288,8 @@ void SidebarRuntimePanel::rebuildMenu() {
     menu_->addAction(QStringLiteral("Reveal Runtime Log"), this,
                      [model] { model->revealRuntimeLog(); });
     menu_->addSeparator();
-    menu_->addAction(QStringLiteral("Enable at Login"), this, [model] { model->registerRuntime(); });
+    menu_->addAction(QStringLiteral("Enable at Login"), this,
+                     [model] { model->registerRuntime(); });
     menu_->addAction(QStringLiteral("Disable at Login"), this,
                      [model] { model->unregisterRuntime(); });
 }

@@ -14,7 +14,8 @@ std::optional<QVersionNumber> readVersion(const QString& text) {
     if (!dotted.match(text).hasMatch()) {
         return std::nullopt;
     }
-    return QVersionNumber::fromString(text);
+    // 1.4 and 1.4.0 are the same version.
+    return QVersionNumber::fromString(text).normalized();
 }
 
 } // namespace
@@ -38,8 +39,7 @@ std::optional<std::vector<UpdateRelease>> parse(const QByteArray& document) {
             continue;
         }
         UpdateRelease release{*version, text, std::nullopt};
-        const QUrl link(object.value(QStringLiteral("url")).toString().trimmed(),
-                        QUrl::StrictMode);
+        const QUrl link(object.value(QStringLiteral("url")).toString().trimmed(), QUrl::StrictMode);
         // The link is opened in the browser on the user's word; nothing but https goes there.
         if (link.isValid() && link.scheme() == QLatin1String("https") && !link.host().isEmpty()) {
             release.link = link;
@@ -62,7 +62,7 @@ std::optional<UpdateRelease> newest(const std::vector<UpdateRelease>& releases) 
 bool isNewer(const UpdateRelease& release, const QString& runningVersion) {
     const auto running = readVersion(runningVersion.trimmed());
     // A build whose own version cannot be read offers whatever the feed holds.
-    return !running || release.version > *running;
+    return !running || release.version.normalized() > *running;
 }
 
 } // namespace tidewell::UpdateFeedDocument

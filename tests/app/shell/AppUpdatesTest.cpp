@@ -1,4 +1,5 @@
 #include "app/shell/AppUpdates.h"
+
 #include "app/shell/FeedUpdater.h"
 #include "app/shell/UpdateFeedDocument.h"
 #include "tests/app/support/EventLoop.h"
@@ -113,8 +114,9 @@ public:
         }
         server_.setWorkingDirectory(dir_.path());
         server_.setProcessChannelMode(QProcess::MergedChannels);
+        server_.setStandardInputFile(QProcess::nullDevice());
         server_.start("openssl", {"s_server", "-accept", "127.0.0.1:0", "-cert", certificate_,
-                                  "-key", key, "-WWW", "-quiet"});
+                                  "-key", key, "-HTTP"});
         const QRegularExpression accept("ACCEPT 127\\.0\\.0\\.1:(\\d+)");
         QString output;
         runUntil([&] {
@@ -132,17 +134,22 @@ public:
     }
 
     bool isRunning() const { return port_ != 0; }
-    void serve(const QString& name, const QByteArray& body) {
+    // The server sends each file as it stands, so each holds a whole answer with its length.
+    void serve(const QString& name, const QByteArray& body, int status = 200) {
         QFile file(dir_.filePath(name));
         file.open(QIODevice::WriteOnly);
+        file.write(QStringLiteral("HTTP/1.0 %1 %2\r\nContent-Type: application/json\r\n"
+                                  "Content-Length: %3\r\nConnection: close\r\n\r\n")
+                       .arg(status)
+                       .arg(status == 200 ? "OK" : "Not Found")
+                       .arg(body.size())
+                       .toLatin1());
         file.write(body);
     }
     std::string url(const QString& name) const {
         return QStringLiteral("https://127.0.0.1:%1/%2").arg(port_).arg(name).toStdString();
     }
-    QList<QSslCertificate> certificates() const {
-        return QSslCertificate::fromPath(certificate_);
-    }
+    QList<QSslCertificate> certificates() const { return QSslCertificate::fromPath(certificate_); }
 
 private:
     QTemporaryDir dir_;
@@ -184,7 +191,8 @@ TEST(AppUpdatesTest, ACheckReadsTheFeedOverHttpsAndReportsANewerVersionWithItsLi
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->kind, UpdateCheckOutcome::Kind::upToDate);
 
-    outcome = check(server, "missing.json", "1.0.0", true);
+    server.serve("gone.json", "", 404);
+    outcome = check(server, "gone.json", "1.0.0", true);
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->kind, UpdateCheckOutcome::Kind::failed);
 }

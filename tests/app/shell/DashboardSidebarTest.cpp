@@ -6,7 +6,6 @@
 #include <QAction>
 #include <QEnterEvent>
 #include <QMenu>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -81,16 +80,16 @@ TEST(DashboardSidebarTest, HiddenRowsAreRememberedAcrossARestartOfTheProgram) {
 TEST(DashboardSidebarTest, HidingTheSelectedRowMovesTheSelectionToTheOverview) {
     ModelHarness model;
     DashboardSidebar sidebar(*model, model.defaults);
-    QSignalSpy chosen(&sidebar, &DashboardSidebar::selectionChanged);
+    test::SignalCount chosen(&sidebar, &DashboardSidebar::selectionChanged);
     sidebar.setSelection(D::images);
 
     sidebar.setShown(D::volumes, false);
     EXPECT_EQ(sidebar.selection(), D::images);
-    EXPECT_EQ(chosen.count(), 0);
+    EXPECT_EQ(chosen(), 0);
 
     sidebar.setShown(D::images, false);
     EXPECT_EQ(sidebar.selection(), D::overview);
-    ASSERT_EQ(chosen.count(), 1);
+    ASSERT_EQ(chosen(), 1);
     EXPECT_TRUE(sidebar.row(D::overview)->isSelected());
 }
 
@@ -118,10 +117,15 @@ TEST(DashboardSidebarTest, BadgesFollowTheModel) {
     EXPECT_EQ(sidebar.row(D::stacks)->badge(), "0");
     EXPECT_EQ(sidebar.row(D::overview)->badge(), "");
 
-    model->setContainers({container("a", "running"), container("b", "exited"),
-                          container("c", "Running")});
-    model->setImages({DockerImageSummary{"sha256:1"}});
-    model->setVolumes({DockerVolumeSummary{"data"}, DockerVolumeSummary{"cache"}});
+    model->setContainers(
+        {container("a", "running"), container("b", "exited"), container("c", "Running")});
+    DockerImageSummary image;
+    image.id = "sha256:1";
+    DockerVolumeSummary data, cache;
+    data.name = "data";
+    cache.name = "cache";
+    model->setImages({image});
+    model->setVolumes({data, cache});
     EXPECT_EQ(sidebar.row(D::containers)->badge(), "2/3");
     EXPECT_EQ(sidebar.row(D::images)->badge(), "1");
     EXPECT_EQ(sidebar.row(D::volumes)->badge(), "2");

@@ -133,9 +133,9 @@ TEST(SidebarRuntimePanelTest, TheTooltipListsSocketDetailContextAndLoginAgent) {
 TEST(SidebarRuntimePanelTest, TheMenuOffersTheProductContextOnlyForAConflictWithoutOverride) {
     ModelHarness model(RuntimeState::running());
     SidebarRuntimePanel panel(*model);
-    const QStringList plain{"Refresh Now", "Restart Runtime", "Stop Runtime", "—",
-                            "Use as Docker Context", "Reveal Runtime Log", "—",
-                            "Enable at Login", "Disable at Login"};
+    const QStringList plain{"Refresh Now", "Restart Runtime",       "Stop Runtime",
+                            "—",           "Use as Docker Context", "Reveal Runtime Log",
+                            "—",           "Enable at Login",       "Disable at Login"};
     EXPECT_EQ(menuTitles(panel.runtimeMenu()), plain);
 
     model->dockerContextTakeoverPreference().setEnabled(true);

@@ -1,4 +1,5 @@
 #include "app/shell/SingleInstance.h"
+
 #include "tests/app/support/EventLoop.h"
 
 #include <QLocalServer>
