@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AppBundle.h"
 #include "Lucide.h"
+#include "AppBundle.h"
 #include "TemplateImage.h"
 
 #include <QMetaType>
