@@ -16,6 +16,8 @@ packages=(
     podman runc conmon netavark aardvark-dns iptables busybox-static curl lsof procps
     # looking at the windows: offscreen rendering needs fonts
     fonts-dejavu-core
+    # the real application under a virtual display with a tray, driven and photographed by tests
+    xvfb trayer xdotool x11-utils imagemagick
 )
 
 missing=()

@@ -176,7 +176,6 @@ QWidget* DashboardWindow::makeHeader() {
     refresh_ = moreMenu->addAction(QStringLiteral("Refresh"));
     connect(refresh_, &QAction::triggered, this, [model = &model_] { model->refresh(); });
     more_ = new QToolButton(header);
-    more_->setText(QStringLiteral("More"));
     more_->setToolTip(QStringLiteral("More"));
     more_->setAccessibleName(QStringLiteral("More"));
     more_->setMenu(moreMenu);

@@ -2,6 +2,7 @@
 
 #include "AppTheme.h"
 #include "BusyIndicator.h"
+#include "ElidedLabel.h"
 #include "LucideIcon.h"
 #include "TextStyle.h"
 #include "app/state/RuntimeViewModel.h"
@@ -68,14 +69,19 @@ SidebarRuntimePanel::SidebarRuntimePanel(RuntimeViewModel& model, QWidget* paren
     dot_ = dot;
     spinner_ = new BusyIndicator(this);
     spinner_->setFixedSize(10, 10);
-    label_ = new QLabel(this);
-    label_->setTextFormat(Qt::PlainText);
+    label_ = new ElidedLabel(QString(), Qt::ElideRight, this);
     label_->setFont(TextStyle::system(11));
     label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     label_->setMinimumWidth(20);
     button_ = new QPushButton(this);
     button_->setFont(TextStyle::system(11, TextStyle::Weight::medium));
-    button_->setFixedHeight(20);
+    button_->setFixedHeight(18);
+    // The mini prominent button: small, filled with the accent.
+    button_->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #0a84ff; color: white; border: none; border-radius: 5px;"
+        " padding: 0 8px; }"
+        "QPushButton:disabled { background: rgba(10, 132, 255, 90); color: rgba(255, 255, 255, "
+        "150); }"));
     button_->setCursor(Qt::PointingHandCursor);
     connect(button_, &QPushButton::clicked, this, &SidebarRuntimePanel::buttonPressed);
 
@@ -235,9 +241,7 @@ void SidebarRuntimePanel::refresh() {
     dot_->setVisible(dotColour.isValid());
     spinner_->setVisible(!dotColour.isValid());
     label_->setText(footerLabel());
-    QPalette palette = label_->palette();
-    palette.setColor(QPalette::WindowText, footerColor());
-    label_->setPalette(palette);
+    label_->setColor(footerColor());
     const QString title = buttonTitle();
     button_->setText(title);
     button_->setVisible(!title.isEmpty());

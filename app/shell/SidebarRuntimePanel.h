@@ -12,6 +12,7 @@ class QToolButton;
 namespace tidewell {
 
 class BusyIndicator;
+class ElidedLabel;
 class RuntimeViewModel;
 
 // The strip at the bottom of the sidebar: the runtime's state as a dot and a short label (the
@@ -32,7 +33,7 @@ public:
     // The dot's colour; invalid while the progress indicator shows instead.
     QColor indicatorColor() const;
 
-    QLabel* label() const { return label_; }
+    ElidedLabel* label() const { return label_; }
     QPushButton* button() const { return button_; }
     QMenu* runtimeMenu() const { return menu_; }
 
@@ -51,7 +52,7 @@ private:
     RuntimeViewModel& model_;
     QWidget* dot_;
     BusyIndicator* spinner_;
-    QLabel* label_;
+    ElidedLabel* label_;
     QPushButton* button_;
     QToolButton* menuButton_;
     QMenu* menu_;

@@ -73,9 +73,9 @@ TEST(DashboardWindowTest, EachAppearanceRefreshesAdoptsTheContextAndStartsOneMon
         EXPECT_TRUE(contains(requests, line)) << line;
     }
     const auto operations = h.docker.operations();
-    EXPECT_TRUE(std::any_of(operations.begin(), operations.end(),
-                            [](const std::string& op) { return op.starts_with("install "); }))
-        << "the enabled takeover installs the missing context";
+    EXPECT_TRUE(std::any_of(operations.begin(), operations.end(), [](const std::string& op) {
+        return op.starts_with("install ");
+    })) << "the enabled takeover installs the missing context";
     EXPECT_TRUE(h->monitorTask().has_value());
 
     window.hide();

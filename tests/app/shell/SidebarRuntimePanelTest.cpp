@@ -1,6 +1,7 @@
 #include "app/shell/SidebarRuntimePanel.h"
 
 #include "app/shell/AppTheme.h"
+#include "app/shell/ElidedLabel.h"
 #include "tests/app/support/ModelHarness.h"
 
 #include <QAction>
