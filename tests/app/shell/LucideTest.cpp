@@ -1,9 +1,9 @@
 #include "app/shell/Lucide.h"
 
-#include "app/shell/AppBundle.h"
 #include "app/shell/LucideBundle.h"
 #include "app/shell/LucideIcon.h"
 #include "app/shell/LucideLabel.h"
+#include "app/shell/AppBundle.h"
 #include "app/support/EventLoop.h"
 #include "app/support/QtPrinting.h"
 #include "support/TemporaryDirectory.h"
