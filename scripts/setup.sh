@@ -20,6 +20,8 @@ packages=(
     libyaml-cpp-dev libyaml-dev
     # Compose: Debian has only the standalone docker-compose; the stand-in plugin below uses it
     docker-compose python3-yaml
+    # the real application under a virtual display with a tray, driven and photographed by tests
+    xvfb trayer xdotool x11-utils imagemagick
 )
 
 missing=()

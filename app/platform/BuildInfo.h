@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,12 @@ inline constexpr std::string_view unknown = "unknown";
 std::string bundleIdentifier();
 // The build's version, recorded with the bridge identity.
 std::string bundleVersion();
+
+// The update feed's location; none when the build configured none.
+std::optional<std::string> updateFeedURL();
+// The key that signs updates as the build wrote it (the placeholder when none was given); none
+// when the build left it empty.
+std::optional<std::string> updatePublicKey();
 
 // `value`, or "unknown" when it is empty.
 std::string valueOrUnknown(std::string_view value);
