@@ -29,15 +29,10 @@ using TextStyle::Weight;
 
 namespace {
 
-// Reads the stack registry and refreshes every stack, on a model that has stack operations.
-template <typename Model> QCoro::Task<> loadAndRefreshStacks(Model& model) {
-    if constexpr (requires {
-                      model.loadStacks();
-                      model.refreshStacks();
-                  }) {
-        model.loadStacks();
-        co_await model.refreshStacks();
-    }
+// Reads the stack registry and refreshes every stack.
+QCoro::Task<> loadAndRefreshStacks(RuntimeViewModel& model) {
+    model.loadStacks();
+    co_await model.refreshStacks();
 }
 
 // The column's background, painted by hand so it follows the theme.
