@@ -28,6 +28,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tidewell {
 namespace {
@@ -156,8 +157,7 @@ ImagesView::ImagesView(RuntimeViewModel& model, QWidget* parent) : QWidget(paren
     outputLayout->addWidget(output_);
     outputHolder_->setWidget(outputPadding);
     // A long output scrolls in its own card instead of pushing the list out of the window.
-    outputHolder_->setMaximumHeight(240);
-    outputHolder_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    outputHolder_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -387,6 +387,9 @@ void ImagesView::refreshOutput() {
     const auto& output = model_.containerOutput();
     if (output) {
         output_->setOutput(q(*output));
+        // As tall as the output needs, up to a limit past which it scrolls in its card.
+        const int needed = outputHolder_->widget()->sizeHint().height();
+        outputHolder_->setFixedHeight(std::min(needed, 240));
     }
     outputHolder_->setVisible(output.has_value());
 }

@@ -6,6 +6,7 @@
 #include "app/shell/TextStyle.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace tidewell {
@@ -31,10 +32,12 @@ ResourceRowContent::ResourceRowContent(const QString& monogram, const Style& sty
     layout->addWidget(avatar_, 0, Qt::AlignVCenter);
     layout->addLayout(lines, 1);
     if (style.hasTrailing) {
-        trailing_ = new ElidedLabel(QString(), Qt::ElideRight, this);
+        // Shown whole: a driver name is short, and it is what tells the rows apart.
+        trailing_ = new QLabel(this);
+        trailing_->setTextFormat(Qt::PlainText);
         trailing_->setFont(TextStyle::system(11));
         trailing_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        trailing_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        trailing_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
         layout->addSpacing(8);
         layout->addWidget(trailing_, 0, Qt::AlignVCenter);
     }
@@ -73,7 +76,9 @@ void ResourceRowContent::applyColours() {
     title_->setColor(selected_ ? QColor(Qt::white) : theme.textPrimary);
     detail_->setColor(secondary);
     if (trailing_ != nullptr) {
-        trailing_->setColor(secondary);
+        QPalette palette = trailing_->palette();
+        palette.setColor(QPalette::WindowText, secondary);
+        trailing_->setPalette(palette);
     }
 }
 

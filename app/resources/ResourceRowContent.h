@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QWidget>
 
+class QLabel;
+
 namespace tidewell {
 
 class ElidedLabel;
@@ -32,7 +34,7 @@ public:
     ElidedLabel* titleLabel() const { return title_; }
     ElidedLabel* detailLabel() const { return detail_; }
     // None when the row has no trailing text.
-    ElidedLabel* trailingLabel() const { return trailing_; }
+    QLabel* trailingLabel() const { return trailing_; }
 
     // As wide as the row lets it be: the trailing text belongs at the row's far edge.
     QSize sizeHint() const override;
@@ -44,7 +46,7 @@ private:
     ResourceAvatar* avatar_;
     ElidedLabel* title_;
     ElidedLabel* detail_;
-    ElidedLabel* trailing_ = nullptr;
+    QLabel* trailing_ = nullptr;
     bool selected_ = false;
 };
 

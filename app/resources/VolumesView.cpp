@@ -56,6 +56,48 @@ void confirmRemoval(QWidget* view, DestructiveConfirmation*& confirmation, Runti
     confirmation->setPresented(true);
 }
 
+// The toolbar button: the trash icon before its title, in the button's text colour.
+class ToolbarButton : public QPushButton {
+public:
+    ToolbarButton(const QString& title, Lucide icon, QWidget* parent)
+        : QPushButton(title, parent), icon_(icon) {
+        setAutoDefault(false);
+        setIconSize(QSize(13, 13));
+        paintIcon();
+    }
+
+    QSize sizeHint() const override {
+        const QSize natural = QPushButton::sizeHint();
+        return {natural.width() + 16, std::max(natural.height(), 26)};
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::EnabledChange) {
+            paintIcon();
+        }
+        QPushButton::changeEvent(event);
+    }
+
+private:
+    void paintIcon() {
+        const QColor colour = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                              QPalette::ButtonText);
+        const qreal ratio = devicePixelRatioF();
+        QPixmap image(QSize(13, 13) * ratio);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            LucideBundle::of(this)->templateImage(icon_).draw(painter, QRectF(0, 0, 13, 13),
+                                                              colour);
+        }
+        setIcon(QIcon(image));
+    }
+
+    Lucide icon_;
+};
+
 } // namespace
 
 // One volume: its monogram, name and mount point, with Delete.
@@ -115,9 +157,7 @@ VolumesView::VolumesView(RuntimeViewModel& model, QWidget* parent)
         [&model](const QString& name) { auto task = model.createVolume(name.toStdString()); },
         this);
 
-    removeUnused_ = new QPushButton("Remove Unused", this);
-    removeUnused_->setAutoDefault(false);
-    removeUnused_->setIconSize(QSize(13, 13));
+    removeUnused_ = new ToolbarButton("Remove Unused", Lucide::trash, this);
     pruneConfirmation_ =
         confirmDestructive(this, "Remove volumes that no container uses?", "Remove Unused Volumes",
                            dataLossMessage, [&model] { auto prune = model.pruneUnusedVolumes(); });
@@ -167,7 +207,6 @@ VolumesView::VolumesView(RuntimeViewModel& model, QWidget* parent)
 
     refreshList();
     refreshEnabling();
-    paintPruneIcon();
 }
 
 VolumesView::~VolumesView() = default;
@@ -187,13 +226,6 @@ void VolumesView::select(const std::string& name) {
     selectedVolumeName_ = name;
     list_->refreshRows();
     refreshInspector();
-}
-
-void VolumesView::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange) {
-        paintPruneIcon();
-    }
-    QWidget::changeEvent(event);
 }
 
 bool VolumesView::mutationsAllowed() const {
@@ -286,21 +318,6 @@ void VolumesView::refreshInspector() {
             })};
         },
         !busy() && mutationsAllowed());
-}
-
-void VolumesView::paintPruneIcon() {
-    const QColor colour = removeUnused_->palette().color(QPalette::ButtonText);
-    const qreal ratio = devicePixelRatioF();
-    QPixmap icon(QSize(13, 13) * ratio);
-    icon.setDevicePixelRatio(ratio);
-    icon.fill(Qt::transparent);
-    {
-        QPainter painter(&icon);
-        LucideBundle::of(this)
-            ->templateImage(Lucide::trash)
-            .draw(painter, QRectF(0, 0, 13, 13), colour);
-    }
-    removeUnused_->setIcon(QIcon(icon));
 }
 
 } // namespace tidewell

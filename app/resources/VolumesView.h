@@ -49,9 +49,6 @@ public:
     InspectorPanel* inspector() const { return inspector_; }
     StatusCard* resourceStatus() const { return status_; }
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     class Row;
 
@@ -62,7 +59,6 @@ private:
     void refreshList();
     void refreshEnabling();
     void refreshInspector();
-    void paintPruneIcon();
 
     RuntimeViewModel& model_;
     QString searchText_;
