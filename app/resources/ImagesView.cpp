@@ -25,6 +25,7 @@
 #include "core/api/ResourceIdentifier.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -146,6 +147,9 @@ ImagesView::ImagesView(RuntimeViewModel& model, QWidget* parent) : QWidget(paren
     resourceStatus_ = new ResourceStatus(model, this);
     containerStatus_ = new StatusCard([&model] { return model.containerMessage(); }, this);
     output_ = new OutputCard("Last output", QString());
+    // The wrapping text's least height is one line; the height for its width decides the rest
+    // (its own minimum, the text broken at every chance, would always ask for a scroll bar).
+    output_->outputLabel()->setMinimumHeight(output_->outputLabel()->fontMetrics().height());
     outputHolder_ = new QScrollArea(this);
     outputHolder_->setFrameShape(QFrame::NoFrame);
     outputHolder_->setWidgetResizable(true);
@@ -235,6 +239,10 @@ void ImagesView::showEvent(QShowEvent* event) {
     if (focusPending_) {
         focusPending_ = false;
         pullBar_->focusField();
+    }
+    // Fonts are known only once shown.
+    if (model_.containerOutput()) {
+        fitOutput();
     }
     refreshInspector();
 }
@@ -387,11 +395,25 @@ void ImagesView::refreshOutput() {
     const auto& output = model_.containerOutput();
     if (output) {
         output_->setOutput(q(*output));
-        // As tall as the output needs, up to a limit past which it scrolls in its card.
-        const int needed = outputHolder_->widget()->sizeHint().height();
-        outputHolder_->setFixedHeight(std::min(needed, 240));
+        fitOutput();
     }
     outputHolder_->setVisible(output.has_value());
+}
+
+void ImagesView::fitOutput() {
+    // As tall as the output needs at the width it has, up to a limit past which it scrolls.
+    QWidget* padded = outputHolder_->widget();
+    const int width = std::max(outputHolder_->width(), this->width());
+    const int needed =
+        padded->hasHeightForWidth() ? padded->heightForWidth(width) : padded->sizeHint().height();
+    outputHolder_->setFixedHeight(std::min(needed, 240));
+}
+
+void ImagesView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (model_.containerOutput()) {
+        fitOutput();
+    }
 }
 
 QWidget* ImagesView::makeRow(int index) {

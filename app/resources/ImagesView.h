@@ -62,6 +62,7 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     class Row;
@@ -73,6 +74,7 @@ private:
     void refreshEnabling();
     void refreshInspector();
     void refreshOutput();
+    void fitOutput();
     void loadSelectedDetail();
     QWidget* makeRow(int index);
     bool refreshRow(QWidget* row, int index);

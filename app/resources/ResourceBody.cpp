@@ -35,14 +35,22 @@ ResourceBody::ResourceBody(QWidget* list, QWidget* inspector, Lucide emptyIcon, 
     errorLayout->addStretch(1);
 
     pane_ = new ResourceSplitPane(list, inspector, this);
-    empty_ = new EmptyResourceView(QString(), QString(), emptyIcon, this);
+    // The empty state at its natural height, centred in all the room the list would take.
+    emptyPage_ = new QWidget(this);
+    empty_ = new EmptyResourceView(QString(), QString(), emptyIcon, emptyPage_);
+    empty_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    auto* emptyLayout = new QVBoxLayout(emptyPage_);
+    emptyLayout->setContentsMargins(0, 0, 0, 0);
+    emptyLayout->addStretch(1);
+    emptyLayout->addWidget(empty_);
+    emptyLayout->addStretch(1);
 
     stack_ = new QStackedLayout(this);
     stack_->setContentsMargins(0, 0, 0, 0);
     stack_->addWidget(errorPage_);
     stack_->addWidget(pane_);
-    stack_->addWidget(empty_);
-    stack_->setCurrentWidget(empty_);
+    stack_->addWidget(emptyPage_);
+    stack_->setCurrentWidget(emptyPage_);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     AppTheme::bind(this,
                    [this](const AppTheme&) { tintMessageCard(errorCard_, systemOrange(this)); });
@@ -71,7 +79,7 @@ void ResourceBody::showPage(Shown shown) {
     shown_ = shown;
     QWidget* page = shown == Shown::error  ? errorPage_
                     : shown == Shown::list ? static_cast<QWidget*>(pane_)
-                                           : static_cast<QWidget*>(empty_);
+                                           : emptyPage_;
     if (stack_->currentWidget() != page) {
         stack_->setCurrentWidget(page);
     }

@@ -42,6 +42,7 @@ private:
     QWidget* errorPage_;
     MessageCard* errorCard_;
     ResourceSplitPane* pane_;
+    QWidget* emptyPage_;
     EmptyResourceView* empty_;
 };
 

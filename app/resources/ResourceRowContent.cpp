@@ -6,7 +6,6 @@
 #include "app/shell/TextStyle.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace tidewell {
@@ -33,8 +32,7 @@ ResourceRowContent::ResourceRowContent(const QString& monogram, const Style& sty
     layout->addLayout(lines, 1);
     if (style.hasTrailing) {
         // Shown whole: a driver name is short, and it is what tells the rows apart.
-        trailing_ = new QLabel(this);
-        trailing_->setTextFormat(Qt::PlainText);
+        trailing_ = new ElidedLabel(QString(), Qt::ElideRight, this);
         trailing_->setFont(TextStyle::system(11));
         trailing_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         trailing_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
@@ -54,6 +52,7 @@ void ResourceRowContent::setTexts(const QString& title, const QString& detail,
     }
     if (trailing_ != nullptr && trailing_->text() != trailing) {
         trailing_->setText(trailing);
+        trailing_->setMinimumWidth(trailing_->sizeHint().width());
     }
 }
 
@@ -76,9 +75,7 @@ void ResourceRowContent::applyColours() {
     title_->setColor(selected_ ? QColor(Qt::white) : theme.textPrimary);
     detail_->setColor(secondary);
     if (trailing_ != nullptr) {
-        QPalette palette = trailing_->palette();
-        palette.setColor(QPalette::WindowText, secondary);
-        trailing_->setPalette(palette);
+        trailing_->setColor(secondary);
     }
 }
 

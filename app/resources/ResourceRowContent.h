@@ -4,8 +4,6 @@
 #include <QFont>
 #include <QWidget>
 
-class QLabel;
-
 namespace tidewell {
 
 class ElidedLabel;
@@ -34,7 +32,7 @@ public:
     ElidedLabel* titleLabel() const { return title_; }
     ElidedLabel* detailLabel() const { return detail_; }
     // None when the row has no trailing text.
-    QLabel* trailingLabel() const { return trailing_; }
+    ElidedLabel* trailingLabel() const { return trailing_; }
 
     // As wide as the row lets it be: the trailing text belongs at the row's far edge.
     QSize sizeHint() const override;
@@ -46,7 +44,7 @@ private:
     ResourceAvatar* avatar_;
     ElidedLabel* title_;
     ElidedLabel* detail_;
-    QLabel* trailing_ = nullptr;
+    ElidedLabel* trailing_ = nullptr;
     bool selected_ = false;
 };
 

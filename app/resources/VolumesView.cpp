@@ -68,7 +68,7 @@ public:
 
     QSize sizeHint() const override {
         const QSize natural = QPushButton::sizeHint();
-        return {natural.width() + 16, std::max(natural.height(), 26)};
+        return {natural.width() + 16, natural.height()};
     }
 
 protected:
