@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -160,6 +161,8 @@ ImagesView::ImagesView(RuntimeViewModel& model, QWidget* parent) : QWidget(paren
     outputLayout->setContentsMargins(24, 24, 24, 24);
     outputLayout->addWidget(output_);
     outputHolder_->setWidget(outputPadding);
+    // Refitted whenever the card lays itself out anew (new text, fonts, width).
+    outputPadding->installEventFilter(this);
     // A long output scrolls in its own card instead of pushing the list out of the window.
     outputHolder_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
@@ -403,10 +406,20 @@ void ImagesView::refreshOutput() {
 void ImagesView::fitOutput() {
     // As tall as the output needs at the width it has, up to a limit past which it scrolls.
     QWidget* padded = outputHolder_->widget();
+    // Measured as it will be drawn: a card never shown yet has not taken its style's fonts.
+    padded->ensurePolished();
     const int width = std::max(outputHolder_->width(), this->width());
     const int needed =
         padded->hasHeightForWidth() ? padded->heightForWidth(width) : padded->sizeHint().height();
     outputHolder_->setFixedHeight(std::min(needed, 240));
+}
+
+bool ImagesView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == outputHolder_->widget() && event->type() == QEvent::LayoutRequest &&
+        model_.containerOutput()) {
+        QTimer::singleShot(0, this, &ImagesView::fitOutput);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ImagesView::resizeEvent(QResizeEvent* event) {
