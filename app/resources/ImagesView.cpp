@@ -285,8 +285,17 @@ void ImagesView::refreshList() {
     filtered_.clear();
     std::vector<QString> keys;
     const auto& images = model_.images();
+    // Without a query everything matches; the fields are not even built then.
+    const bool everything =
+        ResourceSearch::matches(searchText_, std::initializer_list<std::optional<QString>>{});
+    keys.reserve(images.size());
     for (std::size_t i = 0; i < images.size(); ++i) {
         const DockerImageSummary& image = images[i];
+        if (everything) {
+            filtered_.push_back(i);
+            keys.push_back(q(image.id));
+            continue;
+        }
         std::optional<QString> tags;
         if (image.repositoryTags) {
             QStringList all;

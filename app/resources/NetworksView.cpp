@@ -204,9 +204,14 @@ void NetworksView::refreshList() {
     filtered_.clear();
     std::vector<QString> keys;
     const auto& networks = model_.networks();
+    // Without a query everything matches; the fields are not even built then.
+    const bool everything =
+        ResourceSearch::matches(searchText_, std::initializer_list<std::optional<QString>>{});
+    keys.reserve(networks.size());
     for (std::size_t i = 0; i < networks.size(); ++i) {
         const DockerNetworkSummary& network = networks[i];
-        if (ResourceSearch::matches(searchText_,
+        if (everything ||
+            ResourceSearch::matches(searchText_,
                                     {q(network.name), q(network.subnet()), q(network.driver)})) {
             filtered_.push_back(i);
             keys.push_back(q(network.id));

@@ -260,10 +260,14 @@ void VolumesView::refreshList() {
     filtered_.clear();
     std::vector<QString> keys;
     const auto& volumes = model_.volumes();
+    // Without a query everything matches; the fields are not even built then.
+    const bool everything =
+        ResourceSearch::matches(searchText_, std::initializer_list<std::optional<QString>>{});
+    keys.reserve(volumes.size());
     for (std::size_t i = 0; i < volumes.size(); ++i) {
         const DockerVolumeSummary& volume = volumes[i];
-        if (ResourceSearch::matches(searchText_,
-                                    {q(volume.name), q(volume.driver), q(volume.mountpoint)})) {
+        if (everything || ResourceSearch::matches(searchText_, {q(volume.name), q(volume.driver),
+                                                                q(volume.mountpoint)})) {
             filtered_.push_back(i);
             keys.push_back(q(volume.name));
         }
