@@ -88,6 +88,11 @@ bool LazyRowList::eventFilter(QObject* watched, QEvent* event) {
     return QScrollArea::eventFilter(watched, event);
 }
 
+void LazyRowList::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    layoutRows();
+}
+
 void LazyRowList::layoutRows() {
     if (keys_.empty()) {
         for (QWidget* row : std::as_const(rows_)) {

@@ -41,6 +41,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A taller view shows rows that were not built yet, even when the width stays.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // Builds the rows in view, places them, and lets go of the rows far from view.
