@@ -1,16 +1,12 @@
 #include "ImagesView.h"
 
 #include "DestructiveConfirmation.h"
-#include "EmptyInspector.h"
 #include "InspectorAction.h"
-#include "InspectorHeader.h"
 #include "InspectorPanel.h"
-#include "InspectorStatBlock.h"
 #include "LazyRowList.h"
 #include "ResourceAvatar.h"
 #include "ResourceBody.h"
 #include "ResourceRowContent.h"
-#include "ResourceSplitPane.h"
 #include "ResourceStatus.h"
 #include "ResourceUsage.h"
 #include "RowActionButton.h"
@@ -26,7 +22,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
