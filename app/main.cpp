@@ -3,6 +3,9 @@
 // quits before it creates anything that could start the runtime.
 
 #include "app/platform/BuildInfo.h"
+#include "app/resources/ImagesView.h"
+#include "app/resources/NetworksView.h"
+#include "app/resources/VolumesView.h"
 #include "app/shell/AppAppearance.h"
 #include "app/shell/AppUpdates.h"
 #include "app/shell/DashboardScreens.h"
@@ -54,6 +57,27 @@ QMenuBar* applicationMenu(DashboardWindow& window, AppUpdates& updates) {
     return bar;
 }
 
+// The window's screens, each made afresh over the one model when its destination is chosen.
+DashboardScreens applicationScreens(RuntimeViewModel& model) {
+    DashboardScreens screens = DashboardScreens::placeholders();
+    screens.images = [&model](QWidget* parent) {
+        auto* view = new ImagesView(model, parent);
+        return DashboardScreen{view, [view](const QString& text) { view->setSearchText(text); },
+                               [view] { view->focusPullField(); }};
+    };
+    screens.volumes = [&model](QWidget* parent) {
+        auto* view = new VolumesView(model, parent);
+        return DashboardScreen{
+            view, [view](const QString& text) { view->setSearchText(text); }, {}};
+    };
+    screens.networks = [&model](QWidget* parent) {
+        auto* view = new NetworksView(model, parent);
+        return DashboardScreen{
+            view, [view](const QString& text) { view->setSearchText(text); }, {}};
+    };
+    return screens;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -90,7 +114,7 @@ int main(int argc, char** argv) {
                                });
                        });
 
-    DashboardWindow window(model, defaults, DashboardScreens::placeholders());
+    DashboardWindow window(model, defaults, applicationScreens(model));
     windowForUpdates = &window;
     window.layout()->setMenuBar(applicationMenu(window, updates));
 

@@ -24,6 +24,7 @@
 #include <QEnterEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -67,6 +68,44 @@ QLabel* caption(const QString& text, QWidget* parent) {
     return label;
 }
 
+// Reads back what was written and checks it is the picture that was drawn: readable, of the
+// size the widget was grabbed at, and not one colour only (a sheet that drew nothing).
+bool verify(const QString& path, const QSize& expected) {
+    const QImage written(path);
+    if (written.isNull()) {
+        std::fprintf(stderr, "gallery: %s cannot be read back\n", qPrintable(path));
+        return false;
+    }
+    if (written.size() != expected || expected.isEmpty()) {
+        std::fprintf(stderr, "gallery: %s is %dx%d, drawn at %dx%d\n", qPrintable(path),
+                     written.width(), written.height(), expected.width(), expected.height());
+        return false;
+    }
+    const QRgb first = written.pixel(0, 0);
+    for (int y = 0; y < written.height(); ++y) {
+        for (int x = 0; x < written.width(); ++x) {
+            if (written.pixel(x, y) != first) {
+                return true;
+            }
+        }
+    }
+    std::fprintf(stderr, "gallery: %s is blank\n", qPrintable(path));
+    return false;
+}
+
+// Writes the grabbed picture and checks it; its expected size is the widget's in device pixels.
+bool write(const QPixmap& picture, const QWidget* widget, const QString& path) {
+    if (!picture.save(path)) {
+        std::fprintf(stderr, "gallery: could not write %s\n", qPrintable(path));
+        return false;
+    }
+    if (!verify(path, widget->size() * widget->devicePixelRatioF())) {
+        return false;
+    }
+    std::printf("gallery: wrote %s\n", qPrintable(path));
+    return true;
+}
+
 bool save(QWidget* root, const QString& folder, const QString& name) {
     root->adjustSize();
     // Wrapped text needs the height for the sheet's fixed width, not its natural size.
@@ -75,13 +114,7 @@ bool save(QWidget* root, const QString& folder, const QString& name) {
     }
     root->show();
     QCoreApplication::processEvents();
-    const QString path = QDir(folder).filePath(name);
-    if (!root->grab().save(path)) {
-        std::fprintf(stderr, "gallery: could not write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("gallery: wrote %s\n", qPrintable(path));
-    return true;
+    return write(root->grab(), root, QDir(folder).filePath(name));
 }
 
 QWidget* cardsSheet(const Appearance& appearance) {
@@ -250,10 +283,7 @@ bool saveDialog(const Appearance& appearance, const QString& folder) {
     QCoreApplication::processEvents();
     const QString path =
         QDir(folder).filePath(QString("gallery-%1-dialog.png").arg(appearance.name));
-    const bool saved = dialog->grab().save(path);
-    if (saved) {
-        std::printf("gallery: wrote %s\n", qPrintable(path));
-    }
+    const bool saved = write(dialog->grab(), dialog, path);
     confirmation->setPresented(false);
     delete root;
     return saved;
@@ -296,5 +326,6 @@ int main(int argc, char** argv) {
         }
         ok = saveDialog(appearance, folder) && ok;
     }
+    // Every sheet in both palettes, and the dialog in both.
     return ok ? 0 : 1;
 }

@@ -64,10 +64,14 @@ void DestructiveConfirmation::present() {
     confirm->setPalette(destructive);
 
     connect(confirm, &QPushButton::clicked, dialog, [this, dialog] {
-        if (action_) {
-            action_();
-        }
+        // The action may delete the view that owns this confirmation and its dialog (a row
+        // rebuilt because a busy marker changed), so the dialog is closed first and the action,
+        // copied out of this object, runs last: nothing here is touched after it.
+        const std::function<void()> action = action_;
         dialog->accept();
+        if (action) {
+            action();
+        }
     });
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     connect(dialog, &QDialog::finished, this, [this] { dismissed(); });

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -42,6 +43,33 @@ protected:
     }
 };
 
+// A wrapping label whose preferred height is what its text needs at the width it has. A plain
+// label prefers the height of a width it guesses, and the card hands the difference out to its
+// rows as empty space below their text.
+class WrappingLabel : public QLabel {
+public:
+    explicit WrappingLabel(QWidget* parent) : QLabel(parent) {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+    }
+
+    QSize sizeHint() const override {
+        QSize hint = QLabel::sizeHint();
+        if (width() > 0) {
+            hint.setHeight(heightForWidth(width()));
+        }
+        return hint;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        if (event->oldSize().width() != width()) {
+            updateGeometry();
+        }
+    }
+};
+
 void setTextColour(QLabel* label, const QColor& colour) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
@@ -66,19 +94,15 @@ InspectorStatBlock::InspectorStatBlock(std::vector<InspectorStat> rows, QWidget*
 
     for (const InspectorStat& stat : rows) {
         auto* row = new StatRow(card);
-        auto* key = new QLabel(row);
-        key->setTextFormat(Qt::PlainText);
+        auto* key = new WrappingLabel(row);
         key->setText(stat.key);
         key->setFont(TextStyle::system(11));
         key->setFixedWidth(96);
-        key->setWordWrap(true);
         key->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-        auto* value = new QLabel(row);
-        value->setTextFormat(Qt::PlainText);
+        auto* value = new WrappingLabel(row);
         value->setText(stat.value);
         value->setFont(stat.mono ? TextStyle::monospaced(12) : TextStyle::system(12));
-        value->setWordWrap(true);
         value->setAlignment(Qt::AlignRight | Qt::AlignTop);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         value->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
@@ -25,7 +26,6 @@ ResourceCreateBar::ResourceCreateBar(const QString& placeholder, const QString& 
     field_->setPlaceholderText(placeholder);
     field_->setFont(TextStyle::monospaced(TextStyle::callout().pixelSize()));
     field_->installEventFilter(this);
-    connect(field_, &QLineEdit::returnPressed, this, &ResourceCreateBar::submit);
     connect(field_, &QLineEdit::textChanged, this, &ResourceCreateBar::refresh);
 
     // The prominent style: the accent fill with white text.
@@ -79,13 +79,24 @@ void ResourceCreateBar::submit() {
     if (trimmed.isEmpty()) {
         return;
     }
-    action_(trimmed);
+    // The action may delete this bar (its screen rebuilt when the model turns busy): empty the
+    // field first and run a copy of the action last, touching nothing afterwards.
+    const std::function<void(const QString&)> action = action_;
     field_->clear();
+    action(trimmed);
 }
 
 bool ResourceCreateBar::eventFilter(QObject* watched, QEvent* event) {
     if (watched == field_) {
-        if (event->type() == QEvent::FocusIn) {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                // Handled here, not through the field's own Return handling: the field goes on
+                // using itself after announcing Return, and the action may have deleted it.
+                submit();
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusIn) {
             emit fieldFocusChanged(true);
         } else if (event->type() == QEvent::FocusOut) {
             emit fieldFocusChanged(false);

@@ -2,8 +2,10 @@
 
 #include "app/support/EventLoop.h"
 #include "app/support/QtPrinting.h"
+#include "app/support/WidgetEvents.h"
 
 #include <QDialogButtonBox>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 namespace tidewell {
@@ -88,6 +90,47 @@ TEST_F(ConfirmationFixture, AnAmpersandInTheButtonTitleIsNoShortcut) {
     EXPECT_EQ(named->confirmButton()->text(), "Delete R&&D");
     EXPECT_TRUE(named->confirmButton()->shortcut().isEmpty());
     named->setPresented(false);
+}
+
+TEST_F(ConfirmationFixture, ReturnPressesCancelNotTheDestructiveButton) {
+    confirmation->setPresented(true);
+    test::drainEvents();
+    EXPECT_TRUE(confirmation->cancelButton()->isDefault());
+    EXPECT_FALSE(confirmation->confirmButton()->isDefault());
+    EXPECT_FALSE(confirmation->confirmButton()->autoDefault());
+    // Return where the keyboard is now, and again with the destructive button focused.
+    QWidget* focused = confirmation->dialog()->focusWidget();
+    test::pressReturn(focused != nullptr ? focused : confirmation->dialog());
+    test::drainEvents();
+    EXPECT_EQ(runs, 0);
+    EXPECT_FALSE(confirmation->isPresented());
+
+    confirmation->setPresented(true);
+    confirmation->confirmButton()->setFocus();
+    test::pressReturn(confirmation->confirmButton());
+    test::drainEvents();
+    EXPECT_EQ(runs, 0);
+    EXPECT_FALSE(confirmation->isPresented());
+}
+
+TEST(DestructiveConfirmationTest, TheActionMayDeleteTheViewThatOwnsTheDialog) {
+    // A row rebuilt because the model turned busy: the action deletes the row, which owns the
+    // confirmation and its dialog. Nothing may touch them afterwards (the tests run under ASan).
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    auto* row = new QWidget(&window);
+    int runs = 0;
+    auto* confirmation = confirmDestructive(row, "Delete?", "Delete", "Gone.", [row, &runs] {
+        ++runs;
+        delete row;
+    });
+    QPointer<QObject> watched(confirmation);
+    confirmation->setPresented(true);
+    confirmation->confirmButton()->click();
+    test::drainEvents();
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(watched.isNull());
 }
 
 } // namespace

@@ -10,8 +10,10 @@
 #include "app/support/QtPrinting.h"
 #include "app/support/WidgetEvents.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -102,6 +104,40 @@ TEST_F(CreateBarFixture, ReportsTheFieldsFocus) {
     EXPECT_EQ(focus, std::vector<bool>{true});
     bar.createField()->clearFocus();
     EXPECT_EQ(focus, (std::vector<bool>{true, false}));
+}
+
+TEST(ResourceCreateBarTest, TheActionMayDeleteTheBar) {
+    // The screen that owns the bar is rebuilt inside the action; neither the button's nor the
+    // field's path may touch the bar afterwards (the tests run under ASan).
+    for (const bool byReturn : {false, true}) {
+        SCOPED_TRACE(byReturn ? "Return" : "button");
+        QWidget window;
+        window.resize(500, 80);
+        auto* screen = new QWidget(&window);
+        std::vector<QString> submitted;
+        auto* bar = new ResourceCreateBar(
+            "name", "Create", Lucide::plus, false, true,
+            [screen, &submitted](const QString& text) {
+                submitted.push_back(text);
+                delete screen;
+            },
+            screen);
+        bar->resize(500, 60);
+        window.show();
+        test::drainEvents();
+        QPointer<QWidget> watched(bar);
+        bar->createField()->setText(" data ");
+        if (byReturn) {
+            // Only the press: the release would go to a widget that no longer exists.
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(bar->createField(), &press);
+        } else {
+            bar->actionButton()->click();
+        }
+        test::drainEvents();
+        EXPECT_EQ(submitted, std::vector<QString>{"data"});
+        EXPECT_TRUE(watched.isNull());
+    }
 }
 
 TEST(SharedCardsTest, MetricValueShrinksToSevenTenthsBeforeItIsCut) {

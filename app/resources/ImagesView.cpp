@@ -1,0 +1,447 @@
+#include "ImagesView.h"
+
+#include "DestructiveConfirmation.h"
+#include "InspectorAction.h"
+#include "InspectorPanel.h"
+#include "LazyRowList.h"
+#include "ResourceAvatar.h"
+#include "ResourceBody.h"
+#include "ResourceRowContent.h"
+#include "ResourceStatus.h"
+#include "ResourceUsage.h"
+#include "RowActionButton.h"
+#include "SelectableResourceRow.h"
+#include "app/shell/AppTheme.h"
+#include "app/shell/OutputCard.h"
+#include "app/shell/ResourceCreateBar.h"
+#include "app/shell/ResourceSearch.h"
+#include "app/shell/TextStyle.h"
+#include "app/state/RuntimeViewModel.h"
+#include "core/api/ByteSize.h"
+#include "core/api/ResourceIdentifier.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace tidewell {
+namespace {
+
+const QString dash = QStringLiteral("\u2014");
+const QColor imageTint(139, 92, 246);
+const QString deleteMessage =
+    QStringLiteral("The image is deleted locally and must be pulled again to be used.");
+
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QString deleteTitle(const DockerImageSummary& image) {
+    return "Delete image " + ImagesView::displayTitle(image) + "?";
+}
+
+// Asks first, then removes this image; the confirmation is made for the record as it is now.
+void confirmRemoval(QWidget* view, DestructiveConfirmation*& confirmation, RuntimeViewModel& model,
+                    const DockerImageSummary& image) {
+    if (confirmation != nullptr && confirmation->isPresented()) {
+        return;
+    }
+    delete confirmation;
+    confirmation = confirmDestructive(view, deleteTitle(image), "Delete Image", deleteMessage,
+                                      [&model, image] {
+                                          // Runs to its end whatever becomes of the view.
+                                          auto removal = model.remove(image);
+                                      });
+    confirmation->setPresented(true);
+}
+
+} // namespace
+
+// One image: its monogram, title and size, with Run and Delete.
+class ImagesView::Row : public SelectableResourceRow {
+public:
+    Row(ImagesView& view, const DockerImageSummary& image, bool selected,
+        ResourceRowContent* content, RowActionButton* run, RowActionButton* remove,
+        QWidget* actions)
+        : SelectableResourceRow(selected, displayTitle(image),
+                                [&view, id = image.id] { view.select(id); }, content, {actions}),
+          view_(view), content_(content), run_(run), remove_(remove), actions_(actions),
+          image_(image) {}
+
+    static Row* make(ImagesView& view, const DockerImageSummary& image, bool selected,
+                     bool allowed) {
+        const QString title = displayTitle(image);
+        auto* content = new ResourceRowContent(ResourceAvatar::initials(title),
+                                               {imageTint, TextStyle::system(11)});
+        auto* actions = new QWidget;
+        auto* run = new RowActionButton(
+            Lucide::play, "Run", "Run " + title, false, selected, [] {}, actions);
+        auto* remove = new RowActionButton(
+            Lucide::trash, "Delete", "Delete " + title, true, selected, [] {}, actions);
+        auto* layout = new QHBoxLayout(actions);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(2);
+        layout->addWidget(run);
+        layout->addWidget(remove);
+        auto* row = new Row(view, image, selected, content, run, remove, actions);
+        QObject::connect(run, &QAbstractButton::clicked, row, [row] {
+            RuntimeViewModel& model = row->view_.model_;
+            const std::string reference = displayTitle(row->image_).toStdString();
+            auto task = model.run(reference);
+        });
+        QObject::connect(remove, &QAbstractButton::clicked, row, [row] {
+            confirmRemoval(row, row->confirmation_, row->view_.model_, row->image_);
+        });
+        row->update(image, selected, allowed);
+        return row;
+    }
+
+    // False when the image's title changed, which the monogram and the dialog are made from.
+    bool update(const DockerImageSummary& image, bool selected, bool allowed) {
+        if (displayTitle(image) != displayTitle(image_)) {
+            return false;
+        }
+        image_ = image;
+        content_->setTexts(displayTitle(image), q(ByteSize::formatted(image.size)));
+        content_->setSelected(selected);
+        if (selected != isSelected()) {
+            setSelected(selected);
+        }
+        run_->setSelected(selected);
+        remove_->setSelected(selected);
+        if (actions_->isEnabled() != allowed) {
+            actions_->setEnabled(allowed);
+        }
+        return true;
+    }
+
+private:
+    ImagesView& view_;
+    ResourceRowContent* content_;
+    RowActionButton* run_;
+    RowActionButton* remove_;
+    QWidget* actions_;
+    DockerImageSummary image_;
+    DestructiveConfirmation* confirmation_ = nullptr;
+};
+
+ImagesView::ImagesView(RuntimeViewModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    pullBar_ = new ResourceCreateBar(
+        "Image reference, for example alpine:3.20", "Pull", Lucide::download, false, false,
+        [&model](const QString& reference) { auto task = model.pull(reference.toStdString()); },
+        this);
+
+    list_ = new LazyRowList(SelectableResourceRow::rowHeight,
+                            {[this](int index) { return makeRow(index); },
+                             [this](QWidget* row, int index) { return refreshRow(row, index); }});
+    inspector_ = new InspectorPanel;
+    body_ = new ResourceBody(list_, inspector_, Lucide::package, this);
+
+    resourceStatus_ = new ResourceStatus(model, this);
+    containerStatus_ = new StatusCard([&model] { return model.containerMessage(); }, this);
+    output_ = new OutputCard("Last output", QString());
+    // The wrapping text's least height is one line; the height for its width decides the rest
+    // (its own minimum, the text broken at every chance, would always ask for a scroll bar).
+    output_->outputLabel()->setMinimumHeight(output_->outputLabel()->fontMetrics().height());
+    outputHolder_ = new QScrollArea(this);
+    outputHolder_->setFrameShape(QFrame::NoFrame);
+    outputHolder_->setWidgetResizable(true);
+    outputHolder_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outputHolder_->viewport()->setAutoFillBackground(false);
+    auto* outputPadding = new QWidget;
+    auto* outputLayout = new QVBoxLayout(outputPadding);
+    outputLayout->setContentsMargins(24, 24, 24, 24);
+    outputLayout->addWidget(output_);
+    outputHolder_->setWidget(outputPadding);
+    // Refitted whenever the card lays itself out anew (new text, fonts, width).
+    outputPadding->installEventFilter(this);
+    // A long output scrolls in its own card instead of pushing the list out of the window.
+    outputHolder_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(pullBar_);
+    layout->addWidget(body_, 1);
+    layout->addWidget(resourceStatus_);
+    layout->addWidget(containerStatus_);
+    layout->addWidget(outputHolder_);
+    setAutoFillBackground(true);
+    AppTheme::bind(this, [this](const AppTheme& theme) {
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::Window, theme.windowBackground);
+        setPalette(palette);
+    });
+
+    connect(&model, &RuntimeViewModel::imagesChanged, this, &ImagesView::refreshList);
+    connect(&model, &RuntimeViewModel::imagesErrorMessageChanged, this, &ImagesView::refreshList);
+    connect(&model, &RuntimeViewModel::imageDetailsChanged, this, &ImagesView::refreshInspector);
+    connect(&model, &RuntimeViewModel::containersChanged, this, &ImagesView::refreshInspector);
+    connect(&model, &RuntimeViewModel::busyResourceChanged, this, &ImagesView::refreshEnabling);
+    connect(&model, &RuntimeViewModel::isRunningContainerChanged, this,
+            &ImagesView::refreshEnabling);
+    connect(&model, &RuntimeViewModel::runtimeStateChanged, this, &ImagesView::refreshEnabling);
+    connect(&model, &RuntimeViewModel::containerMessageChanged, containerStatus_,
+            &StatusCard::refresh);
+    connect(&model, &RuntimeViewModel::containerOutputChanged, this, &ImagesView::refreshOutput);
+
+    refreshEnabling();
+    refreshList();
+    refreshOutput();
+}
+
+ImagesView::~ImagesView() = default;
+
+QString ImagesView::displayTitle(const DockerImageSummary& image) {
+    if (image.repositoryTags && !image.repositoryTags->empty()) {
+        return q(image.repositoryTags->front());
+    }
+    return q(ResourceIdentifier::shortened(image.id));
+}
+
+void ImagesView::setSearchText(const QString& text) {
+    if (text == searchText_) {
+        return;
+    }
+    searchText_ = text;
+    refreshList();
+}
+
+void ImagesView::setRelativeAge(RelativeAge age) {
+    age_ = std::move(age);
+    refreshInspector();
+}
+
+void ImagesView::select(const std::string& id) {
+    if (selectedImageID_ == id) {
+        return;
+    }
+    selectedImageID_ = id;
+    list_->refreshRows();
+    refreshInspector();
+}
+
+void ImagesView::focusPullField() {
+    if (isVisible()) {
+        pullBar_->focusField();
+    } else {
+        focusPending_ = true;
+    }
+}
+
+void ImagesView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (focusPending_) {
+        focusPending_ = false;
+        pullBar_->focusField();
+    }
+    // Fonts are known only once shown.
+    if (model_.containerOutput()) {
+        fitOutput();
+    }
+    refreshInspector();
+}
+
+void ImagesView::hideEvent(QHideEvent* event) {
+    // Shown again, the inspector asks for its image's details again.
+    detailLoadedFor_.reset();
+    QWidget::hideEvent(event);
+}
+
+bool ImagesView::actionsAllowed() const {
+    return !model_.busyResource() && !model_.isRunningContainer() &&
+           model_.runtimeState().allowsMutations();
+}
+
+const DockerImageSummary* ImagesView::record(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= filtered_.size()) {
+        return nullptr;
+    }
+    const std::size_t position = filtered_[static_cast<std::size_t>(index)];
+    return position < model_.images().size() ? &model_.images()[position] : nullptr;
+}
+
+const DockerImageSummary* ImagesView::selectedImage() const {
+    if (!selectedImageID_) {
+        return nullptr;
+    }
+    for (const DockerImageSummary& image : model_.images()) {
+        if (image.id == *selectedImageID_) {
+            return &image;
+        }
+    }
+    return nullptr;
+}
+
+void ImagesView::refreshList() {
+    filtered_.clear();
+    std::vector<QString> keys;
+    const auto& images = model_.images();
+    // Without a query everything matches; the fields are not even built then.
+    const bool everything =
+        ResourceSearch::matches(searchText_, std::initializer_list<std::optional<QString>>{});
+    keys.reserve(images.size());
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const DockerImageSummary& image = images[i];
+        if (everything) {
+            filtered_.push_back(i);
+            keys.push_back(q(image.id));
+            continue;
+        }
+        std::optional<QString> tags;
+        if (image.repositoryTags) {
+            QStringList all;
+            for (const std::string& tag : *image.repositoryTags) {
+                all << q(tag);
+            }
+            tags = all.join(u' ');
+        }
+        std::optional<QString> architecture;
+        if (image.architecture) {
+            architecture = q(*image.architecture);
+        }
+        if (ResourceSearch::matches(searchText_, {tags, q(image.id), architecture})) {
+            filtered_.push_back(i);
+            keys.push_back(q(image.id));
+        }
+    }
+    if (model_.imagesErrorMessage()) {
+        body_->showError(q(*model_.imagesErrorMessage()));
+    } else if (!filtered_.empty()) {
+        body_->showList();
+    } else if (images.empty()) {
+        body_->showEmpty("No images",
+                         "Pull an image above, or use the Docker CLI against the Tidewell socket.");
+    } else {
+        body_->showEmpty("No matching images", QStringLiteral("Nothing matches \u201c") +
+                                                   searchText_ + QStringLiteral("\u201d."));
+    }
+    list_->setKeys(std::move(keys));
+    refreshInspector();
+}
+
+void ImagesView::refreshEnabling() {
+    pullBar_->setBusy(model_.busyResource().has_value());
+    pullBar_->setActionEnabled(model_.runtimeState().allowsMutations());
+    list_->refreshRows();
+    refreshInspector();
+}
+
+void ImagesView::refreshInspector() {
+    const DockerImageSummary* image = selectedImage();
+    std::optional<InspectorPanel::Content> content;
+    if (image != nullptr) {
+        const QString shortID = q(ResourceIdentifier::shortened(image->id));
+        std::optional<DockerImageDetail> detail;
+        if (const auto entry = model_.imageDetails().find(image->id);
+            entry != model_.imageDetails().end()) {
+            detail = entry->second;
+        }
+        const auto orDash = [](const std::optional<std::string>& value) {
+            return value ? q(*value) : dash;
+        };
+        QStringList users;
+        for (const auto& container :
+             ResourceUsage::containersUsingImage(*image, model_.containers())) {
+            users << q(container.name());
+        }
+        content = InspectorPanel::Content{
+            displayTitle(*image),
+            shortID,
+            std::nullopt,
+            {
+                {"ID", shortID, true},
+                {"Arch", orDash(detail ? detail->architecture : std::nullopt), true},
+                {"OS", orDash(detail ? detail->operatingSystem : std::nullopt), false},
+                {"Size", q(ByteSize::formatted(image->size)), false},
+                {"Created", age_.format(image->created), false},
+                {"Used by", users.isEmpty() ? dash : users.join(", "), false},
+            },
+        };
+    }
+    // The buttons act on the image selected when they are pressed.
+    inspector_->setContent(
+        content,
+        [this]() -> QList<QWidget*> {
+            return {new InspectorAction("Run", true, false,
+                                        [this] {
+                                            if (const DockerImageSummary* image = selectedImage()) {
+                                                auto task =
+                                                    model_.run(displayTitle(*image).toStdString());
+                                            }
+                                        }),
+                    new InspectorAction("Delete", false, true, [this] {
+                        if (const DockerImageSummary* image = selectedImage()) {
+                            confirmRemoval(inspector_, inspectorConfirmation_, model_, *image);
+                        }
+                    })};
+        },
+        actionsAllowed());
+    loadSelectedDetail();
+}
+
+void ImagesView::loadSelectedDetail() {
+    if (!isVisible() || body_->shown() != ResourceBody::Shown::list) {
+        detailLoadedFor_.reset();
+        return;
+    }
+    if (detailLoadedFor_ == selectedImageID_) {
+        return;
+    }
+    detailLoadedFor_ = selectedImageID_;
+    if (const DockerImageSummary* image = selectedImage()) {
+        // Last: an image without tags is recorded at once, which draws the inspector again.
+        auto task = model_.loadImageDetail(*image);
+    }
+}
+
+void ImagesView::refreshOutput() {
+    const auto& output = model_.containerOutput();
+    if (output) {
+        output_->setOutput(q(*output));
+        fitOutput();
+    }
+    outputHolder_->setVisible(output.has_value());
+}
+
+void ImagesView::fitOutput() {
+    // As tall as the output needs at the width it has, up to a limit past which it scrolls.
+    QWidget* padded = outputHolder_->widget();
+    // Measured as it will be drawn: a card never shown yet has not taken its style's fonts.
+    padded->ensurePolished();
+    const int width = std::max(outputHolder_->width(), this->width());
+    const int needed =
+        padded->hasHeightForWidth() ? padded->heightForWidth(width) : padded->sizeHint().height();
+    outputHolder_->setFixedHeight(std::min(needed, 240));
+}
+
+bool ImagesView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == outputHolder_->widget() && event->type() == QEvent::LayoutRequest &&
+        model_.containerOutput()) {
+        QTimer::singleShot(0, this, &ImagesView::fitOutput);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ImagesView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (model_.containerOutput()) {
+        fitOutput();
+    }
+}
+
+QWidget* ImagesView::makeRow(int index) {
+    const DockerImageSummary* image = record(index);
+    return Row::make(*this, *image, selectedImageID_ == image->id, actionsAllowed());
+}
+
+bool ImagesView::refreshRow(QWidget* row, int index) {
+    const DockerImageSummary* image = record(index);
+    return image != nullptr &&
+           static_cast<Row*>(row)->update(*image, selectedImageID_ == image->id, actionsAllowed());
+}
+
+} // namespace tidewell

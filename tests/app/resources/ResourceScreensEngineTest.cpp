@@ -1,0 +1,179 @@
+#include "app/resources/ImagesView.h"
+#include "app/resources/NetworksView.h"
+#include "app/resources/ResourceStatus.h"
+#include "app/resources/VolumesView.h"
+#include "app/shell/MessageCard.h"
+#include "app/shell/OutputCard.h"
+#include "app/shell/ResourceCreateBar.h"
+#include "app/state/RuntimeViewModel.h"
+#include "core/support/StrictJson.h"
+#include "support/RealEngine.h"
+#include "tests/app/resources/ResourceScreenProbe.h"
+#include "tests/app/support/EventLoop.h"
+#include "tests/app/support/FakeClock.h"
+#include "tests/app/support/FakeLoginAgent.h"
+#include "tests/app/support/FakeUserDefaults.h"
+#include "tests/app/support/QtPrinting.h"
+#include "tests/app/support/WidgetEvents.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace tidewell {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::RealEngine;
+
+std::string uniqueName(const std::string& stem) {
+    static int counter = 0;
+    return "tw-screen-" + stem + "-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+}
+
+bool settle(const std::function<bool()>& condition) {
+    return test::runUntil(condition, 120000);
+}
+
+// The model of the real engine in the running state, as the window would hand it over.
+class EngineModel {
+public:
+    EngineModel()
+        : client_(RuntimeViewModel::standardClient(RealEngine::socketPath())),
+          model_(RuntimeViewModel::Wiring{RealEngine::socketPath(), client_, &pools_, &clock_,
+                                          &service_, &defaults_}) {
+        model_.setRuntimeState(RuntimeState::running());
+    }
+
+    RuntimeViewModel& operator*() { return model_; }
+    RuntimeViewModel* operator->() { return &model_; }
+    const DockerAPIClient& client() const { return *client_; }
+
+    void perform(QCoro::Task<> task) {
+        ASSERT_TRUE(settle([&] { return task.isReady(); }));
+    }
+
+private:
+    WorkPools pools_;
+    test::FakeClock clock_;
+    test::FakeLoginAgent service_;
+    test::FakeUserDefaults defaults_;
+    std::shared_ptr<const DockerAPIClient> client_;
+    RuntimeViewModel model_;
+};
+
+TEST(ResourceScreensEngineTest, APullWithoutANetworkShowsTheEnginesError) {
+    EngineModel model;
+    ImagesView view(*model);
+    view.resize(1000, 700);
+    view.show();
+    const std::string reference = "127.0.0.1:9/tidewell/none:latest";
+    view.pullBar()->createField()->setText(QString::fromStdString(" " + reference + " "));
+    test::pressReturn(view.pullBar()->createField());
+    EXPECT_EQ(model->busyResource(), reference);
+    ASSERT_TRUE(settle([&] { return !model->busyResource(); }));
+    const QString shown = view.resourceStatus()->card()->titleLabel()->text();
+    EXPECT_TRUE(shown.startsWith("Action failed: ")) << shown.toStdString();
+    EXPECT_GT(shown.size(), QString("Action failed: ").size());
+    EXPECT_EQ(shown.toStdString(), model->resourceMessage());
+    EXPECT_TRUE(view.resourceStatus()->isVisible());
+}
+
+TEST(ResourceScreensEngineTest, RunOnceFromARowShowsTheOutput) {
+    EngineModel model;
+    // The engine's busybox has no command of its own: give a copy of it one that prints.
+    const std::string source = uniqueName("source");
+    const auto created = model.client().request(
+        "POST", "/containers/create?name=" + DockerAPIClient::pathEncoded(source),
+        std::string(R"({"Image":")") + RealEngine::image + R"(","Cmd":["true"]})", 60s);
+    (void)created;
+    const std::string repository = "localhost/" + uniqueName("once");
+    const std::string reference = repository + ":latest";
+    const std::string command = R"(CMD ["sh","-c","echo hello from the screen"])";
+    model.client().request("POST",
+                           "/commit?container=" + DockerAPIClient::pathEncoded(source) +
+                               "&repo=" + DockerAPIClient::pathEncoded(repository) +
+                               "&tag=latest&changes=" + DockerAPIClient::pathEncoded(command),
+                           std::string_view("{}"), 60s);
+    model.client().removeContainer(source, true);
+    model.perform(model->refreshImages());
+
+    ImagesView view(*model);
+    view.resize(1000, 700);
+    view.show();
+    std::string id;
+    for (const auto& image : model->images()) {
+        if (image.repositoryTags && !image.repositoryTags->empty() &&
+            image.repositoryTags->front() == reference) {
+            id = image.id;
+        }
+    }
+    ASSERT_FALSE(id.empty());
+    view.setSearchText(QString::fromStdString(repository));
+    auto* row = test::rowOf(view.list(), QString::fromStdString(id));
+    ASSERT_NE(row, nullptr);
+    test::rowButton(row, QString::fromStdString("Run " + reference))->click();
+    EXPECT_TRUE(model->isRunningContainer());
+    ASSERT_TRUE(settle([&] { return !model->isRunningContainer(); }));
+    test::drainEvents();
+    EXPECT_EQ(view.containerStatus()->card()->titleLabel()->text().toStdString(),
+              reference + " exited with status 0.");
+    EXPECT_TRUE(view.outputCard()->isVisible());
+    EXPECT_EQ(view.outputCard()->outputLabel()->text(), "hello from the screen\n");
+    try {
+        model.client().removeImage(reference, true);
+    } catch (const std::exception&) {
+    }
+}
+
+TEST(ResourceScreensEngineTest, AVolumeAndANetworkAreCreatedAndDeletedFromTheScreens) {
+    EngineModel model;
+    model.perform(model->refreshVolumes());
+    model.perform(model->refreshNetworks());
+
+    const std::string volume = uniqueName("data");
+    VolumesView volumes(*model);
+    volumes.resize(1000, 700);
+    volumes.show();
+    volumes.createBar()->createField()->setText(QString::fromStdString(volume + "\n"));
+    volumes.createBar()->actionButton()->click();
+    ASSERT_TRUE(settle([&] { return !model->busyResource(); }));
+    EXPECT_EQ(model->resourceMessage(), "Created volume " + volume + ".");
+    ASSERT_NE(test::rowOf(volumes.list(), QString::fromStdString(volume)), nullptr);
+    volumes.select(volume);
+    volumes.inspector()->header()->findChild<QAbstractButton*>()->click();
+    test::presentedConfirmation(&volumes)->confirmButton()->click();
+    ASSERT_TRUE(settle([&] { return !model->busyResource(); }));
+    EXPECT_EQ(volumes.resourceStatus()->card()->titleLabel()->text().toStdString(),
+              "Removed volume " + volume + ".");
+    EXPECT_EQ(test::rowOf(volumes.list(), QString::fromStdString(volume)), nullptr);
+    EXPECT_EQ(test::inspectorTitle(volumes.inspector()), "<no selection>");
+
+    const std::string network = uniqueName("net");
+    NetworksView networks(*model);
+    networks.resize(1000, 700);
+    networks.show();
+    networks.createBar()->createField()->setText(QString::fromStdString(network));
+    test::pressReturn(networks.createBar()->createField());
+    ASSERT_TRUE(settle([&] { return !model->busyResource(); }));
+    EXPECT_EQ(model->resourceMessage(), "Created network " + network + ".");
+    std::string id;
+    for (const auto& listed : model->networks()) {
+        if (listed.name == network) {
+            id = listed.id;
+        }
+    }
+    ASSERT_FALSE(id.empty());
+    auto* row = test::rowOf(networks.list(), QString::fromStdString(id));
+    ASSERT_NE(row, nullptr);
+    test::rowButton(row, QString::fromStdString("Delete network " + network))->click();
+    test::presentedConfirmation(&networks)->confirmButton()->click();
+    ASSERT_TRUE(settle([&] { return !model->busyResource(); }));
+    EXPECT_EQ(networks.resourceStatus()->card()->titleLabel()->text().toStdString(),
+              "Removed network " + network + ".");
+    EXPECT_EQ(test::rowOf(networks.list(), QString::fromStdString(id)), nullptr);
+}
+
+} // namespace
+} // namespace tidewell
