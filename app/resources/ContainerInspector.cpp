@@ -330,8 +330,10 @@ public:
         pillCard_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         auto* titleRow = new QHBoxLayout;
         titleRow->setSpacing(9);
-        titleRow->addWidget(title_, 1, Qt::AlignVCenter);
+        // The pill follows the title; a long title gives way and is cut at its end.
+        titleRow->addWidget(title_, 0, Qt::AlignVCenter);
         titleRow->addWidget(pillCard_, 0, Qt::AlignVCenter);
+        titleRow->addStretch(1);
         name_ = new ElidedLabel(QString(), Qt::ElideRight, this);
         name_->setObjectName("inspectorName");
         name_->setFont(TextStyle::monospaced(11));

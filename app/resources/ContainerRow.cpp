@@ -88,6 +88,14 @@ private:
     bool running_ = false;
 };
 
+// The row's main content. The kit lays it out at its preferred width from the leading edge;
+// preferring all the room there is lets the name column take the rest of the row, so the port
+// column lines up at the trailing edge of every row.
+class RowContent : public QWidget {
+public:
+    QSize sizeHint() const override { return {100000, QWidget::sizeHint().height()}; }
+};
+
 } // namespace
 
 QString ContainerRow::tile(const DockerContainerSummary& container) {
@@ -107,7 +115,7 @@ ContainerRow::ContainerRow(DockerContainerSummary container, RuntimeViewModel& m
                            std::function<void()> onShowLogs, QWidget* parent)
     : QWidget(parent), container_(std::move(container)), model_(model),
       onShowLogs_(std::move(onShowLogs)) {
-    auto* content = new QWidget;
+    auto* content = new RowContent;
     avatar_ = new ContainerAvatar(content);
     name_ = new ElidedLabel(QString(), Qt::ElideRight, content);
     name_->setFont(TextStyle::system(13, TextStyle::Weight::medium));

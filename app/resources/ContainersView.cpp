@@ -369,12 +369,18 @@ ContainersView::ContainersView(RuntimeViewModel& model, Workspace& workspace, QW
             [this](ContainerInspector::Tab tab) { inspectorTab_ = tab; });
     splitPane_ = new ResourceSplitPane(list_, inspector_);
 
-    empty_ = new EmptyResourceView(QString(), QString(), Lucide::container);
+    // The empty state sits centred in the whole area as one compact block.
+    emptyPage_ = new QWidget;
+    empty_ = new EmptyResourceView(QString(), QString(), Lucide::container, emptyPage_);
+    auto* emptyLayout = new QVBoxLayout(emptyPage_);
+    emptyLayout->addStretch(1);
+    emptyLayout->addWidget(empty_);
+    emptyLayout->addStretch(1);
 
     pages_ = new QStackedWidget(this);
     pages_->addWidget(errorPage_);
     pages_->addWidget(splitPane_);
-    pages_->addWidget(empty_);
+    pages_->addWidget(emptyPage_);
 
     messageHolder_ = new QWidget(this);
     messageCard_ = new MessageCard(QString(), Lucide::info, QColor(), messageHolder_);
@@ -464,7 +470,7 @@ void ContainersView::refreshList() {
         empty_->descriptionLabel()->setText(QStringLiteral("Nothing matches \u201c") + searchText_ +
                                             QStringLiteral("\u201d."));
     }
-    pages_->setCurrentWidget(empty_);
+    pages_->setCurrentWidget(emptyPage_);
 }
 
 void ContainersView::refreshInspector() {

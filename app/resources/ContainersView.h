@@ -164,6 +164,7 @@ public:
     MessageCard* errorCard() const { return errorCard_; }
     MessageCard* messageCard() const { return messageCard_; }
     EmptyResourceView* emptyView() const { return empty_; }
+    QWidget* emptyPage() const { return emptyPage_; }
     // The page shown in place of the list: the error card, the list, or the empty state.
     QWidget* currentPage() const;
 
@@ -188,6 +189,7 @@ private:
     QWidget* splitPane_;
     ContainerListView* list_;
     ContainerInspector* inspector_;
+    QWidget* emptyPage_;
     EmptyResourceView* empty_;
     QWidget* messageHolder_;
     MessageCard* messageCard_;

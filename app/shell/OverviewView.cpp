@@ -104,7 +104,7 @@ QSize TwoLineMiddleLabel::sizeHint() const {
 }
 
 QSize TwoLineMiddleLabel::minimumSizeHint() const {
-    return {0, QFontMetrics(font()).lineSpacing() * 2};
+    return {0, QFontMetrics(font()).lineSpacing()};
 }
 
 void TwoLineMiddleLabel::resizeEvent(QResizeEvent*) {
@@ -136,6 +136,11 @@ void TwoLineMiddleLabel::fit() {
             }
         }
         shown_ = text_.left((low + 1) / 2) + QStringLiteral("\u2026") + text_.right(low / 2);
+    }
+    // As tall as the lines the text takes: one or two.
+    const int needed = std::clamp(height(shown_), metrics.lineSpacing(), limit);
+    if (needed != maximumHeight()) {
+        setFixedHeight(needed);
     }
     update();
 }
@@ -241,7 +246,7 @@ OverviewView::OverviewView(RuntimeViewModel& model, QWidget* parent)
         auto* value = plainLabel(QString(), TextStyle::monospaced(13), engineGrid_);
         value->setWordWrap(true);
         grid->addWidget(key, line, 0, Qt::AlignLeft | Qt::AlignTop);
-        grid->addWidget(value, line, 1, Qt::AlignLeft | Qt::AlignTop);
+        grid->addWidget(value, line, 1, Qt::AlignTop);
         engineRows_[QString::fromUtf8(label)] = {key, value};
         ++line;
     }
@@ -261,7 +266,7 @@ OverviewView::OverviewView(RuntimeViewModel& model, QWidget* parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setWidget(content);
     scroll->viewport()->setAutoFillBackground(false);
     auto* layout = new QVBoxLayout(this);

@@ -265,14 +265,14 @@ TEST_F(ContainersViewFixture, SearchKeepsMatchingContainersAndSaysWhenNothingMat
     }
 
     view().setSearchText(" nothing here ");
-    EXPECT_EQ(view().currentPage(), view().emptyView());
+    EXPECT_EQ(view().currentPage(), view().emptyPage());
     EXPECT_EQ(view().emptyView()->titleLabel()->text(), "No matching containers");
     EXPECT_EQ(view().emptyView()->descriptionLabel()->text(),
               QString::fromUtf8("Nothing matches \u201c nothing here \u201d."));
 
     view().setSearchText("");
     list({});
-    EXPECT_EQ(view().currentPage(), view().emptyView());
+    EXPECT_EQ(view().currentPage(), view().emptyPage());
     EXPECT_EQ(view().emptyView()->titleLabel()->text(), "No containers");
 
     // A failed listing shows its error in place of everything.
@@ -394,6 +394,11 @@ TEST_F(ContainersViewFixture, StatsShowTheRecordWithDashesForWhatIsMissing) {
     }
     EXPECT_EQ(inInspector<ElidedLabel>("inspectorTitle")->text(), "scratchpad");
     EXPECT_EQ(inInspector<QLabel>("inspectorPill")->text(), "stopped");
+    // A short title is shown whole beside its pill.
+    EXPECT_EQ(inInspector<ElidedLabel>("inspectorTitle")->displayedText(), "scratchpad");
+    model->setSelectedContainerID("a1");
+    test::drainEvents();
+    EXPECT_EQ(inInspector<ElidedLabel>("inspectorTitle")->displayedText(), "web");
 }
 
 TEST(ContainerInspectorTest, PillFollowsHealthThenState) {

@@ -42,8 +42,7 @@ TEST_P(OverviewScreenshots, ARunningEngineWithEverythingShown) {
     snapshot.info.architecture = "aarch64";
     model->setSnapshot(snapshot);
     model->setContainers(test::realisticContainers());
-    model->setImages({image("sha256:1"), image("sha256:2"),
-                      image("sha256:3")});
+    model->setImages({image("sha256:1"), image("sha256:2"), image("sha256:3")});
     model->setVolumes({volume("pgdata")});
     DockerDiskUsage usage;
     usage.layersSize = 1'873'000'000;

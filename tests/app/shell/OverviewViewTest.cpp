@@ -26,7 +26,6 @@ DockerImageSummary image(const std::string& id) {
     return result;
 }
 
-
 using test::ModelHarness;
 using Reply = test::SteppedTransport::Reply;
 
