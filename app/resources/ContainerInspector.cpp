@@ -91,11 +91,16 @@ public:
         setFont(TextStyle::system(12));
         setFixedHeight(21);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setCheckable(true);
         setAccessibleName(ContainerInspector::tabTitle(tab));
         AppTheme::bind(this, [this](const AppTheme&) { update(); });
     }
     Tab tab() const { return tab_; }
+    // Not a checkable button: pressing the shown tab again must leave it shown.
+    bool isSelected() const { return selected_; }
+    void setSelected(bool selected) {
+        selected_ = selected;
+        update();
+    }
     QSize sizeHint() const override {
         return {fontMetrics().horizontalAdvance(ContainerInspector::tabTitle(tab_)) + 16, 21};
     }
@@ -105,16 +110,17 @@ protected:
         const AppTheme theme = AppTheme::of(this);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        if (isChecked()) {
+        if (selected_) {
             painter.fillPath(TextStyle::continuousRoundedRect(QRectF(rect()), 5), theme.searchFill);
         }
-        painter.setPen(isChecked() ? theme.textPrimary : theme.textSecondary);
+        painter.setPen(selected_ ? theme.textPrimary : theme.textSecondary);
         painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine,
                          ContainerInspector::tabTitle(tab_));
     }
 
 private:
     Tab tab_;
+    bool selected_ = false;
 };
 
 // The 7-point dot before a port: green when published, tertiary otherwise.
@@ -410,7 +416,7 @@ public:
     void showTab(Tab tab) {
         tab_ = tab;
         for (TabButton* button : tabs_) {
-            button->setChecked(button->tab() == tab);
+            button->setSelected(button->tab() == tab);
         }
         if (shown_ != nullptr) {
             content_->removeWidget(shown_);

@@ -329,7 +329,9 @@ void ContainerListView::layoutEntries() {
             row->move(0, -2 * SelectableResourceRow::rowHeight);
             kept.emplace(key, widget);
         } else {
-            delete widget;
+            // Queued: the entry may be the one whose button is being handled right now.
+            widget->hide();
+            widget->deleteLater();
         }
     }
     live_ = std::move(kept);

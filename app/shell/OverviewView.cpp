@@ -400,7 +400,12 @@ void OverviewView::refreshRecent() {
         next.push_back(row);
     }
     for (ContainerRow* gone : rows_) {
-        delete gone;
+        if (gone != nullptr) {
+            // Queued: the row may be the one whose button is being handled right now.
+            recentRows_->removeWidget(gone);
+            gone->hide();
+            gone->deleteLater();
+        }
     }
     for (std::size_t i = 0; i < next.size(); ++i) {
         if (recentRows_->indexOf(next[i]) != static_cast<int>(i)) {

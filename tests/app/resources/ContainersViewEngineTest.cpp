@@ -21,16 +21,16 @@ using namespace std::chrono_literals;
 using testing::RealEngine;
 
 // The screen over a model of the real engine, showing only this test's containers.
-class EngineScreen : public ::testing::Test {
+class ContainersViewEngineTest : public ::testing::Test {
 protected:
-    EngineScreen()
+    ContainersViewEngineTest()
         : client_(RuntimeViewModel::standardClient(RealEngine::socketPath())),
           model_(RuntimeViewModel::Wiring{RealEngine::socketPath(), client_, &pools_, &clock_,
                                           &service_, &defaults_}) {
         model_.setRuntimeState(RuntimeState::running());
     }
 
-    ~EngineScreen() override {
+    ~ContainersViewEngineTest() override {
         for (const auto& name : created_) {
             try {
                 client_->removeContainer(name, true);
@@ -96,7 +96,7 @@ protected:
     std::vector<std::string> created_;
 };
 
-TEST_F(EngineScreen, ProjectsAndLooseContainersStartStopAndShowTheirLogs) {
+TEST_F(ContainersViewEngineTest, ProjectsAndLooseContainersStartStopAndShowTheirLogs) {
     const std::string alpha = prefix_ + "-alpha";
     const std::string beta = prefix_ + "-beta";
     create(alpha + "-web-1", alpha, "web");

@@ -378,6 +378,33 @@ TEST_F(ContainersViewFixture, ARowsLogsButtonSelectsItAndShowsItsLog) {
     ASSERT_TRUE(test::runUntil([&] { return logText() == "hello from b1\n"; }));
 }
 
+TEST_F(ContainersViewFixture, TheTabBarSwitchesTabsAndThePressedTabStaysShown) {
+    list(shop);
+    model->setSelectedContainerID("a2");
+    auto tabButton = [&](const QString& title) -> QAbstractButton* {
+        for (auto* button : populated()->findChildren<QAbstractButton*>()) {
+            if (button->accessibleName() == title) {
+                return button;
+            }
+        }
+        return nullptr;
+    };
+    ASSERT_NE(tabButton("Ports"), nullptr);
+    tabButton("Ports")->click();
+    EXPECT_EQ(view().inspectorTab(), Tab::ports);
+    EXPECT_NE(populated()->findChild<QLabel*>("portsHeading"), nullptr);
+    tabButton("Ports")->click();
+    EXPECT_EQ(view().inspectorTab(), Tab::ports);
+    EXPECT_NE(populated()->findChild<QLabel*>("portsHeading"), nullptr);
+    tabButton("Stats")->click();
+    EXPECT_EQ(view().inspectorTab(), Tab::stats);
+    EXPECT_NE(inInspector<InspectorStatBlock>("tabContent"), nullptr);
+    // The tab belongs to the screen: another selection keeps it.
+    tabButton("Ports")->click();
+    model->setSelectedContainerID("b1");
+    EXPECT_NE(populated()->findChild<QLabel*>("portsHeading"), nullptr);
+}
+
 TEST_F(ContainersViewFixture, StatsShowTheRecordWithDashesForWhatIsMissing) {
     list(shop);
     model->setSelectedContainerID("s1");
