@@ -79,10 +79,30 @@ void OneContainerChanges(benchmark::State& state) {
     }
 }
 
+// The same listings handed to a model that no screen watches: the model's own share (replacing
+// and freeing its list), so that the screen's share is the difference.
+void ModelAlone(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    Harness harness;
+    auto containers = test::manyContainers(count, count / 20);
+    harness.model.setContainers(containers);
+    bool running = containers[1].isRunning();
+    for (auto _ : state) {
+        state.PauseTiming();
+        running = !running;
+        containers[1].state = running ? "running" : "exited";
+        auto listing = containers;
+        state.ResumeTiming();
+        harness.model.setContainers(std::move(listing));
+    }
+}
+
 BENCHMARK(FirstDisplay)->Name("FirstDisplay100")->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(FirstDisplay)->Name("FirstDisplay1000")->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(OneContainerChanges)->Name("OneChange100")->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(OneContainerChanges)->Name("OneChange1000")->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ModelAlone)->Name("ModelAlone100")->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(ModelAlone)->Name("ModelAlone1000")->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void printAbsolute(const bench::RecordingReporter& reporter, const std::string& name,
                    double limitSeconds, const char* goal) {
@@ -111,6 +131,14 @@ int main(int argc, char** argv) {
                       "FirstDisplay100", 10.0, "at most 10");
     bench::printRatio(reporter, "one change, 1,000 vs 100", "OneChange1000", "OneChange100", 2.0,
                       "at most 2");
+    const auto& seconds = reporter.seconds;
+    if (seconds.contains("OneChange100") && seconds.contains("OneChange1000") &&
+        seconds.contains("ModelAlone100") && seconds.contains("ModelAlone1000")) {
+        const double screen100 = seconds.at("OneChange100") - seconds.at("ModelAlone100");
+        const double screen1000 = seconds.at("OneChange1000") - seconds.at("ModelAlone1000");
+        std::printf("one change, the screen's own share: %.3f ms of 100, %.3f ms of 1,000\n",
+                    screen100 * 1000, screen1000 * 1000);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "app/shell/ResourceSearch.h"
 #include "app/shell/TextStyle.h"
 #include "app/state/RuntimeViewModel.h"
+#include "core/support/Text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <map>
 
 namespace tidewell {
 namespace {
@@ -34,13 +36,13 @@ void setTextColour(QWidget* widget, const QColor& colour) {
     widget->setPalette(palette);
 }
 
-QString groupName(const ContainerGroup& group) {
+QString groupName(const ShownGroup& group) {
     return group.project ? qs(*group.project) : QStringLiteral("Not in a stack");
 }
 
 // Keys of the list's entries; a project literally named like the group without one still gets
 // its own header.
-std::string headerKey(const ContainerGroup& group) {
+template <typename Group> std::string headerKey(const Group& group) {
     return group.project ? "g:p:" + *group.project : std::string("g:s");
 }
 
@@ -49,6 +51,57 @@ std::string rowKey(const std::string& containerID) {
 }
 
 } // namespace
+
+// ---- ShownGroup ----
+
+ContainerGroup ShownGroup::value() const {
+    ContainerGroup group{.project = project, .containers = {}};
+    group.containers.reserve(containers.size());
+    for (const auto* container : containers) {
+        group.containers.push_back(*container);
+    }
+    return group;
+}
+
+std::vector<ShownGroup> ShownGroup::of(const std::vector<DockerContainerSummary>& containers,
+                                       const QString& query) {
+    // The grouping rule of ContainerGroup::grouped: a non-empty project label names the group;
+    // std::string orders projects by code point; the group without a project comes last.
+    std::map<std::string, std::vector<const DockerContainerSummary*>> byProject;
+    std::vector<const DockerContainerSummary*> standalone;
+    // A blank query keeps everything, so only a real one is matched field by field.
+    const bool searching = !text::trimWhitespaceAndNewlines(query.toStdString()).empty();
+    for (const DockerContainerSummary& container : containers) {
+        if (searching && !ResourceSearch::matches(
+                             query, {std::optional<std::string>(container.name()), container.image,
+                                     std::optional<std::string>(container.id),
+                                     container.composeService(), container.composeProject()})) {
+            continue;
+        }
+        // The label read in place: copying it for every container of every listing adds up.
+        const std::string* project = nullptr;
+        if (container.labels) {
+            const auto found = container.labels->find(DockerContainerSummary::composeProjectLabel);
+            if (found != container.labels->end() && !found->second.empty()) {
+                project = &found->second;
+            }
+        }
+        if (project != nullptr) {
+            byProject[*project].push_back(&container);
+        } else {
+            standalone.push_back(&container);
+        }
+    }
+    std::vector<ShownGroup> groups;
+    groups.reserve(byProject.size() + 1);
+    for (auto& [project, members] : byProject) {
+        groups.push_back({project, std::move(members)});
+    }
+    if (!standalone.empty()) {
+        groups.push_back({std::nullopt, std::move(standalone)});
+    }
+    return groups;
+}
 
 // ---- GlyphButton ----
 
@@ -84,7 +137,7 @@ void GlyphButton::paintEvent(QPaintEvent*) {
 
 // ---- ContainerGroupHeader ----
 
-ContainerGroupHeader::ContainerGroupHeader(ContainerGroup group, RuntimeViewModel& model,
+ContainerGroupHeader::ContainerGroupHeader(ShownGroup group, RuntimeViewModel& model,
                                            bool isCollapsed, std::function<void()> toggle,
                                            QWidget* parent)
     : QWidget(parent), group_(std::move(group)), model_(model), collapsed_(isCollapsed) {
@@ -112,9 +165,9 @@ ContainerGroupHeader::ContainerGroupHeader(ContainerGroup group, RuntimeViewMode
         connect(stack_, &QAbstractButton::clicked, this, [this] {
             // The group as the search left it: only its shown containers are acted on.
             if (runningCount() < 1) {
-                (void)model_.start(group_);
+                (void)model_.start(group_.value());
             } else {
-                (void)model_.stop(group_);
+                (void)model_.stop(group_.value());
             }
         });
         layout->addWidget(stack_);
@@ -136,18 +189,17 @@ ContainerGroupHeader::ContainerGroupHeader(ContainerGroup group, RuntimeViewMode
     refreshEnabling();
 }
 
-void ContainerGroupHeader::setGroup(const ContainerGroup& group, bool isCollapsed) {
-    if (group == group_ && isCollapsed == collapsed_) {
-        return;
-    }
-    group_ = group;
+void ContainerGroupHeader::setGroup(ShownGroup group, bool isCollapsed) {
+    // The pointers are new with every listing; the labels below only change when their text
+    // does.
+    group_ = std::move(group);
     collapsed_ = isCollapsed;
     refresh();
 }
 
 int ContainerGroupHeader::runningCount() const {
     return static_cast<int>(std::count_if(group_.containers.begin(), group_.containers.end(),
-                                          [](const auto& c) { return c.isRunning(); }));
+                                          [](const auto* c) { return c->isRunning(); }));
 }
 
 void ContainerGroupHeader::refresh() {
@@ -204,32 +256,32 @@ void ContainerListView::setOnShowLogs(std::function<void(const DockerContainerSu
     showLogs_ = std::move(showLogs);
 }
 
-void ContainerListView::setGroups(const std::vector<ContainerGroup>& groups,
+void ContainerListView::setGroups(std::vector<ShownGroup> groups,
                                   const std::set<std::string>& collapsed) {
-    groups_ = groups;
+    groups_ = std::move(groups);
     collapsed_ = collapsed;
     entries_.clear();
-    index_.clear();
     int top = 0;
     for (std::size_t g = 0; g < groups_.size(); ++g) {
-        const ContainerGroup& group = groups_[g];
-        entries_.push_back(
-            {headerKey(group), static_cast<int>(g), -1, top, ContainerGroupHeader::headerHeight});
+        const ShownGroup& group = groups_[g];
+        entries_.push_back({static_cast<int>(g), -1, top, ContainerGroupHeader::headerHeight});
         top += ContainerGroupHeader::headerHeight;
         if (collapsed_.contains(group.id())) {
             continue;
         }
         for (std::size_t c = 0; c < group.containers.size(); ++c) {
-            entries_.push_back({rowKey(group.containers[c].id), static_cast<int>(g),
-                                static_cast<int>(c), top, SelectableResourceRow::rowHeight});
+            entries_.push_back(
+                {static_cast<int>(g), static_cast<int>(c), top, SelectableResourceRow::rowHeight});
             top += SelectableResourceRow::rowHeight;
         }
     }
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        index_.emplace(entries_[i].key, i);
-    }
     contentHeight_ = top;
     layoutEntries();
+}
+
+std::string ContainerListView::keyOf(const Entry& entry) const {
+    const ShownGroup& group = groups_[entry.group];
+    return entry.container < 0 ? headerKey(group) : rowKey(group.containers[entry.container]->id);
 }
 
 ContainerRow* ContainerListView::rowFor(const std::string& containerID) const {
@@ -243,22 +295,24 @@ ContainerGroupHeader* ContainerListView::headerFor(const ContainerGroup& group) 
 }
 
 void ContainerListView::scrollToContainer(const std::string& containerID) {
-    const auto found = index_.find(rowKey(containerID));
-    if (found == index_.end()) {
+    const auto found = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& entry) {
+        return entry.container >= 0 &&
+               groups_[entry.group].containers[entry.container]->id == containerID;
+    });
+    if (found == entries_.end()) {
         return;
     }
-    const Entry& entry = entries_[found->second];
     QScrollBar* bar = verticalScrollBar();
-    if (entry.top < bar->value()) {
-        bar->setValue(entry.top);
-    } else if (entry.top + entry.height > bar->value() + viewport()->height()) {
-        bar->setValue(entry.top + entry.height - viewport()->height());
+    if (found->top < bar->value()) {
+        bar->setValue(found->top);
+    } else if (found->top + found->height > bar->value() + viewport()->height()) {
+        bar->setValue(found->top + found->height - viewport()->height());
     }
     layoutEntries();
 }
 
 QWidget* ContainerListView::make(const Entry& entry) {
-    const ContainerGroup& group = groups_[entry.group];
+    const ShownGroup& group = groups_[entry.group];
     if (entry.container < 0) {
         const std::string id = group.id();
         return new ContainerGroupHeader(
@@ -270,7 +324,7 @@ QWidget* ContainerListView::make(const Entry& entry) {
             },
             viewport());
     }
-    const DockerContainerSummary& container = group.containers[entry.container];
+    const DockerContainerSummary& container = *group.containers[entry.container];
     const std::string id = container.id;
     auto* row = new ContainerRow(
         container, model_,
@@ -287,12 +341,12 @@ QWidget* ContainerListView::make(const Entry& entry) {
 }
 
 void ContainerListView::refreshEntry(QWidget* widget, const Entry& entry) {
-    const ContainerGroup& group = groups_[entry.group];
+    const ShownGroup& group = groups_[entry.group];
     if (entry.container < 0) {
         static_cast<ContainerGroupHeader*>(widget)->setGroup(group,
                                                              collapsed_.contains(group.id()));
     } else {
-        static_cast<ContainerRow*>(widget)->setContainer(group.containers[entry.container]);
+        static_cast<ContainerRow*>(widget)->setContainer(*group.containers[entry.container]);
     }
 }
 
@@ -309,8 +363,9 @@ void ContainerListView::layoutEntries() {
                                   [](int y, const Entry& e) { return y < e.top + e.height; });
     std::unordered_map<std::string, QWidget*> kept;
     for (auto it = first; it != entries_.end() && it->top < offset + height; ++it) {
+        const std::string key = keyOf(*it);
         QWidget* widget = nullptr;
-        if (const auto found = live_.find(it->key); found != live_.end()) {
+        if (const auto found = live_.find(key); found != live_.end()) {
             widget = found->second;
             live_.erase(found);
             refreshEntry(widget, *it);
@@ -319,13 +374,23 @@ void ContainerListView::layoutEntries() {
         }
         widget->setGeometry(0, it->top - offset, width, it->height);
         widget->show();
-        kept.emplace(it->key, widget);
+        kept.emplace(key, widget);
     }
+    const auto rowStillListed = [this](const ContainerRow* row) {
+        for (const ShownGroup& group : groups_) {
+            for (const auto* container : group.containers) {
+                if (container->id == row->container().id) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
     // What left the view goes, except a row that is asking to delete its container: it stays,
     // out of sight, until the question is answered.
     for (auto& [key, widget] : live_) {
         auto* row = qobject_cast<ContainerRow*>(widget);
-        if (row != nullptr && row->isConfirmingDelete() && index_.contains(key)) {
+        if (row != nullptr && row->isConfirmingDelete() && rowStillListed(row)) {
             row->move(0, -2 * SelectableResourceRow::rowHeight);
             kept.emplace(key, widget);
         } else {
@@ -428,7 +493,15 @@ void ContainersView::toggleGroup(const std::string& groupID) {
     if (!collapsed_.erase(groupID)) {
         collapsed_.insert(groupID);
     }
-    list_->setGroups(groups_, collapsed_);
+    list_->setGroups(list_->groups(), collapsed_);
+}
+
+std::vector<ContainerGroup> ContainersView::shownGroups() const {
+    std::vector<ContainerGroup> groups;
+    for (const ShownGroup& group : list_->groups()) {
+        groups.push_back(group.value());
+    }
+    return groups;
 }
 
 std::optional<DockerContainerSummary> ContainersView::selectedContainer() const {
@@ -454,14 +527,13 @@ void ContainersView::refreshList() {
         pages_->setCurrentWidget(errorPage_);
         return;
     }
-    groups_ =
-        ResourceSearch::containerGroups(ContainerGroup::grouped(model_.containers()), searchText_);
-    if (!groups_.empty()) {
-        list_->setGroups(groups_, collapsed_);
+    auto groups = ShownGroup::of(model_.containers(), searchText_);
+    const bool any = !groups.empty();
+    list_->setGroups(std::move(groups), collapsed_);
+    if (any) {
         pages_->setCurrentWidget(splitPane_);
         return;
     }
-    list_->setGroups({}, collapsed_);
     if (model_.containers().empty()) {
         empty_->titleLabel()->setText(QStringLiteral("No containers"));
         empty_->descriptionLabel()->setText(

@@ -6,8 +6,10 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -45,6 +47,26 @@ private:
     QColor colour_;
 };
 
+// A group as the screen shows it: its project and the containers the search kept, pointing into
+// the model's list (valid until the model lists the containers again, when the screen groups
+// them anew). A listing of many containers is grouped without copying a single record.
+struct ShownGroup {
+    std::optional<std::string> project;
+    std::vector<const DockerContainerSummary*> containers;
+
+    // The collapse key: the project, or "__standalone".
+    std::string id() const { return project.value_or("__standalone"); }
+    // The group as a value, as the model's group actions take it.
+    ContainerGroup value() const;
+
+    // The containers grouped by Compose project (projects in ascending order, the containers
+    // without one last), then each group cut to the containers that match the search text, and
+    // the groups left empty dropped: the same groups, in the same order, as grouping the list
+    // and searching the groups with the shared search rule.
+    static std::vector<ShownGroup> of(const std::vector<DockerContainerSummary>& containers,
+                                      const QString& query);
+};
+
 // A group's header row: the collapse chevron, the project (or "Not in a stack"), how many of
 // its shown containers run, and for a real project one button that starts or stops them.
 class ContainerGroupHeader : public QWidget {
@@ -53,12 +75,11 @@ class ContainerGroupHeader : public QWidget {
 public:
     static constexpr int headerHeight = 26;
 
-    ContainerGroupHeader(ContainerGroup group, RuntimeViewModel& model, bool isCollapsed,
+    ContainerGroupHeader(ShownGroup group, RuntimeViewModel& model, bool isCollapsed,
                          std::function<void()> toggle, QWidget* parent = nullptr);
 
     // Redraws from the group as the search left it now; equal values change nothing.
-    void setGroup(const ContainerGroup& group, bool isCollapsed);
-    const ContainerGroup& group() const { return group_; }
+    void setGroup(ShownGroup group, bool isCollapsed);
     int runningCount() const;
 
     GlyphButton* chevron() const { return chevron_; }
@@ -74,7 +95,7 @@ private:
     void refresh();
     void refreshEnabling();
 
-    ContainerGroup group_;
+    ShownGroup group_;
     RuntimeViewModel& model_;
     bool collapsed_;
     GlyphButton* chevron_;
@@ -93,8 +114,8 @@ public:
     ContainerListView(RuntimeViewModel& model, QWidget* parent = nullptr);
 
     // The groups to show, the collapsed group ids, and what a row's Logs button does.
-    void setGroups(const std::vector<ContainerGroup>& groups,
-                   const std::set<std::string>& collapsed);
+    void setGroups(std::vector<ShownGroup> groups, const std::set<std::string>& collapsed);
+    const std::vector<ShownGroup>& groups() const { return groups_; }
     void setOnToggleGroup(std::function<void(const std::string&)> toggle);
     void setOnShowLogs(std::function<void(const DockerContainerSummary&)> showLogs);
 
@@ -115,23 +136,25 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    // No text of its own, so a listing of many containers rebuilds the entries without
+    // allocating; keys are formed only for the entries in view.
     struct Entry {
-        std::string key;
         int group;
         int container; // -1 for the group's header
         int top;
         int height;
     };
 
+    std::string keyOf(const Entry& entry) const;
+
     void layoutEntries();
     QWidget* make(const Entry& entry);
     void refreshEntry(QWidget* widget, const Entry& entry);
 
     RuntimeViewModel& model_;
-    std::vector<ContainerGroup> groups_;
+    std::vector<ShownGroup> groups_;
     std::set<std::string> collapsed_;
     std::vector<Entry> entries_;
-    std::unordered_map<std::string, std::size_t> index_;
     std::unordered_map<std::string, QWidget*> live_;
     int contentHeight_ = 0;
     std::function<void(const std::string&)> toggleGroup_;
@@ -155,7 +178,7 @@ public:
     ContainerInspector::Tab inspectorTab() const { return inspectorTab_; }
 
     // The groups as shown now (grouped, then filtered by the search).
-    const std::vector<ContainerGroup>& shownGroups() const { return groups_; }
+    std::vector<ContainerGroup> shownGroups() const;
     // The container shown in the inspector: the selection looked up in the full list.
     std::optional<DockerContainerSummary> selectedContainer() const;
 
@@ -182,7 +205,6 @@ private:
     QString searchText_;
     std::set<std::string> collapsed_;
     ContainerInspector::Tab inspectorTab_ = ContainerInspector::Tab::stats;
-    std::vector<ContainerGroup> groups_;
     QStackedWidget* pages_;
     QWidget* errorPage_;
     MessageCard* errorCard_;

@@ -9,6 +9,7 @@
 #include "app/shell/ElidedLabel.h"
 #include "app/shell/EmptyResourceView.h"
 #include "app/shell/MessageCard.h"
+#include "app/shell/ResourceSearch.h"
 #include "tests/app/support/FakeWorkspace.h"
 #include "tests/app/support/ModelHarness.h"
 #include "tests/app/support/QtPrinting.h"
@@ -200,6 +201,38 @@ TEST_F(ContainersViewFixture, GroupsByProjectWithTheLooseContainersLast) {
     EXPECT_EQ(web->toggleButton()->icon(), Lucide::square);
     EXPECT_EQ(row("a2")->toggleButton()->icon(), Lucide::play);
     EXPECT_EQ(row("a2")->toggleButton()->accessibleName(), "Start shop-db-1");
+}
+
+// The screen groups and searches pointers into the model's list; its groups must be exactly
+// those of the shared grouping and search rules.
+TEST(ShownGroupTest, MatchesTheSharedGroupingAndSearch) {
+    auto make = [](std::string id, std::optional<std::string> project, std::string image) {
+        DockerContainerSummary c;
+        c.id = std::move(id);
+        c.names = std::vector<std::string>{"/" + c.id};
+        c.image = std::move(image);
+        if (project) {
+            c.labels = std::map<std::string, std::string>{
+                {DockerContainerSummary::composeProjectLabel, *project},
+                {DockerContainerSummary::composeServiceLabel, "svc-" + c.id}};
+        }
+        return c;
+    };
+    const std::vector<DockerContainerSummary> containers = {
+        make("w1", "web", "nginx:1"),          make("loose", std::nullopt, "redis:7"),
+        make("b1", "Beta", "alpine"),          make("empty", std::string(), "nginx:2"),
+        make("s1", "__standalone", "busybox"), make("w2", "web", "NGINX:edge"),
+        make("u1", "\u00e9t\u00e9", "alpine"), make("a1", "alpha", "postgres"),
+    };
+    for (const QString query : {"", "   ", "nginx", "svc-", "web", "BETA", "zzz", "loose"}) {
+        const auto expected =
+            ResourceSearch::containerGroups(ContainerGroup::grouped(containers), query);
+        std::vector<ContainerGroup> actual;
+        for (const ShownGroup& group : ShownGroup::of(containers, query)) {
+            actual.push_back(group.value());
+        }
+        EXPECT_EQ(actual, expected) << query.toStdString();
+    }
 }
 
 TEST(ContainerRowTest, MonogramAndTint) {
