@@ -522,14 +522,16 @@ QWidget* ContainersView::currentPage() const {
 }
 
 void ContainersView::refreshList() {
+    // Grouped on every change, also behind the error card: the list points into the model's
+    // list and must never keep pointers into one the model has replaced.
+    auto groups = ShownGroup::of(model_.containers(), searchText_);
+    const bool any = !groups.empty();
+    list_->setGroups(std::move(groups), collapsed_);
     if (const auto& error = model_.containersErrorMessage()) {
         errorCard_->setTitle(qs(*error));
         pages_->setCurrentWidget(errorPage_);
         return;
     }
-    auto groups = ShownGroup::of(model_.containers(), searchText_);
-    const bool any = !groups.empty();
-    list_->setGroups(std::move(groups), collapsed_);
     if (any) {
         pages_->setCurrentWidget(splitPane_);
         return;

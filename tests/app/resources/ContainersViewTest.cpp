@@ -312,6 +312,17 @@ TEST_F(ContainersViewFixture, SearchKeepsMatchingContainersAndSaysWhenNothingMat
     model->setContainersErrorMessage("Containers could not be listed: boom");
     EXPECT_EQ(view().currentPage()->findChild<MessageCard*>(), view().errorCard());
     EXPECT_EQ(view().errorCard()->titleLabel()->text(), "Containers could not be listed: boom");
+    // A new list while the error shows is taken in behind it (the list never points into a
+    // list the model has replaced).
+    list(shop);
+    model->setContainersErrorMessage("Containers could not be listed: boom");
+    auto fewer = model->containers();
+    fewer.resize(1);
+    model->setContainers(fewer);
+    EXPECT_EQ(view().errorCard()->titleLabel()->text(), "Containers could not be listed: boom");
+    EXPECT_EQ(shownIDs(), std::vector<std::string>{"a1"});
+    model->setContainersErrorMessage(std::nullopt);
+    EXPECT_EQ(view().currentPage(), view().inspector()->parentWidget());
 }
 
 TEST_F(ContainersViewFixture, SelectionLivesInTheModelAndSurvivesARefresh) {
