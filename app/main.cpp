@@ -3,6 +3,7 @@
 // quits before it creates anything that could start the runtime.
 
 #include "app/platform/BuildInfo.h"
+#include "app/resources/ContainersView.h"
 #include "app/resources/ImagesView.h"
 #include "app/resources/NetworksView.h"
 #include "app/resources/VolumesView.h"
@@ -13,6 +14,7 @@
 #include "app/shell/DesktopWorkspace.h"
 #include "app/shell/FeedUpdater.h"
 #include "app/shell/MenuBarController.h"
+#include "app/shell/OverviewView.h"
 #include "app/shell/SingleInstance.h"
 #include "app/state/RuntimeViewModel.h"
 #include "app/state/StandardWiring.h"
@@ -58,8 +60,16 @@ QMenuBar* applicationMenu(DashboardWindow& window, AppUpdates& updates) {
 }
 
 // The window's screens, each made afresh over the one model when its destination is chosen.
-DashboardScreens applicationScreens(RuntimeViewModel& model) {
+DashboardScreens applicationScreens(RuntimeViewModel& model, Workspace& workspace) {
     DashboardScreens screens = DashboardScreens::placeholders();
+    screens.overview = [&model](QWidget* parent) {
+        return DashboardScreen{new OverviewView(model, parent), {}, {}};
+    };
+    screens.containers = [&model, &workspace](QWidget* parent) {
+        auto* view = new ContainersView(model, workspace, parent);
+        return DashboardScreen{
+            view, [view](const QString& text) { view->setSearchText(text); }, {}};
+    };
     screens.images = [&model](QWidget* parent) {
         auto* view = new ImagesView(model, parent);
         return DashboardScreen{view, [view](const QString& text) { view->setSearchText(text); },
@@ -114,7 +124,7 @@ int main(int argc, char** argv) {
                                });
                        });
 
-    DashboardWindow window(model, defaults, applicationScreens(model));
+    DashboardWindow window(model, defaults, applicationScreens(model, workspace));
     windowForUpdates = &window;
     window.layout()->setMenuBar(applicationMenu(window, updates));
 

@@ -105,7 +105,11 @@ InspectorStatBlock::InspectorStatBlock(std::vector<InspectorStat> rows, QWidget*
         value->setFont(stat.mono ? TextStyle::monospaced(12) : TextStyle::system(12));
         value->setAlignment(Qt::AlignRight | Qt::AlignTop);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        value->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        // A new policy drops the height-for-width flag that word wrapping set; without it the
+        // row is as tall as the label's preferred shape, not as its text at the row's width.
+        QSizePolicy valuePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        valuePolicy.setHeightForWidth(true);
+        value->setSizePolicy(valuePolicy);
 
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(12, 9, 12, 9);

@@ -31,6 +31,13 @@ RowActionButton::RowActionButton(Lucide icon, const QString& help,
     AppTheme::bind(this, [this](const AppTheme&) { update(); });
 }
 
+void RowActionButton::setIcon(Lucide icon) {
+    if (icon_ != icon) {
+        icon_ = icon;
+        update();
+    }
+}
+
 void RowActionButton::setSelected(bool selected) {
     selected_ = selected;
     update();

@@ -20,6 +20,8 @@ public:
                     QWidget* parent = nullptr);
 
     Lucide icon() const { return icon_; }
+    // A row whose record changes (Start becomes Stop) swaps the icon in place.
+    void setIcon(Lucide icon);
     bool isDestructive() const { return destructive_; }
     bool isSelected() const { return selected_; }
     void setSelected(bool selected);

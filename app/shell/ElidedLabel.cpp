@@ -1,6 +1,7 @@
 #include "ElidedLabel.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -71,8 +72,11 @@ void ElidedLabel::setAlignment(Qt::Alignment alignment) {
 }
 
 QSize ElidedLabel::sizeHint() const {
-    const QFontMetrics metrics = fontMetrics();
-    return QSize(metrics.horizontalAdvance(oneLine(text_)), metrics.height());
+    // Rounded up from the exact advance: the rounded whole-pixel advance can be a fraction short
+    // of what the text needs, and a label given exactly that would cut its own text.
+    const QFontMetricsF metrics(font());
+    return QSize(static_cast<int>(std::ceil(metrics.horizontalAdvance(oneLine(text_)))) + 1,
+                 fontMetrics().height());
 }
 
 QSize ElidedLabel::minimumSizeHint() const {

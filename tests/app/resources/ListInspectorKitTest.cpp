@@ -262,6 +262,24 @@ TEST(ListInspectorKitTest, StatBlockShowsEveryRowInOrderAsSelectablePlainText) {
     EXPECT_EQ(empty.rowCount(), 0);
 }
 
+TEST(ListInspectorKitTest, StatRowsAreAsTallAsTheirTextAtTheCardsWidth) {
+    // A short value is one line whatever its font; a long one wraps to the lines it needs and
+    // no more, however the label would prefer to be shaped on its own.
+    const QString command = "sh -c 'trap \"exit 0\" TERM; while true; do sleep 1; done'";
+    InspectorStatBlock block({{"Status", "Up 2 hours (healthy)", false},
+                              {"Container ID", "3f9c2a71b8e0", true},
+                              {"Command", command, true}});
+    block.resize(404, 600);
+    block.show();
+    test::drainEvents();
+    for (int row = 0; row < block.rowCount(); ++row) {
+        QLabel* value = block.valueLabel(row);
+        EXPECT_EQ(value->height(), value->heightForWidth(value->width())) << row;
+        EXPECT_EQ(value->parentWidget()->height(), value->height() + 18) << row;
+    }
+    EXPECT_EQ(block.valueLabel(0)->height(), block.valueLabel(0)->fontMetrics().height());
+}
+
 TEST(ListInspectorKitTest, EmptyInspectorSaysNoSelection) {
     QWidget holder;
     AppTheme::write(&holder, AppTheme::light());

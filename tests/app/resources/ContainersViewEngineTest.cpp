@@ -1,0 +1,159 @@
+#include "app/resources/ContainerRow.h"
+#include "app/resources/ContainersView.h"
+#include "app/resources/RowActionButton.h"
+#include "app/state/RuntimeViewModel.h"
+#include "core/support/StrictJson.h"
+#include "support/RealEngine.h"
+#include "tests/app/support/EventLoop.h"
+#include "tests/app/support/FakeClock.h"
+#include "tests/app/support/FakeLoginAgent.h"
+#include "tests/app/support/FakeUserDefaults.h"
+#include "tests/app/support/FakeWorkspace.h"
+
+#include <QPlainTextEdit>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace tidewell {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::RealEngine;
+
+// The screen over a model of the real engine, showing only this test's containers.
+class ContainersViewEngineTest : public ::testing::Test {
+protected:
+    ContainersViewEngineTest()
+        : client_(RuntimeViewModel::standardClient(RealEngine::socketPath())),
+          model_(RuntimeViewModel::Wiring{RealEngine::socketPath(), client_, &pools_, &clock_,
+                                          &service_, &defaults_}) {
+        model_.setRuntimeState(RuntimeState::running());
+    }
+
+    ~ContainersViewEngineTest() override {
+        for (const auto& name : created_) {
+            try {
+                client_->removeContainer(name, true);
+            } catch (const std::exception&) {
+            }
+        }
+        // Wait until the engine no longer lists any of them.
+        test::runUntil(
+            [&] {
+                for (const auto& c : client_->listContainers(true)) {
+                    if (c.name().starts_with(prefix_)) {
+                        return false;
+                    }
+                }
+                return true;
+            },
+            60000);
+    }
+
+    // A container that prints a line and then runs until it is stopped.
+    void create(const std::string& name, const std::string& project = {},
+                const std::string& service = {}) {
+        std::string labels;
+        if (!project.empty()) {
+            labels = R"("com.docker.compose.project":")" + project +
+                     R"(","com.docker.compose.service":")" + service + "\"";
+        }
+        const std::string body = R"({"Image":")" + std::string(RealEngine::image) +
+                                 R"(","StopTimeout":1,"Labels":{)" + labels +
+                                 R"(},"Cmd":["sh","-c","echo hello from )" + name +
+                                 R"(; trap 'exit 0' TERM; while true; do sleep 1; done"]})";
+        client_->request("POST", "/containers/create?name=" + DockerAPIClient::pathEncoded(name),
+                         body, 60s);
+        created_.push_back(name);
+    }
+
+    void perform(QCoro::Task<> task) {
+        ASSERT_TRUE(test::runUntil([&] { return task.isReady(); }, 120000));
+    }
+
+    const DockerContainerSummary* container(const std::string& name) const {
+        for (const auto& c : model_.containers()) {
+            if (c.name() == name) {
+                return &c;
+            }
+        }
+        return nullptr;
+    }
+
+    bool running(const std::string& name) const {
+        const auto* c = container(name);
+        return c != nullptr && c->isRunning();
+    }
+
+    const std::string prefix_ = "tw-screen-" + std::to_string(::getpid());
+    WorkPools pools_;
+    test::FakeClock clock_;
+    test::FakeLoginAgent service_;
+    test::FakeUserDefaults defaults_;
+    std::shared_ptr<const DockerAPIClient> client_;
+    RuntimeViewModel model_;
+    test::FakeWorkspace workspace_;
+    std::vector<std::string> created_;
+};
+
+TEST_F(ContainersViewEngineTest, ProjectsAndLooseContainersStartStopAndShowTheirLogs) {
+    const std::string alpha = prefix_ + "-alpha";
+    const std::string beta = prefix_ + "-beta";
+    create(alpha + "-web-1", alpha, "web");
+    create(alpha + "-db-1", alpha, "db");
+    create(beta + "-app-1", beta, "app");
+    create(prefix_ + "-loose");
+    perform(model_.refreshContainers());
+
+    ContainersView view(model_, workspace_);
+    view.resize(1100, 720);
+    view.show();
+    view.setSearchText(QString::fromStdString(prefix_));
+    test::drainEvents();
+    ASSERT_EQ(view.shownGroups().size(), 3u);
+    EXPECT_EQ(view.shownGroups()[0].project, alpha);
+    EXPECT_EQ(view.shownGroups()[1].project, beta);
+    EXPECT_FALSE(view.shownGroups()[2].project);
+
+    // The alpha project's button starts both of its containers and no other.
+    ContainerGroupHeader* alphaHeader = view.list()->headerFor(view.shownGroups()[0]);
+    ASSERT_NE(alphaHeader, nullptr);
+    EXPECT_EQ(alphaHeader->countLabel()->text(), "0/2 running");
+    alphaHeader->stackButton()->click();
+    ASSERT_TRUE(test::runUntil([&] { return running(alpha + "-web-1") && !model_.busyResource(); },
+                               120000));
+    EXPECT_TRUE(running(alpha + "-db-1"));
+    EXPECT_FALSE(running(beta + "-app-1"));
+    EXPECT_EQ(model_.resourceMessage(), "Started " + alpha + ".");
+    EXPECT_EQ(view.list()->headerFor(view.shownGroups()[0])->countLabel()->text(), "2/2 running");
+
+    // The loose container's row starts it.
+    const std::string loose = prefix_ + "-loose";
+    ContainerRow* looseRow = view.list()->rowFor(container(loose)->id);
+    ASSERT_NE(looseRow, nullptr);
+    looseRow->toggleButton()->click();
+    ASSERT_TRUE(test::runUntil([&] { return running(loose) && model_.busyContainerIDs().empty(); },
+                               120000));
+    EXPECT_EQ(view.list()->rowFor(container(loose)->id)->toggleButton()->icon(), Lucide::square);
+
+    // Its Logs button shows what it printed.
+    view.list()->rowFor(container(loose)->id)->logsButton()->click();
+    EXPECT_EQ(view.inspectorTab(), ContainerInspector::Tab::logs);
+    ASSERT_TRUE(test::runUntil(
+        [&] {
+            auto* text = view.findChild<QPlainTextEdit*>("logText");
+            return text != nullptr &&
+                   text->toPlainText().contains(QString::fromStdString("hello from " + loose));
+        },
+        60000));
+
+    // And the project's button stops it again.
+    view.list()->headerFor(view.shownGroups()[0])->stackButton()->click();
+    ASSERT_TRUE(test::runUntil([&] { return !running(alpha + "-web-1") && !model_.busyResource(); },
+                               120000));
+    EXPECT_FALSE(running(alpha + "-db-1"));
+    EXPECT_TRUE(running(loose));
+}
+
+} // namespace
+} // namespace tidewell
