@@ -18,6 +18,8 @@ packages=(
     fonts-dejavu-core
     # YAML readers: the compose editor's tests (yaml-cpp) and its fuzz target (libyaml)
     libyaml-cpp-dev libyaml-dev
+    # streaming JSON reader of the engine's answers
+    libsimdjson-dev
 )
 
 missing=()
