@@ -28,6 +28,24 @@ std::string_view trimmedToken(Value& value) {
     return token;
 }
 
+// Moves the parser past a scalar just read from its token. A scalar left unread would be skipped
+// by the parser, and its skipping is lenient: it would pass over a stray ":" and what follows.
+void consumeString(Value& value) {
+    simdjson::ondemand::raw_json_string raw;
+    check(value.get_raw_json_string().get(raw));
+}
+
+void consumeNumber(Value& value, bool integer) {
+    if (integer) {
+        std::int64_t number = 0;
+        if (value.get_int64().get(number) == simdjson::SUCCESS) {
+            return;
+        }
+    }
+    double number = 0;
+    check(value.get_double().get(number));
+}
+
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
@@ -146,12 +164,14 @@ void unescapeInto(std::string_view content, std::string& out) {
     }
 }
 
-// The bytes between the quotes of a string token.
+// The bytes between the quotes of a string token; the parser moves past it. The bytes stay
+// where they are in the document.
 std::string_view stringContent(Value& value) {
     const std::string_view token = trimmedToken(value);
     if (token.size() < 2 || token.front() != '"' || token.back() != '"') {
         throw Refused{};
     }
+    consumeString(value);
     return token.substr(1, token.size() - 2);
 }
 
@@ -293,6 +313,7 @@ void skipAtDepth(Value& value, std::size_t depth) {
         if (!(shape.integer && fitsInteger(token)) && !isFiniteDouble(token)) {
             throw Refused{};
         }
+        consumeNumber(value, shape.integer);
         return;
     }
     case Kind::boolean: {
@@ -300,6 +321,8 @@ void skipAtDepth(Value& value, std::size_t depth) {
         if (token != "true" && token != "false") {
             throw Refused{};
         }
+        bool flag = false;
+        check(value.get_bool().get(flag));
         return;
     }
     case Kind::null:
@@ -373,6 +396,11 @@ bool isNull(Value& value) {
     if (trimmedToken(value) != "null") {
         throw Refused{};
     }
+    bool null = false;
+    check(value.is_null().get(null));
+    if (!null) {
+        throw Refused{};
+    }
     return true;
 }
 
@@ -402,6 +430,7 @@ std::int64_t readInt64(Value& value) {
     if (!number) {
         throw Refused{};
     }
+    consumeNumber(value, true);
     return *number;
 }
 
