@@ -65,8 +65,8 @@ std::string DockerAPIClient::requestBytes(std::string_view method, std::string_v
 DockerHTTPResponse DockerAPIClient::request(std::string_view method, std::string_view path,
                                             std::optional<std::string_view> body,
                                             Timeout timeout) const {
-    const std::string answer = transport_->send(requestBytes(method, path, body), timeout);
-    DockerHTTPResponse response = DockerHTTPResponseParser::parse(answer);
+    std::string answer = transport_->send(requestBytes(method, path, body), timeout);
+    DockerHTTPResponse response = DockerHTTPResponseParser::parseInPlace(std::move(answer));
     if (response.statusCode < 200 || response.statusCode > 299) {
         throw DockerAPIError::httpStatus(response.statusCode, failureMessage(response.body));
     }

@@ -76,55 +76,11 @@ bool containsChunked(std::string_view value) {
     return lowercasedName(value).find("chunked") != std::string::npos;
 }
 
-} // namespace
-
-DockerHTTPResponse parse(std::string_view data) {
-    const std::size_t terminator = data.find("\r\n\r\n");
-    if (terminator == std::string_view::npos) {
-        fail(Kind::missingHeaderTerminator);
-    }
-    const std::string_view head = data.substr(0, terminator);
-    if (!text::isValidUtf8(head)) {
-        fail(Kind::invalidHeaderEncoding);
-    }
-
-    DockerHTTPResponse response;
-    std::size_t lineStart = 0;
-    bool first = true;
-    for (;;) {
-        const std::size_t lineEnd = head.find("\r\n", lineStart);
-        const std::string_view line = head.substr(
-            lineStart, lineEnd == std::string_view::npos ? lineEnd : lineEnd - lineStart);
-        if (first) {
-            const auto code = text::parseInteger(statusCodePiece(line), 10);
-            if (!code) {
-                fail(Kind::invalidStatusCode);
-            }
-            response.statusCode = *code;
-            first = false;
-        } else {
-            parseHeaderLine(line, response.headers);
-        }
-        if (lineEnd == std::string_view::npos) {
-            break;
-        }
-        lineStart = lineEnd + 2;
-    }
-
-    const std::string_view body = data.substr(terminator + 4);
-    const auto encoding = response.headers.find("transfer-encoding");
-    if (encoding != response.headers.end() && containsChunked(encoding->second)) {
-        response.body = decodeChunkedBody(body);
-    } else {
-        response.body.assign(body);
-    }
-    return response;
-}
-
-std::string decodeChunkedBody(std::string_view body) {
+// Walks a chunked body, handing each chunk's data to `take` in order; throws at the first fault.
+// The data of a chunk always lies after everything handed over before it, so `take` may move it
+// left within the same buffer.
+template <typename Take> void walkChunks(std::string_view body, Take take) {
     const std::size_t count = body.size();
-    std::string result;
-    result.reserve(count);
     std::size_t position = 0;
     for (;;) {
         if (count < 2 || position > count - 2) {
@@ -165,7 +121,7 @@ std::string decodeChunkedBody(std::string_view body) {
             fail(Kind::invalidChunkedBody);
         }
         if (*size == 0) {
-            return result;
+            return;
         }
         const std::size_t dataStart = lineEnd + 2;
         const auto length = static_cast<std::uint64_t>(*size);
@@ -177,9 +133,97 @@ std::string decodeChunkedBody(std::string_view body) {
         if (body[dataEnd] != '\r' || body[dataEnd + 1] != '\n') {
             fail(Kind::invalidChunkedBody);
         }
-        result.append(body.substr(dataStart, static_cast<std::size_t>(length)));
+        take(dataStart, static_cast<std::size_t>(length));
         position = dataEnd + 2;
     }
+}
+
+bool isChunked(const DockerHTTPResponse& response) {
+    const auto encoding = response.headers.find("transfer-encoding");
+    return encoding != response.headers.end() && containsChunked(encoding->second);
+}
+
+} // namespace
+
+namespace {
+
+// Reads the status line and headers into `response`; the offset where the body starts.
+std::size_t parseHead(std::string_view data, DockerHTTPResponse& response) {
+    const std::size_t terminator = data.find("\r\n\r\n");
+    if (terminator == std::string_view::npos) {
+        fail(Kind::missingHeaderTerminator);
+    }
+    const std::string_view head = data.substr(0, terminator);
+    if (!text::isValidUtf8(head)) {
+        fail(Kind::invalidHeaderEncoding);
+    }
+
+    std::size_t lineStart = 0;
+    bool first = true;
+    for (;;) {
+        const std::size_t lineEnd = head.find("\r\n", lineStart);
+        const std::string_view line = head.substr(
+            lineStart, lineEnd == std::string_view::npos ? lineEnd : lineEnd - lineStart);
+        if (first) {
+            const auto code = text::parseInteger(statusCodePiece(line), 10);
+            if (!code) {
+                fail(Kind::invalidStatusCode);
+            }
+            response.statusCode = *code;
+            first = false;
+        } else {
+            parseHeaderLine(line, response.headers);
+        }
+        if (lineEnd == std::string_view::npos) {
+            break;
+        }
+        lineStart = lineEnd + 2;
+    }
+
+    return terminator + 4;
+}
+
+} // namespace
+
+DockerHTTPResponse parse(std::string_view data) {
+    DockerHTTPResponse response;
+    const std::string_view body = data.substr(parseHead(data, response));
+    if (isChunked(response)) {
+        response.body = decodeChunkedBody(body);
+    } else {
+        response.body.assign(body);
+    }
+    return response;
+}
+
+DockerHTTPResponse parseInPlace(std::string&& data) {
+    DockerHTTPResponse response;
+    const std::size_t bodyStart = parseHead(data, response);
+    if (isChunked(response)) {
+        // Each chunk's data moves left over the head and the size lines before it; nothing still
+        // to be read is ever overwritten.
+        char* bytes = data.data();
+        std::size_t write = 0;
+        walkChunks(std::string_view(data).substr(bodyStart),
+                   [&](std::size_t start, std::size_t length) {
+                       std::memmove(bytes + write, bytes + bodyStart + start, length);
+                       write += length;
+                   });
+        data.resize(write);
+    } else {
+        data.erase(0, bodyStart);
+    }
+    response.body = std::move(data);
+    return response;
+}
+
+std::string decodeChunkedBody(std::string_view body) {
+    std::string result;
+    result.reserve(body.size());
+    walkChunks(body, [&](std::size_t start, std::size_t length) {
+        result.append(body.data() + start, length);
+    });
+    return result;
 }
 
 } // namespace tidewell::DockerHTTPResponseParser

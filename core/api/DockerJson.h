@@ -3,6 +3,8 @@
 #include "core/api/DockerAPIError.h"
 #include "core/support/StrictJson.h"
 
+#include <concepts>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -22,9 +24,32 @@ template <typename T> struct DockerJsonReader<std::vector<T>> {
     }
 };
 
-// Decodes a whole answer body with a fresh parser; any failure, whatever its cause, is
+// Payloads that can also be read straight from the bytes, without a tree (see
+// DockerJsonStreamReaders.h): specialisations there give `read(std::string_view bytes,
+// std::size_t capacity)`, returning nothing when the streaming reader refuses the input.
+template <typename T> struct DockerJsonStreamReader;
+
+struct DockerContainerSummary;
+struct DockerImageSummary;
+
+template <> struct DockerJsonStreamReader<std::vector<DockerContainerSummary>> {
+    static std::optional<std::vector<DockerContainerSummary>> read(std::string_view bytes,
+                                                                   std::size_t capacity);
+};
+
+template <> struct DockerJsonStreamReader<std::vector<DockerImageSummary>> {
+    static std::optional<std::vector<DockerImageSummary>> read(std::string_view bytes,
+                                                               std::size_t capacity);
+};
+
+template <typename T>
+concept DockerStreamReadable = requires(std::string_view bytes, std::size_t capacity) {
+    { DockerJsonStreamReader<T>::read(bytes, capacity) } -> std::same_as<std::optional<T>>;
+};
+
+// Decodes a whole answer body by building a tree; any failure, whatever its cause, is
 // DockerAPIError::invalidResponseBody.
-template <typename T> T decodeDockerJson(std::string_view body) {
+template <typename T> T decodeDockerJsonTree(std::string_view body) {
     try {
         return DockerJsonReader<T>::read(json::parse(body));
     } catch (const json::JsonDecodeError&) {
@@ -32,6 +57,19 @@ template <typename T> T decodeDockerJson(std::string_view body) {
     } catch (const json::Json::exception&) {
         throw DockerAPIError::invalidResponseBody();
     }
+}
+
+// Decodes a whole answer body. `capacity` is how many bytes from the body's start may be read
+// (its buffer's capacity): with enough room past the end the bytes are read in place, otherwise
+// from a padded copy. The streaming reader goes first where there is one; an input it refuses
+// is judged by the tree reader, so both give the same result and the same failures.
+template <typename T> T decodeDockerJson(std::string_view body, std::size_t capacity = 0) {
+    if constexpr (DockerStreamReadable<T>) {
+        if (auto value = DockerJsonStreamReader<T>::read(body, capacity)) {
+            return std::move(*value);
+        }
+    }
+    return decodeDockerJsonTree<T>(body);
 }
 
 } // namespace tidewell

@@ -96,10 +96,14 @@ std::string decodeLogs(std::string&& bytes) {
         return asText(std::move(bytes));
     }
     // Every payload moves left over the headers before it; the write position never passes the
-    // read position, so the frames still unread are never overwritten.
+    // read position, so the frames still unread are never overwritten. The text is checked right
+    // behind the moves, while it is still in the cache, up to the start of the last character
+    // written, which may continue in the next frame.
     char* data = bytes.data();
     std::size_t read = 0;
     std::size_t write = 0;
+    std::size_t checked = 0;
+    bool valid = true;
     while (read < bytes.size()) {
         const std::size_t size = payloadSize(data + read);
         read += kHeaderSize;
@@ -108,9 +112,27 @@ std::string decodeLogs(std::string&& bytes) {
         }
         read += size;
         write += size;
+        if (valid) {
+            std::size_t end = write;
+            for (int back = 0; back < 4 && end > checked; ++back) {
+                const auto byte = static_cast<unsigned char>(data[end - 1]);
+                if (byte < 0x80) {
+                    break;
+                }
+                --end;
+                if (byte >= 0xC0) {
+                    break;
+                }
+            }
+            valid = isValidUtf8Fast(std::string_view(data + checked, end - checked));
+            checked = end;
+        }
     }
     bytes.resize(write);
-    return asText(std::move(bytes));
+    if (valid && isValidUtf8Fast(std::string_view(bytes).substr(checked))) {
+        return std::move(bytes);
+    }
+    return text::decodeUtf8Lossy(bytes);
 }
 
 } // namespace tidewell

@@ -1,11 +1,19 @@
 #include "core/api/DockerPullEvent.h"
 
 #include "core/api/DockerJSONStream.h"
+#include "core/api/DockerJsonStreamReaders.h"
 #include "core/support/StrictJson.h"
 
 namespace tidewell {
 
 std::optional<DockerPullEvent> DockerPullEvent::fromStreamObject(std::string_view piece) {
+    if (auto event = streamedPullEvent(piece)) {
+        return event;
+    }
+    return treePullEvent(piece);
+}
+
+std::optional<DockerPullEvent> treePullEvent(std::string_view piece) {
     try {
         const json::Json object = json::parse(piece);
         json::requireObject(object, "pull event");

@@ -2,13 +2,17 @@
 
 #include "core/api/UnixSocketError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tidewell {
 
@@ -108,24 +112,56 @@ void writeAll(int fd, std::string_view request) {
     }
 }
 
+// Bytes the socket holds now, or 0 when it can't say.
+std::size_t pendingBytes(int fd) {
+    int count = 0;
+    if (::ioctl(fd, FIONREAD, &count) != 0 || count < 0) {
+        return 0;
+    }
+    return static_cast<std::size_t>(count);
+}
+
+// The answer is read into pieces that are never zero-filled and never moved while reading, each
+// sized to what the socket holds (at least a minimum, growing with the answer so that large
+// answers take few reads), then joined once into a string of exactly the answer's size plus
+// room that lets a parser read a little past its end. Growing one buffer by doubling would touch
+// twice the answer and, at the moment of each move, hold the old and the new copy at once; this
+// way the peak is the answer plus one piece.
 std::string readAll(int fd) {
-    constexpr std::size_t piece = 8192;
-    std::string answer;
-    std::size_t used = 0;
+    constexpr std::size_t minimumPiece = 64 * 1024;
+    constexpr std::size_t maximumPiece = 8 * 1024 * 1024;
+    struct Piece {
+        std::unique_ptr<char[]> data;
+        std::size_t capacity = 0;
+        std::size_t used = 0;
+    };
+    std::vector<Piece> pieces;
+    std::size_t total = 0;
     for (;;) {
-        if (answer.size() < used + piece) {
-            answer.resize(std::max(used + piece, answer.size() * 2));
+        if (pieces.empty() || pieces.back().used == pieces.back().capacity) {
+            const std::size_t wanted =
+                std::max({minimumPiece, pendingBytes(fd), std::min(total / 2, maximumPiece)});
+            pieces.push_back(Piece{std::make_unique_for_overwrite<char[]>(wanted), wanted, 0});
         }
-        const ssize_t count = ::read(fd, answer.data() + used, piece);
+        Piece& piece = pieces.back();
+        const ssize_t count =
+            ::read(fd, piece.data.get() + piece.used, piece.capacity - piece.used);
         if (count == 0) {
-            answer.resize(used);
-            return answer;
+            break;
         }
         if (count < 0) {
             failWithErrno();
         }
-        used += static_cast<std::size_t>(count);
+        piece.used += static_cast<std::size_t>(count);
+        total += static_cast<std::size_t>(count);
     }
+    std::string answer;
+    answer.reserve(total + kAnswerPadding);
+    for (Piece& piece : pieces) {
+        answer.append(piece.data.get(), piece.used);
+        piece.data.reset();
+    }
+    return answer;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -14,6 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto response = Parser::parse(bytes);
         // A body that was not chunked is exactly what followed the head.
         if (!response.headers.contains("transfer-encoding") && !bytes.ends_with(response.body)) {
+            std::abort();
+        }
+        // Cutting the body out of the answer's own buffer gives the same response.
+        if (Parser::parseInPlace(std::string(bytes)) != response) {
             std::abort();
         }
     } catch (const tidewell::DockerHTTPParseError&) {

@@ -58,5 +58,27 @@ TEST(DockerLogDemultiplexerTest, IllFormedUtf8IsReplacedEitherWay) {
               std::string(40, 'a') + "\xc3\xa9" + std::string(40, 'b') + "\xEF\xBF\xBD");
 }
 
+TEST(DockerLogDemultiplexerTest, TextCutIntoFramesAnywhereIsJudgedAsAWhole) {
+    // Long runs without ASCII, cut at every offset, valid or not: the in-place decoding checks
+    // the text frame by frame and must agree with checking the joined text at once.
+    const std::string valid = "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xd0\x96\xe4\xb8\xad";
+    const std::string texts[] = {
+        valid + valid + valid,
+        valid + "\x80\x80\x80\x80\x80" + valid, // a run of continuation bytes too long
+        valid + "\xe2\x82" + valid,             // a character cut short inside the run
+        valid + "\xf0\x9f\x98",                 // cut short at the very end
+        "\xed\xa0\x80" + valid,                 // an encoded surrogate
+    };
+    for (const std::string& text : texts) {
+        for (std::size_t width = 1; width <= 5; ++width) {
+            std::string framed;
+            for (std::size_t at = 0; at < text.size(); at += width) {
+                framed += frame(static_cast<char>(1 + at % 2), text.substr(at, width));
+            }
+            decodeBoth(framed);
+        }
+    }
+}
+
 } // namespace
 } // namespace tidewell

@@ -1,0 +1,349 @@
+// Listing 1,000 containers from the fake engine, measured fairly: whole process against whole
+// process (this program's own one-shot listing beside `curl --unix-socket` and `docker ps`), and
+// warm inside one process against curl's warm fetch; every pair runs in turn, A B A B, and the
+// medians of the pairs' ratios are printed. The answer comes both with Content-Length and in the
+// real engine's shape (chunked, 2 KB pieces). Memory: resident memory a listing adds, and the
+// peak of reading a 100 MB log, each in a fresh process.
+//
+// Run by hand from a release build (the machine may be loaded: quote the ratios):
+//   cmake --build build-bench --target EngineListBench && build-bench/bin/EngineListBench
+#include "core/api/DockerAPIClient.h"
+#include "core/api/DockerContainerSummary.h"
+#include "core/api/DockerJson.h"
+#include "fakes/FakeEngine.h"
+#include "support/TemporaryDirectory.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using tidewell::testing::FakeEngine;
+using tidewell::testing::FakeReply;
+using tidewell::testing::FakeRequest;
+using Clock = std::chrono::steady_clock;
+
+std::string containerJson(int i) {
+    char id[65];
+    std::snprintf(id, sizeof id, "%064x", i * 2654435761u);
+    const std::string n = std::to_string(i);
+    return std::string(R"({"Id":")") + id + R"(","Names":["/app-web-)" + n +
+           R"("],"Image":"localhost/busybox:latest","ImageID":"sha256:5b0c8e5b1f0a6c1c2d3e4f5a6b7c8d9e0f1a2b3c4d5e6f7a8b9c0d1e2f3a4b5c","Command":"sleep 3600","Created":17000)" +
+           std::to_string(10000 + i) +
+           R"(,"Ports":[{"IP":"0.0.0.0","PrivatePort":80,"PublicPort":)" +
+           std::to_string(20000 + i) +
+           R"(,"Type":"tcp"},{"PrivatePort":443,"Type":"tcp"}],"Labels":{"com.docker.compose.project":"app","com.docker.compose.service":"web","com.docker.compose.container-number":")" +
+           n +
+           R"(","com.docker.compose.version":"2.29.1"},"State":"running","Status":"Up 2 hours","HostConfig":{"NetworkMode":"app_default"},"NetworkSettings":{"Networks":{"app_default":{"IPAMConfig":null,"Links":null,"Aliases":null,"NetworkID":"4f3c2b1a","EndpointID":"9e8d7c6b","Gateway":"10.89.0.1","IPAddress":"10.89.0.)" +
+           std::to_string(2 + i % 250) +
+           R"(","IPPrefixLen":24,"MacAddress":"02:42:0a:59:00:02"}}},"Mounts":[]})";
+}
+
+std::string listBody() {
+    std::string body = "[";
+    for (int i = 0; i < 1000; ++i) {
+        body += (i == 0 ? "" : ",") + containerJson(i);
+    }
+    return body + "]\n";
+}
+
+long residentKilobytes() {
+    long pages = 0;
+    long resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) {
+            resident = 0;
+        }
+        std::fclose(f);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+struct RunResult {
+    double seconds = 0;
+    long peakKilobytes = 0;
+    bool ok = false;
+};
+
+RunResult run(std::vector<std::string> arguments, const std::vector<std::string>& extraEnvironment,
+              bool keepOutput = false) {
+    std::vector<char*> argv;
+    for (auto& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<std::string> environment(extraEnvironment);
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        environment.emplace_back(*entry);
+    }
+    std::vector<char*> envp;
+    for (auto& entry : environment) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!keepOutput) {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    }
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    RunResult result;
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) {
+        return result;
+    }
+    int status = 0;
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0) {
+    }
+    result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    result.peakKilobytes = usage.ru_maxrss;
+    result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return result;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Runs A and B in turn `pairs` times after one warm-up each; prints the medians and the median
+// of the pairs' ratios A/B against the goal `ratio <= limit`.
+void paired(const char* what, int pairs, const std::function<double()>& a, const char* aName,
+            const std::function<double()>& b, const char* bName, double limit) {
+    a();
+    b();
+    std::vector<double> as, bs, ratios;
+    for (int i = 0; i < pairs; ++i) {
+        const double x = a();
+        const double y = b();
+        as.push_back(x);
+        bs.push_back(y);
+        ratios.push_back(x / y);
+    }
+    const double ratio = median(ratios);
+    std::printf("%-46s %s %8.3f ms, %s %8.3f ms, ratio %.3f (goal <= %.2f: %s)\n", what, aName,
+                median(as) * 1e3, bName, median(bs) * 1e3, ratio, limit,
+                ratio <= limit ? "met" : "NOT met");
+}
+
+int listOnce(const std::string& socket) {
+    const long before = residentKilobytes();
+    const tidewell::DockerAPIClient client(socket, tidewell::DockerRetryPolicy(1, {}));
+    const auto containers = client.listContainers(true);
+    const long after = residentKilobytes();
+    std::printf("%zu %ld\n", containers.size(), after - before);
+    return containers.size() == 1000 ? 0 : 1;
+}
+
+int logsOnce(const std::string& socket) {
+    const tidewell::DockerAPIClient client(socket, tidewell::DockerRetryPolicy(1, {}));
+    const long before = residentKilobytes();
+    const std::string logs = client.containerLogs("c", std::nullopt);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("%zu %ld %ld\n", logs.size(), before, usage.ru_maxrss);
+    return 0;
+}
+
+std::string framedLog(std::size_t total) {
+    std::string out;
+    out.reserve(total + total / 4096 * 8 + 8);
+    std::string line(4095, 'x');
+    line += '\n';
+    while (out.size() < total) {
+        const std::uint32_t size = static_cast<std::uint32_t>(line.size());
+        out += std::string{1, 0, 0, 0};
+        out += static_cast<char>(size >> 24);
+        out += static_cast<char>(size >> 16);
+        out += static_cast<char>(size >> 8);
+        out += static_cast<char>(size);
+        out += line;
+    }
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--list") {
+        return listOnce(argv[2]);
+    }
+    if (argc == 3 && std::string(argv[1]) == "--logs") {
+        return logsOnce(argv[2]);
+    }
+    const std::string self = argv[0];
+    tidewell::testing::TemporaryDirectory directory{"twl"};
+    const std::string body = listBody();
+    std::vector<std::string> pieces;
+    for (std::size_t at = 0; at < body.size(); at += 2048) {
+        pieces.push_back(body.substr(at, 2048));
+    }
+    const FakeReply plain = FakeReply::json(200, body);
+    const FakeReply chunked = FakeReply::chunked(200, pieces);
+    const FakeReply ping = FakeReply::answer(200, "OK", {{"Api-Version", "1.41"}});
+    const auto serve = [&](const FakeReply& list) {
+        return [&list, &ping](const FakeRequest& request) {
+            if (request.target.find("/containers/json") != std::string::npos) {
+                return list;
+            }
+            if (request.target.find("/_ping") != std::string::npos) {
+                return ping;
+            }
+            return FakeReply::json(404, R"({"message":"not served here"})");
+        };
+    };
+    FakeEngine plainEngine(directory / "plain.sock");
+    plainEngine.setHandler(serve(plain));
+    FakeEngine chunkedEngine(directory / "chunked.sock");
+    chunkedEngine.setHandler(serve(chunked));
+    const std::string dockerConfig = (directory / "docker-config").string();
+    std::filesystem::create_directories(dockerConfig);
+    std::printf("answer: %zu bytes, 1000 containers\n", body.size());
+
+    // Warm decoding alone, from a buffer with room past its end as the transport leaves it.
+    {
+        std::string buffer;
+        buffer.reserve(body.size() + 64);
+        buffer.assign(body);
+        const auto decodeTime = [&](bool tree) {
+            const auto start = Clock::now();
+            const auto list =
+                tree
+                    ? tidewell::decodeDockerJsonTree<std::vector<tidewell::DockerContainerSummary>>(
+                          buffer)
+                    : tidewell::decodeDockerJson<std::vector<tidewell::DockerContainerSummary>>(
+                          buffer, buffer.capacity());
+            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            if (list.size() != 1000) {
+                std::abort();
+            }
+            return seconds;
+        };
+        std::vector<double> streamed, tree;
+        for (int i = 0; i < 41; ++i) {
+            streamed.push_back(decodeTime(false));
+            tree.push_back(decodeTime(true));
+        }
+        const double mbps = static_cast<double>(body.size()) / median(streamed) / 1e6;
+        std::printf("%-46s %.0f MB/s (tree reader %.0f MB/s) (goal >= 500: %s)\n", "warm decode",
+                    mbps, static_cast<double>(body.size()) / median(tree) / 1e6,
+                    mbps >= 500 ? "met" : "NOT met");
+    }
+
+    for (const auto* engine : {&plainEngine, &chunkedEngine}) {
+        const std::string socket = engine->socketPath();
+        const char* shape = engine == &plainEngine ? "Content-Length" : "chunked 2 KB";
+        std::printf("-- answer with %s\n", shape);
+        const tidewell::DockerAPIClient client(socket, tidewell::DockerRetryPolicy(1, {}));
+        const std::string url = "http://localhost/containers/json?all=1";
+        // curl's warm fetch: the difference between fetching 21 times and once, per fetch.
+        const auto curlWarm = [&] {
+            std::vector<std::string> many = {"curl", "-sf", "--unix-socket",
+                                             socket, "-o",  "/dev/null"};
+            for (int i = 0; i < 21; ++i) {
+                many.push_back(url);
+                if (i < 20) {
+                    many.push_back("-o");
+                    many.push_back("/dev/null");
+                }
+            }
+            const double all = run(many, {}).seconds;
+            const double one =
+                run({"curl", "-sf", "--unix-socket", socket, "-o", "/dev/null", url}, {}).seconds;
+            return (all - one) / 20;
+        };
+        const auto oursWarm = [&] {
+            const auto start = Clock::now();
+            for (int i = 0; i < 20; ++i) {
+                if (client.listContainers(true).size() != 1000) {
+                    std::abort();
+                }
+            }
+            return std::chrono::duration<double>(Clock::now() - start).count() / 20;
+        };
+        paired("warm fetch+decode vs curl's warm fetch", 9, oursWarm, "ours", curlWarm, "curl",
+               3.0);
+        const auto oursProcess = [&] { return run({self, "--list", socket}, {}).seconds; };
+        const auto curlProcess = [&] {
+            return run({"curl", "-sf", "--unix-socket", socket, "-o", "/dev/null", url}, {})
+                .seconds;
+        };
+        const std::vector<std::string> dockerEnvironment = {"DOCKER_HOST=unix://" + socket,
+                                                            "DOCKER_CONFIG=" + dockerConfig};
+        const auto dockerDefault = [&] {
+            return run({"docker", "ps", "-a", "--format", "{{json .}}"}, dockerEnvironment).seconds;
+        };
+        const auto dockerNoSize = [&] {
+            return run({"docker", "ps", "-a", "--size=false", "--format", "{{json .}}"},
+                       dockerEnvironment)
+                .seconds;
+        };
+        paired("whole process vs curl", 15, oursProcess, "ours", curlProcess, "curl", 1.3);
+        paired("whole process vs docker ps (default request)", 9, oursProcess, "ours",
+               dockerDefault, "docker", 0.5);
+        paired("whole process vs docker ps --size=false", 9, oursProcess, "ours", dockerNoSize,
+               "docker", 0.5);
+    }
+
+    // Memory, each in a fresh process: what a listing adds while its records are alive, and
+    // the peak of reading a 100 MB log.
+    {
+        const std::string out = (directory / "list.txt").string();
+        const RunResult listing = run(
+            {"sh", "-c", "exec \"$0\" --list \"$1\" > \"$2\"", self, plainEngine.socketPath(), out},
+            {});
+        long count = 0;
+        long added = 0;
+        if (FILE* f = std::fopen(out.c_str(), "r")) {
+            if (std::fscanf(f, "%ld %ld", &count, &added) != 2) {
+                added = -1;
+            }
+            std::fclose(f);
+        }
+        const double ratio = static_cast<double>(added) * 1024 / static_cast<double>(body.size());
+        std::printf("%-46s %ld kB = %.2f x the body (goal < 2: %s)%s\n",
+                    "resident memory added by a listing", added, ratio,
+                    ratio < 2 ? "met" : "NOT met", listing.ok ? "" : " [run failed]");
+    }
+    {
+        const std::string log = framedLog(100'000'000);
+        FakeEngine logEngine(directory / "logs.sock");
+        const FakeReply logReply =
+            FakeReply::answer(200, log, {{"Content-Type", "application/vnd.docker.raw-stream"}});
+        logEngine.setHandler([&](const FakeRequest&) { return logReply; });
+        const std::string out = (directory / "logs.txt").string();
+        run({"sh", "-c", "exec \"$0\" --logs \"$1\" > \"$2\"", self, logEngine.socketPath(), out},
+            {});
+        long size = 0;
+        long before = 0;
+        long peak = 0;
+        if (FILE* f = std::fopen(out.c_str(), "r")) {
+            if (std::fscanf(f, "%ld %ld %ld", &size, &before, &peak) != 3) {
+                peak = -1;
+            }
+            std::fclose(f);
+        }
+        const double ratio =
+            static_cast<double>(peak - before) * 1024 / static_cast<double>(log.size());
+        std::printf("%-46s %ld kB over a %zu byte answer = %.2f x (goal < 1.5: %s)\n",
+                    "peak memory reading a 100 MB log", peak - before, log.size(), ratio,
+                    ratio < 1.5 ? "met" : "NOT met");
+    }
+    return 0;
+}

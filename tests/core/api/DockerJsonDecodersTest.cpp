@@ -1,0 +1,226 @@
+#include "core/api/DockerAPIError.h"
+#include "core/api/DockerContainerSummary.h"
+#include "core/api/DockerImageSummary.h"
+#include "core/api/DockerJSONStream.h"
+#include "core/api/DockerJson.h"
+#include "core/api/DockerJsonStreamReaders.h"
+#include "core/api/DockerPullEvent.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+// The streaming readers against the tree readers they stand in for: whatever the streaming reader
+// accepts, the tree reader accepts with the same records, and the decoding callers use judges
+// every input exactly as the tree reader does.
+namespace tidewell {
+namespace {
+
+using Containers = std::vector<DockerContainerSummary>;
+using Images = std::vector<DockerImageSummary>;
+
+std::string contents(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+template <typename T> std::optional<T> tree(std::string_view body) {
+    try {
+        return decodeDockerJsonTree<T>(body);
+    } catch (const DockerAPIError&) {
+        return std::nullopt;
+    }
+}
+
+template <typename T> std::optional<T> decoded(std::string_view body) {
+    try {
+        return decodeDockerJson<T>(body);
+    } catch (const DockerAPIError&) {
+        return std::nullopt;
+    }
+}
+
+// Returns whether the streaming reader took the input itself.
+template <typename T> bool judgedAlike(std::string_view body) {
+    const std::optional<T> byTree = tree<T>(body);
+    const std::optional<T> streamed = DockerJsonStreamReader<T>::read(body, 0);
+    if (streamed) {
+        EXPECT_EQ(streamed, byTree) << body;
+    }
+    EXPECT_EQ(decoded<T>(body), byTree) << body;
+    return streamed.has_value();
+}
+
+bool pullEventsAlike(std::string_view body) {
+    bool allStreamed = true;
+    for (const std::string& piece : DockerJSONStream::objects(body)) {
+        const auto byTree = treePullEvent(piece);
+        const auto streamed = streamedPullEvent(piece);
+        if (streamed) {
+            EXPECT_EQ(streamed, byTree) << piece;
+        }
+        allStreamed = allStreamed && streamed.has_value();
+        EXPECT_EQ(DockerPullEvent::fromStreamObject(piece), byTree) << piece;
+    }
+    return allStreamed;
+}
+
+void checkEverywhere(std::string_view bytes) {
+    judgedAlike<Containers>(bytes);
+    judgedAlike<Images>(bytes);
+    pullEventsAlike(bytes);
+}
+
+TEST(DockerJsonDecodersTest, FixturesAndFuzzSeedsAreJudgedAlike) {
+    std::vector<std::filesystem::path> folders = {
+        std::filesystem::path(TIDEWELL_FIXTURES_DIR) / "api",
+        std::filesystem::path(TIDEWELL_SOURCE_DIR) / "tests/fuzz/corpus/DockerJsonDecoders",
+        std::filesystem::path(TIDEWELL_SOURCE_DIR) / "tests/fuzz/corpus/DockerHTTPResponseParser"};
+    std::size_t files = 0;
+    for (const auto& folder : folders) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            const std::string bytes = contents(entry.path());
+            checkEverywhere(bytes);
+            // The fuzz seeds carry a leading byte that picks the reader.
+            if (!bytes.empty()) {
+                checkEverywhere(std::string_view(bytes).substr(1));
+            }
+            ++files;
+        }
+    }
+    EXPECT_GT(files, 10u);
+}
+
+TEST(DockerJsonDecodersTest, EngineShapedAnswersAreReadWithoutATree) {
+    // The fast path must actually carry the answers it exists for.
+    EXPECT_TRUE(judgedAlike<Containers>(
+        contents(std::filesystem::path(TIDEWELL_FIXTURES_DIR) / "api/containers-edge-cases.json")));
+    EXPECT_TRUE(judgedAlike<Images>(
+        R"([{"Id":"sha256:1","RepoTags":["a:1","b:2"],"Size":123,"Created":1700000000,)"
+        R"("Architecture":"amd64","Os":"linux","Labels":{"x":"y"},"Digests":[],"VirtualSize":1.5e3}])"));
+    EXPECT_TRUE(pullEventsAlike(
+        contents(std::filesystem::path(TIDEWELL_FIXTURES_DIR) / "api/podman-pull-offline.json")));
+    EXPECT_TRUE(pullEventsAlike(contents(std::filesystem::path(TIDEWELL_FIXTURES_DIR) /
+                                         "api/docker-pull-error-detail-only.jsonl")));
+}
+
+// Inputs where a streaming reader most easily strays from the tree: syntax the parser leaves to
+// the reader, escapes, numbers at the edges, keys given twice, and what follows the document.
+TEST(DockerJsonDecodersTest, EdgeInputsAreJudgedAlike) {
+    const std::string deep = std::string(400, '[') + std::string(400, ']');
+    const std::vector<std::string> containerBodies = {
+        R"([])",
+        R"( [ {"Id" : "a"} ] )",
+        "\xEF\xBB\xBF[{\"Id\":\"a\"}]",
+        R"([{"Id":"a"}] x)",
+        R"([{"Id":"a"}]])",
+        R"([{"Id":"a"},])",
+        R"([{"Id":"a",}])",
+        R"([{"Id":"a"} {"Id":"b"}])",
+        R"([{"Id" "a"}])",
+        R"([{"Id":"a"})",
+        R"({"Id":"a"})",
+        R"([{"Id":null}])",
+        R"([{"Id":"a","Id":null}])",
+        R"([{"Id":5,"Id":"a"}])",
+        R"([{"Id":"a","Id":"b"}])",
+        R"([{"Id":"a","Labels":{"k":"1","k":"2"}}])",
+        R"([{"Id":"a","Labels":{"k":1,"k":"2"}}])",
+        R"([{"Id":"a","Labels":{"k":"1","k":2}}])",
+        R"([{"Id":"a","Ports":[{"PrivatePort":80}],"Ports":null}])",
+        R"([{"I\u0064":"a"}])",
+        R"([{"Id":"a\"b\\c\/d\b\f\n\r\t\u00e9\ud83d\ude00"}])",
+        R"([{"Id":"\ud83d"}])",
+        R"([{"Id":"\ude00"}])",
+        R"([{"Id":"\ud83dx"}])",
+        R"([{"Id":"\ud83d\u0041"}])",
+        R"([{"Id":"\x"}])",
+        R"([{"Id":"\u12"}])",
+        "[{\"Id\":\"a\x01\"}]",
+        "[{\"Id\":\"a\xC3\"}]",
+        "[{\"Id\":\"\xED\xA0\x80\"}]",
+        "[{\"Id\":\"a\",\"X\":\"b\x1F\"}]",
+        R"([{"Id":"a","Created":-0}])",
+        R"([{"Id":"a","Created":1.0}])",
+        R"([{"Id":"a","Created":1e2}])",
+        R"([{"Id":"a","Created":9223372036854775807}])",
+        R"([{"Id":"a","Created":9223372036854775808}])",
+        R"([{"Id":"a","Created":-9223372036854775808}])",
+        R"([{"Id":"a","Created":-9223372036854775809}])",
+        R"([{"Id":"a","Created":01}])",
+        R"([{"Id":"a","Created":+1}])",
+        R"([{"Id":"a","Created":"1"}])",
+        R"([{"Id":"a","X":18446744073709551615}])",
+        R"([{"Id":"a","X":18446744073709551616}])",
+        R"([{"Id":"a","X":1e400}])",
+        R"([{"Id":"a","X":-1e400}])",
+        R"([{"Id":"a","X":1e-400}])",
+        R"([{"Id":"a","X":1.}])",
+        R"([{"Id":"a","X":.5}])",
+        R"([{"Id":"a","X":-}])",
+        R"([{"Id":"a","X":1e}])",
+        R"([{"Id":"a","X":tru}])",
+        R"([{"Id":"a","X":truex}])",
+        R"([{"Id":"a","X":nul}])",
+        R"([{"Id":"a","X":NaN}])",
+        R"([{"Id":"a","X":[1,,2]}])",
+        R"([{"Id":"a","X":{"y":}}])",
+        R"([{"Id":"a","X":{"y" 1}}])",
+        R"([{"Id":"a","X":{1:2}}])",
+        R"([{"Id":"a","X":'s'}])",
+        R"([{"Id":"a","X":"a""b"}])",
+        R"([{"Id":"a","X":"a"x}])",
+        R"([{"Id":"a","X":[}])",
+        R"([{"Id":"a","Image":"b": null}])",
+        R"([{"Id":"a": 1}])",
+        R"([{"Id":"a","Created":1: 2}])",
+        R"([{"Id":"a","X":true: 2}])",
+        R"([{"Id":"a","X":null: 2,"Y":1}])",
+        R"([{"Id":"a","Names":["b": "c"]}])",
+        R"([{"Id":"a"}: 1])",
+        R"([{"Id":"a","NetworkSettings":{"Networks":{"n":{"deep":)" + deep + "}}}}]",
+        R"([{"Id":"a","NetworkSettings":{"Networks":{"n":1,"n":[]}}}])",
+        R"([{"Id":"a","NetworkSettings":{"Networks":[]}}])",
+        R"([{"Id":"a","NetworkSettings":null,"Names":["/x",null]}])",
+        R"([{"Id":"a","Ports":[{"PrivatePort":80,"Type":"tcp"},5]}])",
+        "[{\"Id\":\"a\"}]\x00",
+        "",
+        " ",
+        "[",
+        "[1]",
+        "null",
+    };
+    for (const std::string& body : containerBodies) {
+        judgedAlike<Containers>(body);
+        judgedAlike<Images>(body);
+    }
+    const std::vector<std::string> imageBodies = {
+        R"([{"Id":"a","Size":-1.5}])",
+        R"([{"Id":"a","Size":null,"RepoTags":null,"Os":"linux"}])",
+        R"([{"Id":"a","RepoTags":["x",1]}])",
+        R"([{"Id":"a","Architecture":["amd64"]}])",
+    };
+    for (const std::string& body : imageBodies) {
+        judgedAlike<Images>(body);
+    }
+    const std::vector<std::string> pullPieces = {
+        R"({"status":"Pulling","id":"a","progress":"[=>  ]"})",
+        R"({"error":"boom","errorDetail":{"message":"other"}})",
+        R"({"errorDetail":{"message":"detail"}})",
+        R"({"errorDetail":{"message":"one","message":2}})",
+        R"({"errorDetail":{"message":"one"},"errorDetail":"text"})",
+        R"({"errorDetail":[1],"error":null})",
+        R"({"error":5})",
+        R"({"status":"a","status":null})",
+        R"({"status":tru})",
+    };
+    for (const std::string& piece : pullPieces) {
+        pullEventsAlike(piece);
+    }
+}
+
+} // namespace
+} // namespace tidewell
