@@ -1,6 +1,7 @@
 #include "app/state/RuntimeViewModel.h"
 
 #include "core/api/UnixSocketError.h"
+#include "core/compose/StackRegistry.h"
 #include "core/runtime/MainBundle.h"
 #include "core/runtime/ProcessRunner.h"
 
@@ -24,10 +25,15 @@ std::string errorText(const std::exception& error) {
 RuntimeViewModel::RuntimeViewModel(Wiring wiring, QObject* parent)
     : QObject(parent), socketPath_(std::move(wiring.socketPath)), client_(std::move(wiring.client)),
       pools_(wiring.pools), clock_(wiring.clock), service_(wiring.service),
+      composeRunnerFactory_(std::move(wiring.composeRunnerFactory)),
+      stackRegistryURL_(std::move(wiring.stackRegistryURL)),
       dockerContextTakeoverPreference_(new DockerContextTakeoverPreference(
           *wiring.defaults, DockerContextTakeoverPreference::standardKey, this)) {
     if (!client_) {
         client_ = standardClient(socketPath_);
+    }
+    if (stackRegistryURL_.empty()) {
+        stackRegistryURL_ = StackRegistry::defaultURL();
     }
 }
 

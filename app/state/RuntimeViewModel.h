@@ -18,9 +18,12 @@
 #include "core/api/DockerNetworkSummary.h"
 #include "core/api/DockerVolumeSummary.h"
 #include "core/api/RuntimeHealthSnapshot.h"
+#include "core/compose/ComposePortMapping.h"
 #include "core/compose/ComposeProjectModel.h"
+#include "core/compose/ComposeRunnerInterface.h"
 #include "core/compose/ComposeServiceStatus.h"
 #include "core/compose/ComposeStack.h"
+#include "core/compose/ComposeVolumeMount.h"
 #include "core/compose/ContainerGroup.h"
 #include "core/compose/DiscoveredComposeProject.h"
 #include "core/runtime/DockerSocketStatus.h"
@@ -33,6 +36,7 @@
 #include <QObject>
 #include <QPointer>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -56,6 +60,10 @@ class RuntimeViewModel final : public QObject {
 public:
     using TimePoint = Clock::TimePoint;
 
+    // Compose runners are made on the spot, one per operation, and used from a pool thread.
+    using ComposeRunnerFactory =
+        std::function<std::shared_ptr<const ComposeRunnerInterface>(const std::string&)>;
+
     // What the model talks to, made by the application's main and handed in.
     struct Wiring {
         std::string socketPath;
@@ -67,6 +75,12 @@ public:
         LoginAgent* service = nullptr;
         // The user's persisted choices; the Docker context takeover preference lives there.
         UserDefaults* defaults = nullptr;
+
+        // ---- Stacks ----
+        // Makes the Compose runner for a socket path; empty means the real `docker compose`.
+        ComposeRunnerFactory composeRunnerFactory = {};
+        // The stack registry file; empty means StackRegistry::defaultURL().
+        std::filesystem::path stackRegistryURL = {};
     };
 
     explicit RuntimeViewModel(Wiring wiring, QObject* parent = nullptr);
@@ -265,6 +279,40 @@ public:
     // Reads the disk usage; a failed request leaves it absent.
     QCoro::Task<> refreshDiskUsage();
 
+    // ---- Stack operations ----
+    // Reads the registry into `stacks`; an unreadable file is kept and reported.
+    void loadStacks();
+    // Reads the configuration and status of every listed stack, registered or discovered.
+    QCoro::Task<> refreshStacks();
+    QCoro::Task<> refreshStackConfig(ComposeStack stack);
+    QCoro::Task<> upStack(ComposeStack stack);
+    QCoro::Task<> downStack(ComposeStack stack, bool removeVolumes);
+    QCoro::Task<> restartStack(ComposeStack stack);
+    // Registers an existing compose file.
+    QCoro::Task<> addStack(std::filesystem::path fileURL);
+    // Writes the starter compose file into `directory` and registers it.
+    QCoro::Task<> createStack(std::string name, std::filesystem::path directory);
+    // Unregisters a stack; its files stay and nothing is taken down.
+    void removeStack(const ComposeStack& stack);
+    // A service's ports and volumes as last read, empty when unknown.
+    std::vector<ComposePortMapping> ports(const ComposeStack& stack,
+                                          const std::string& service) const;
+    std::vector<ComposeVolumeMount> volumes(const ComposeStack& stack,
+                                            const std::string& service) const;
+
+    // ---- Compose edits ----
+    QCoro::Task<> addPort(ComposePortMapping port, std::string service, ComposeStack stack);
+    QCoro::Task<> removePort(ComposePortMapping port, std::string service, ComposeStack stack);
+    QCoro::Task<> addVolume(ComposeVolumeMount volume, std::string service, ComposeStack stack);
+    QCoro::Task<> removeVolume(ComposeVolumeMount volume, std::string service, ComposeStack stack);
+
+    // The compose file a new stack starts with.
+    static const std::string& starterTemplate();
+    // Lower-cased, every character outside [a-z0-9_-] turned into "-"; empty only for "".
+    static std::string sanitizedStackName(const std::string& name);
+    // The registry file this model reads and writes.
+    const std::filesystem::path& stackRegistryURL() const { return stackRegistryURL_; }
+
     // Number of log lines asked for by the two log readers.
     static constexpr int logTail = 500;
 
@@ -364,11 +412,24 @@ private:
     QCoro::Task<> createNetworkBody(std::string name);
     QCoro::Task<> removeNetworkBody(std::string id, std::string name);
 
+    // Stacks.
+    std::shared_ptr<const ComposeRunnerInterface> composeRunner() const;
+    QCoro::Task<> refreshStackStatus(ComposeStack stack);
+    using StackOperation = std::function<std::string(const ComposeRunnerInterface&)>;
+    QCoro::Task<> runStackAction(ComposeStack stack, std::string verb, std::string pastTense,
+                                 StackOperation operation);
+    void persistStacks();
+    std::string uniqueStackName(const std::string& base) const;
+    using ComposeTransform = std::function<std::string(const std::string&)>;
+    QCoro::Task<> applyEdit(ComposeStack stack, std::string success, ComposeTransform transform);
+
     std::string socketPath_;
     std::shared_ptr<const DockerAPIClient> client_;
     WorkPools* pools_;
     const Clock* clock_;
     LoginAgent* service_;
+    ComposeRunnerFactory composeRunnerFactory_;
+    std::filesystem::path stackRegistryURL_;
     // A child of the model, so it lives exactly as long.
     DockerContextTakeoverPreference* dockerContextTakeoverPreference_;
 
