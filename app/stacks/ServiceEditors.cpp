@@ -360,13 +360,13 @@ void VolumesEditor::refreshList() {
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(8);
-        layout->addWidget(monoText(source, row), 1);
+        layout->addWidget(monoText(source, row));
         auto* arrow = new LucideIcon(Lucide::arrowRight, row);
         arrow->setFixedSize(10, 10);
         AppTheme::bind(arrow,
                        [arrow](const AppTheme& theme) { arrow->setColor(theme.textSecondary); });
         layout->addWidget(arrow);
-        layout->addWidget(monoText(target, row), 1);
+        layout->addWidget(monoText(target, row));
         if (mount.isReadOnly) {
             auto* badge = new CardBackground(QColor(), 8, row);
             AppTheme::bind(badge, [badge](const AppTheme& theme) {
@@ -380,6 +380,7 @@ void VolumesEditor::refreshList() {
             badge->setObjectName(QStringLiteral("readOnlyBadge"));
             layout->addWidget(badge);
         }
+        layout->addStretch(1);
         layout->addSpacing(8);
         const QString accessible =
             QStringLiteral("Delete volume mapping ") + source + QStringLiteral(" to ") + target;

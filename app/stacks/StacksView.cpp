@@ -95,19 +95,27 @@ private:
     bool selected_ = false;
 };
 
+// The row's content reaches to the row's actions: the kit gives content its preferred width, so
+// it prefers all there is, and the counts end up beside the buttons.
+class StackRowContent : public QWidget {
+public:
+    QSize sizeHint() const override { return {QWIDGETSIZE_MAX / 2, QWidget::sizeHint().height()}; }
+};
+
 // ---- StackRow ----
 
 StackRow::StackRow(ComposeStack stack, RuntimeViewModel& model, bool isSelected,
                    std::function<void()> onSelect, QWidget* parent)
     : QWidget(parent), stack_(std::move(stack)), model_(model) {
-    auto* content = new QWidget;
+    auto* content = new StackRowContent;
     tile_ = new StackTile(content);
     name_ = new ElidedLabel(QString(), Qt::ElideRight, content);
     name_->setFont(TextStyle::system(13, TextStyle::Weight::medium));
     path_ = new ElidedLabel(QString(), Qt::ElideMiddle, content);
     path_->setFont(TextStyle::monospaced(11));
-    counts_ = StackStyle::plainLabel(QString(), TextStyle::system(11, TextStyle::Weight::medium),
-                                     content);
+    counts_ = new ElidedLabel(QString(), Qt::ElideNone, content);
+    counts_->setFont(TextStyle::system(11, TextStyle::Weight::medium));
+    counts_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
@@ -121,6 +129,7 @@ StackRow::StackRow(ComposeStack stack, RuntimeViewModel& model, bool isSelected,
     contentLayout->addWidget(tile_, 0, Qt::AlignVCenter);
     contentLayout->addLayout(texts, 1);
     contentLayout->addSpacing(8);
+    contentLayout->addStretch(0);
     contentLayout->addWidget(counts_, 0, Qt::AlignVCenter);
 
     const QString name = QString::fromStdString(stack_.name);
@@ -186,9 +195,7 @@ void StackRow::refreshColours() {
     const QColor secondary =
         selected ? TextStyle::withOpacity(Qt::white, 0.78) : theme.textSecondary;
     path_->setColor(secondary);
-    QPalette palette = counts_->palette();
-    palette.setColor(QPalette::WindowText, secondary);
-    counts_->setPalette(palette);
+    counts_->setColor(secondary);
 }
 
 QMenu* StackRow::makeContextMenu() {
@@ -310,6 +317,9 @@ StacksView::StacksView(RuntimeViewModel& model, FileChooser& chooser, QWidget* p
     toolbar->setContentsMargins(16, 10, 16, 10);
     toolbar->setSpacing(8);
     toolbar->addStretch(1);
+    for (QPushButton* button : {addExisting_, newStack_}) {
+        button->setMinimumSize(button->sizeHint().width() + 16, 26);
+    }
     toolbar->addWidget(addExisting_);
     toolbar->addWidget(newStack_);
 
@@ -336,10 +346,17 @@ StacksView::StacksView(RuntimeViewModel& model, FileChooser& chooser, QWidget* p
     inspector_ = new StackInspector(model_, [this] { openSelectedStack(); });
     split_ = new ResourceSplitPane(listScroll_, inspector_);
 
+    // The empty state keeps its own height, centred in the space the list would take.
     emptyView_ = new EmptyResourceView(QString(), QString(), Lucide::layers);
+    emptyFrame_ = new QWidget;
+    auto* emptyLayout = new QVBoxLayout(emptyFrame_);
+    emptyLayout->addStretch(1);
+    emptyLayout->addWidget(emptyView_);
+    emptyLayout->addStretch(1);
+    emptyView_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     main_->addWidget(errorFrame_);
     main_->addWidget(split_);
-    main_->addWidget(emptyView_);
+    main_->addWidget(emptyFrame_);
 
     messageFrame_ = new QWidget;
     messageCard_ = new MessageCard(QString(), Lucide::info, QColor());
@@ -494,7 +511,7 @@ void StacksView::refresh() {
             emptyView_->descriptionLabel()->setText(QStringLiteral("Nothing matches \u201c") +
                                                     searchText_ + QStringLiteral("\u201d."));
         }
-        main_->setCurrentWidget(emptyView_);
+        main_->setCurrentWidget(emptyFrame_);
     }
 
     std::optional<ComposeStack> selected;

@@ -59,7 +59,7 @@ public:
     SelectableResourceRow* row() const { return row_; }
     ElidedLabel* nameLabel() const { return name_; }
     ElidedLabel* pathLabel() const { return path_; }
-    QLabel* countsLabel() const { return counts_; }
+    ElidedLabel* countsLabel() const { return counts_; }
     RowActionButton* startButton() const { return start_; }
     RowActionButton* stopButton() const { return stop_; }
 
@@ -78,7 +78,7 @@ private:
     StackTile* tile_;
     ElidedLabel* name_;
     ElidedLabel* path_;
-    QLabel* counts_;
+    ElidedLabel* counts_;
     RowActionButton* start_;
     RowActionButton* stop_;
 };
@@ -164,7 +164,7 @@ public:
     EmptyResourceView* emptyView() const { return emptyView_; }
     ResourceSplitPane* splitPane() const { return split_; }
     StackInspector* inspector() const { return inspector_; }
-    // The main part on show: the error card's frame, the split pane or the empty view.
+    // The main part on show: the error card's frame, the split pane or the empty view's frame.
     QWidget* mainPart() const;
     // The row of a stack while the list shows it, none otherwise; the rows in list order.
     StackRow* row(const Uuid& id) const;
@@ -210,6 +210,7 @@ private:
     QVBoxLayout* listLayout_;
     StackInspector* inspector_;
     EmptyResourceView* emptyView_;
+    QWidget* emptyFrame_;
     QWidget* messageFrame_;
     MessageCard* messageCard_;
     std::map<Uuid, StackRow*> rows_;

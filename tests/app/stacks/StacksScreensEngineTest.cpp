@@ -1,4 +1,5 @@
 #include "app/resources/InspectorAction.h"
+#include "app/shell/ElidedLabel.h"
 #include "app/stacks/EditGate.h"
 #include "app/stacks/NewStackSheet.h"
 #include "app/stacks/ServiceEditors.h"

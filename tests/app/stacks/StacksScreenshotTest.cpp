@@ -46,11 +46,27 @@ struct StacksScreenshotTest : ::testing::TestWithParam<Palette> {
         "/home/someone/projects/observability/deployments/production/metrics/docker-compose.yml");
 
     void populate() {
+        // What Compose reports when the screen refreshes its stacks on appearing.
+        harness.compose->answer(
+            "status storefront",
+            R"([{"Service":"api","State":"running"},{"Service":"worker","State":"exited"}])");
+        harness.compose->answer("status blog", R"([{"Service":"web","State":"running"}])");
+        harness.compose->answer("config storefront", config);
         harness->setStacks({shop, blog, metrics});
         harness->setStackStatuses(
             {{shop.id, {status("api", "running"), status("worker", "exited")}},
              {blog.id, {status("web", "running")}}});
         harness->setStackModels({{shop.id, ComposeProjectModel::parse(config, "storefront")}});
+        harness->setStackMessage(
+            "Added 8080:80 to api. Press Up to apply it to the running stack.");
+    }
+    // Lets the refresh that showing a screen starts finish, then says what the last edit did.
+    void settle() {
+        ASSERT_TRUE(runUntil([&] {
+            return harness.compose->count("status blog") >= 1 &&
+                   harness->stackStatuses().size() >= 2;
+        }));
+        drainEvents();
         harness->setStackMessage(
             "Added 8080:80 to api. Press Up to apply it to the running stack.");
     }
@@ -63,6 +79,9 @@ struct StacksScreenshotTest : ::testing::TestWithParam<Palette> {
 TEST_P(StacksScreenshotTest, ListAndInspector) {
     populate();
     StacksView view(*harness, chooser);
+    view.resize(1100, 560);
+    view.show();
+    settle();
     write(&view, "stacks-list", QSize(1100, 560));
     view.selectStack(shop.id);
     write(&view, "stacks-inspector", QSize(1100, 560));

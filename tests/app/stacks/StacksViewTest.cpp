@@ -41,7 +41,7 @@ struct StacksViewTest : ::testing::Test {
 
 TEST_F(StacksViewTest, EmptyStatesNameWhetherTheSearchHidesEveryStack) {
     auto view = makeView();
-    EXPECT_EQ(view->mainPart(), view->emptyView());
+    EXPECT_EQ(view->mainPart(), view->emptyView()->parentWidget());
     EXPECT_EQ(view->emptyView()->titleLabel()->text(), "No stacks");
     EXPECT_EQ(view->emptyView()->descriptionLabel()->text(),
               "A stack is a Docker Compose project you can run and edit from here. Add an "
@@ -50,7 +50,7 @@ TEST_F(StacksViewTest, EmptyStatesNameWhetherTheSearchHidesEveryStack) {
     harness->setStacks({web, db});
     EXPECT_EQ(view->mainPart(), view->splitPane());
     view->setSearchText(" nothing here ");
-    EXPECT_EQ(view->mainPart(), view->emptyView());
+    EXPECT_EQ(view->mainPart(), view->emptyView()->parentWidget());
     EXPECT_EQ(view->emptyView()->titleLabel()->text(), "No matching stacks");
     EXPECT_EQ(view->emptyView()->descriptionLabel()->text(),
               "Nothing matches \u201c nothing here \u201d.");
