@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
-#include <unistd.h>
 
 namespace tidewell {
 
@@ -66,26 +65,6 @@ std::filesystem::path standardizedLocation(const std::filesystem::path& location
 
 std::string lastComponent(const std::filesystem::path& path) {
     return fileurl::standardized(path).filename().string();
-}
-
-// Creates `file` with `bytes`, whole or not at all, and never in place of something that exists
-// by then: the bytes go to a hidden file beside it, which is then hard-linked under the final
-// name (a link refuses an existing name) and dropped. Returns false when the name was taken.
-bool createFileExclusively(const std::filesystem::path& file, const std::string& bytes) {
-    const std::filesystem::path staging =
-        file.parent_path() /
-        ("." + file.filename().string() + "." + Uuid::random().text() + ".tmp");
-    writeFileAtomically(staging, bytes);
-    const int linked = ::link(staging.c_str(), file.c_str());
-    const int linkError = errno;
-    ::unlink(staging.c_str());
-    if (linked != 0) {
-        if (linkError == EEXIST) {
-            return false;
-        }
-        throw FileError("create", file.string(), linkError);
-    }
-    return true;
 }
 
 } // namespace
@@ -158,10 +137,13 @@ void RuntimeViewModel::persistStacks() {
     // written over, and the message says where it went.
     std::optional<std::filesystem::path> setAside;
     bool unreadable = false;
-    try {
-        (void)registry.load();
-    } catch (const std::exception&) {
-        unreadable = true;
+    std::error_code probe;
+    if (std::filesystem::is_regular_file(registry.url(), probe)) {
+        try {
+            (void)registry.load();
+        } catch (const std::exception&) {
+            unreadable = true;
+        }
     }
     try {
         // An entry that would not read back is refused before anything on disk moves.
@@ -377,7 +359,7 @@ QCoro::Task<> RuntimeViewModel::createStack(std::string named, std::filesystem::
         co_return;
     }
     try {
-        if (!createFileExclusively(file, starterTemplate())) {
+        if (!createFileAtomically(file, starterTemplate())) {
             // Something took the name after the check; it stays as it is.
             setStacksErrorMessage(exists);
             co_return;
