@@ -87,7 +87,9 @@ TEST(StacksScreensEngineTest, CreateEditAndRunAStackFromTheScreens) {
     ASSERT_TRUE(runUntil([&] { return !detail->editGate().isApplying(); }, 120000));
     const std::string raw = std::to_string(hostPort) + ":80";
     EXPECT_EQ(model.stackMessage(), "Added " + raw + " to app.");
-    EXPECT_EQ(ports->listedLabels(), QStringList({QString::number(hostPort) + " \u2192 80"}));
+    // Compose resolves the port with its protocol written out.
+    EXPECT_EQ(ports->listedLabels(),
+              QStringList({QString::number(hostPort) + " \u2192 80/tcp"}));
     ASSERT_TRUE(detail->composeText().has_value());
     EXPECT_TRUE(detail->composeText()->contains(QString::fromStdString(raw)));
     EXPECT_NE(readFile(stack.fileURL).find(raw), std::string::npos);
