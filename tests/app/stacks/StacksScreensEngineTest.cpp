@@ -88,8 +88,7 @@ TEST(StacksScreensEngineTest, CreateEditAndRunAStackFromTheScreens) {
     const std::string raw = std::to_string(hostPort) + ":80";
     EXPECT_EQ(model.stackMessage(), "Added " + raw + " to app.");
     // Compose resolves the port with its protocol written out.
-    EXPECT_EQ(ports->listedLabels(),
-              QStringList({QString::number(hostPort) + " \u2192 80/tcp"}));
+    EXPECT_EQ(ports->listedLabels(), QStringList({QString::number(hostPort) + " \u2192 80/tcp"}));
     ASSERT_TRUE(detail->composeText().has_value());
     EXPECT_TRUE(detail->composeText()->contains(QString::fromStdString(raw)));
     EXPECT_NE(readFile(stack.fileURL).find(raw), std::string::npos);
