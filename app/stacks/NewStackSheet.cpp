@@ -2,6 +2,7 @@
 
 #include "FileChooser.h"
 #include "StackStyle.h"
+#include "app/resources/InspectorAction.h"
 #include "app/shell/AppTheme.h"
 #include "app/shell/ElidedLabel.h"
 #include "app/shell/TextStyle.h"
@@ -47,11 +48,10 @@ NewStackSheet::NewStackSheet(QString* name, std::optional<std::filesystem::path>
     cancel_->setAutoDefault(false);
     cancel_->setShortcut(QKeySequence::Cancel);
     connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
-    create_ = new QPushButton(QStringLiteral("Create"), this);
-    // Return reaches submit() through the name field only.
-    create_->setAutoDefault(false);
-    create_->setDefault(false);
-    connect(create_, &QPushButton::clicked, this, [this] { submit(); });
+    // Return reaches submit() through the name field only: this button is never the default.
+    create_ = new InspectorAction(
+        QStringLiteral("Create"), true, false, [this] { submit(); }, this);
+    create_->setFixedHeight(26);
 
     auto* nameBlock = new QVBoxLayout;
     nameBlock->setSpacing(4);
@@ -86,11 +86,6 @@ NewStackSheet::NewStackSheet(QString* name, std::optional<std::filesystem::path>
             caption->setPalette(palette);
         }
         directoryLabel_->setColor(theme.textSecondary);
-        // The prominent button: white on the accent.
-        QPalette palette = create_->palette();
-        palette.setColor(QPalette::Button, theme.accent);
-        palette.setColor(QPalette::ButtonText, Qt::white);
-        create_->setPalette(palette);
     });
     refresh();
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+class QAbstractButton;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -35,7 +36,8 @@ public:
     ElidedLabel* directoryLabel() const { return directoryLabel_; }
     QPushButton* chooseButton() const { return choose_; }
     QPushButton* cancelButton() const { return cancel_; }
-    QPushButton* createButton() const { return create_; }
+    // The prominent button: a white title on the accent.
+    QAbstractButton* createButton() const { return create_; }
 
 private:
     void refresh();
@@ -48,7 +50,7 @@ private:
     ElidedLabel* directoryLabel_;
     QPushButton* choose_;
     QPushButton* cancel_;
-    QPushButton* create_;
+    QAbstractButton* create_;
 };
 
 } // namespace tidewell
