@@ -1,0 +1,473 @@
+#include "StackDetailView.h"
+
+#include "EditGate.h"
+#include "FileChooser.h"
+#include "ServiceEditors.h"
+#include "StackStyle.h"
+#include "app/resources/RowActionButton.h"
+#include "app/shell/AppTheme.h"
+#include "app/shell/ElidedLabel.h"
+#include "app/shell/LucideIcon.h"
+#include "app/shell/LucideLabel.h"
+#include "app/shell/MessageCard.h"
+#include "app/shell/TextStyle.h"
+#include "app/state/RuntimeViewModel.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QScrollBar>
+#include <QStringDecoder>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+namespace tidewell {
+
+using TextStyle::Level;
+
+namespace {
+
+void setTextColour(QLabel* label, const QColor& colour) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+QLabel* secondaryText(const QString& text, const QFont& font, QWidget* parent) {
+    QLabel* label = StackStyle::plainLabel(text, font, parent);
+    AppTheme::bind(label,
+                   [label](const AppTheme& theme) { setTextColour(label, theme.textSecondary); });
+    return label;
+}
+
+} // namespace
+
+// ---- DetailCard ----
+
+DetailCard::DetailCard(QWidget* parent) : CardBackground(QColor(), 12, parent) {
+    refreshFill();
+}
+
+void DetailCard::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) {
+        refreshFill();
+    }
+    CardBackground::changeEvent(event);
+}
+
+void DetailCard::refreshFill() {
+    const QColor quaternary = TextStyle::foreground(this, Level::quaternary);
+    setFill(TextStyle::withOpacity(quaternary, quaternary.alphaF() * 0.35));
+}
+
+// ---- SelectableElidedLabel ----
+
+SelectableElidedLabel::SelectableElidedLabel(const QString& text, QWidget* parent)
+    : QLabel(parent), full_(text) {
+    setTextFormat(Qt::PlainText);
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setToolTip(plainToolTip(text));
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    elide();
+}
+
+QSize SelectableElidedLabel::minimumSizeHint() const {
+    return {0, fontMetrics().height()};
+}
+
+QSize SelectableElidedLabel::sizeHint() const {
+    return {fontMetrics().horizontalAdvance(full_), fontMetrics().height()};
+}
+
+void SelectableElidedLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    elide();
+}
+
+void SelectableElidedLabel::elide() {
+    setText(fontMetrics().elidedText(full_, Qt::ElideMiddle, std::max(width(), 1)));
+}
+
+// ---- ServiceCard ----
+
+ServiceCard::ServiceCard(const ComposeStack& stack, const ComposeService& service,
+                         RuntimeViewModel& model, EditGate& gate, FileChooser& chooser,
+                         QWidget* parent)
+    : DetailCard(parent) {
+    name_ = StackStyle::plainLabel(QString::fromStdString(service.name),
+                                   TextStyle::system(13, TextStyle::Weight::semibold), this);
+    image_ = new ElidedLabel(QString(), Qt::ElideMiddle, this);
+    image_->setFont(TextStyle::monospaced(11));
+    image_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    restart_ = secondaryText(QString(), TextStyle::caption(), this);
+    ports_ = new PortsEditor(stack, service.name, model, gate, this);
+    volumes_ = new VolumesEditor(stack, service.name, model, gate, chooser, this);
+    AppTheme::bind(image_,
+                   [this](const AppTheme& theme) { image_->setColor(theme.textSecondary); });
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(name_, 0, Qt::AlignBaseline);
+    top->addStretch(1);
+    top->addWidget(image_, 2, Qt::AlignBaseline);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(12);
+    layout->addLayout(top);
+    layout->addWidget(restart_);
+    layout->addWidget(ports_);
+    layout->addWidget(volumes_);
+    update(service);
+}
+
+void ServiceCard::update(const ComposeService& service) {
+    image_->setText(service.image ? QString::fromStdString(*service.image) : QString());
+    image_->setVisible(service.image.has_value());
+    restart_->setText(service.restart
+                          ? QStringLiteral("restart: ") + QString::fromStdString(*service.restart)
+                          : QString());
+    restart_->setVisible(service.restart.has_value());
+}
+
+// ---- ComposeTextViewer ----
+
+ComposeTextViewer::ComposeTextViewer(QWidget* parent)
+    : CardBackground(QColor::fromRgbF(0, 0, 0, 0.88), 10, parent) {
+    text_ = new QLabel;
+    text_->setTextFormat(Qt::PlainText);
+    text_->setFont(TextStyle::monospaced(13));
+    text_->setWordWrap(true);
+    text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    text_->setContentsMargins(12, 12, 12, 12);
+    setTextColour(text_, Qt::white);
+    scroll_ = new QScrollArea(this);
+    scroll_->setWidget(text_);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget "
+                                          "{ background: transparent; }"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll_);
+    setMinimumHeight(180);
+    setMaximumHeight(400);
+}
+
+void ComposeTextViewer::setText(const QString& text) {
+    text_->setText(text);
+    fitHeight();
+}
+
+void ComposeTextViewer::resizeEvent(QResizeEvent* event) {
+    CardBackground::resizeEvent(event);
+    fitHeight();
+}
+
+void ComposeTextViewer::fitHeight() {
+    // As tall as the text at this width, between the two bounds.
+    const int textWidth = std::max(width() - scroll_->verticalScrollBar()->sizeHint().width(), 40);
+    const int wanted = text_->heightForWidth(textWidth);
+    const int height = std::clamp(wanted, 180, 400);
+    if (height != this->height() || minimumHeight() != height) {
+        setFixedHeight(height);
+    }
+}
+
+// ---- StackDetailView ----
+
+StackDetailView::StackDetailView(ComposeStack stack, RuntimeViewModel& model, FileChooser& chooser,
+                                 QWidget* parent)
+    : QScrollArea(parent), stack_(std::move(stack)), model_(model), chooser_(chooser),
+      gate_(new EditGate(this)) {
+    setWindowTitle(QString::fromStdString(stack_.name));
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget;
+    layout_ = new QVBoxLayout(content);
+    layout_->setContentsMargins(20, 20, 20, 20);
+    layout_->setSpacing(16);
+
+    message_ = new MessageCard(QString(), Lucide::info, QColor(), content);
+    layout_->addWidget(message_);
+
+    // Header card.
+    auto* header = new DetailCard(content);
+    name_ = StackStyle::plainLabel(QString::fromStdString(stack_.name),
+                                   TextStyle::system(17, TextStyle::Weight::semibold), header);
+    path_ = new SelectableElidedLabel(StackStyle::pathText(stack_.fileURL), header);
+    path_->setFont(TextStyle::monospaced(11));
+    state_ =
+        StackStyle::plainLabel(QString(), TextStyle::system(11, TextStyle::Weight::medium), header);
+    state_->setAlignment(Qt::AlignRight);
+    running_ = secondaryText(QString(), TextStyle::monospaced(10), header);
+    running_->setAlignment(Qt::AlignRight);
+    up_ = new IconTextButton(QStringLiteral("Up"), Lucide::play, header);
+    up_->setToolTip(
+        plainToolTip(QStringLiteral("Start the stack, recreating any service whose compose file "
+                                    "changed")));
+    down_ = new IconTextButton(QStringLiteral("Down"), Lucide::square, header);
+    down_->setToolTip(plainToolTip(
+        QStringLiteral("Stop and remove the stack's containers, keeping its volumes")));
+    restart_ = new IconTextButton(QStringLiteral("Restart"), Lucide::rotateCw, header);
+    restart_->setToolTip(plainToolTip(
+        QStringLiteral("Restart the existing containers \u2014 use Up to apply compose file "
+                       "changes")));
+    connect(up_, &QPushButton::clicked, this, [this] { (void)model_.upStack(stack_); });
+    connect(down_, &QPushButton::clicked, this, [this] { (void)model_.downStack(stack_, false); });
+    connect(restart_, &QPushButton::clicked, this, [this] { (void)model_.restartStack(stack_); });
+    AppTheme::bind(path_,
+                   [this](const AppTheme& theme) { setTextColour(path_, theme.textSecondary); });
+
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(4);
+    titles->addWidget(name_);
+    titles->addWidget(path_);
+    auto* stateColumn = new QVBoxLayout;
+    stateColumn->setSpacing(2);
+    stateColumn->addWidget(state_);
+    stateColumn->addWidget(running_);
+    stateColumn->addStretch(1);
+    auto* topRow = new QHBoxLayout;
+    topRow->setSpacing(12);
+    topRow->addLayout(titles, 1);
+    topRow->addSpacing(12);
+    topRow->addLayout(stateColumn);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addWidget(up_);
+    buttons->addWidget(down_);
+    buttons->addWidget(restart_);
+    buttons->addStretch(1);
+    auto* headerLayout = new QVBoxLayout(header);
+    headerLayout->setContentsMargins(16, 16, 16, 16);
+    headerLayout->setSpacing(12);
+    headerLayout->addLayout(topRow);
+    headerLayout->addLayout(buttons);
+    layout_->addWidget(header);
+
+    // Services.
+    services_ = new QWidget(content);
+    servicesLayout_ = new QVBoxLayout(services_);
+    servicesLayout_->setContentsMargins(0, 0, 0, 0);
+    servicesLayout_->setSpacing(16);
+    noServices_ = secondaryText(QStringLiteral("This stack defines no services."),
+                                TextStyle::callout(), services_);
+    noServices_->setContentsMargins(4, 0, 4, 0);
+    configMissing_ = new MessageCard(QStringLiteral("Compose config for ") +
+                                         QString::fromStdString(stack_.name) +
+                                         QStringLiteral(" is not available yet."),
+                                     Lucide::fileQuestion, QColor(), services_);
+    servicesLayout_->addWidget(noServices_);
+    servicesLayout_->addWidget(configMissing_);
+    layout_->addWidget(services_);
+
+    // The compose file, collapsed at first.
+    auto* section = new DetailCard(content);
+    toggle_ = new IconTextButton(QStringLiteral("Compose file"), Lucide::chevronRight, section);
+    toggle_->setFlat(true);
+    toggle_->face()->titleLabel()->setFont(TextStyle::system(13, TextStyle::Weight::semibold));
+    connect(toggle_, &QPushButton::clicked, this, [this] { setComposeFileExpanded(!expanded_); });
+    composeBody_ = new QWidget(section);
+    unreadable_ = secondaryText(QStringLiteral("The compose file could not be read."),
+                                TextStyle::caption(), composeBody_);
+    viewer_ = new ComposeTextViewer(composeBody_);
+    auto* bodyLayout = new QVBoxLayout(composeBody_);
+    bodyLayout->setContentsMargins(0, 8, 0, 0);
+    bodyLayout->addWidget(unreadable_);
+    bodyLayout->addWidget(viewer_);
+    auto* sectionLayout = new QVBoxLayout(section);
+    sectionLayout->setContentsMargins(16, 16, 16, 16);
+    sectionLayout->setSpacing(0);
+    sectionLayout->addWidget(toggle_, 0, Qt::AlignLeft);
+    sectionLayout->addWidget(composeBody_);
+    composeBody_->hide();
+    layout_->addWidget(section);
+    layout_->addStretch(1);
+    setWidget(content);
+
+    AppTheme::bind(this, [this](const AppTheme& theme) {
+        StackStyle::setTint(message_, theme.textSecondary);
+        StackStyle::setTint(configMissing_, theme.textSecondary);
+        refreshHeader();
+    });
+
+    connect(&model_, &RuntimeViewModel::stackMessageChanged, this, [this] { refreshMessage(); });
+    for (auto signal :
+         {&RuntimeViewModel::stackStatusesChanged, &RuntimeViewModel::busyStackIDChanged,
+          &RuntimeViewModel::runtimeStateChanged}) {
+        connect(&model_, signal, this, [this] { refreshHeader(); });
+    }
+    connect(&model_, &RuntimeViewModel::stackModelsChanged, this, [this] { configChanged(); });
+
+    if (const auto found = model_.stackModels().find(stack_.id);
+        found != model_.stackModels().end()) {
+        lastConfig_ = found->second;
+    }
+    refreshMessage();
+    refreshHeader();
+    refreshServices();
+    refreshComposeCard();
+}
+
+StackDetailView::~StackDetailView() = default;
+
+void StackDetailView::showEvent(QShowEvent* event) {
+    QScrollArea::showEvent(event);
+    if (!loadStarted_) {
+        loadStarted_ = true;
+        (void)load();
+    }
+}
+
+QCoro::Task<> StackDetailView::load() {
+    QPointer<StackDetailView> self(this);
+    co_await model_.refreshStackConfig(stack_);
+    if (self) {
+        self->readComposeText();
+    }
+}
+
+void StackDetailView::readComposeText() {
+    std::optional<QString> text;
+    std::ifstream file(stack_.fileURL, std::ios::binary);
+    if (file) {
+        const std::string bytes{std::istreambuf_iterator<char>(file),
+                                std::istreambuf_iterator<char>()};
+        if (!file.bad()) {
+            QStringDecoder decoder(QStringDecoder::Utf8);
+            QString decoded = decoder(QByteArray::fromStdString(bytes));
+            if (!decoder.hasError()) {
+                text = std::move(decoded);
+            }
+        }
+    }
+    composeText_ = std::move(text);
+    refreshComposeCard();
+}
+
+QString StackDetailView::aggregateState() const {
+    const auto found = model_.stackStatuses().find(stack_.id);
+    const std::size_t total = found == model_.stackStatuses().end() ? 0 : found->second.size();
+    const int running = runningCount();
+    if (total == 0) {
+        return QStringLiteral("Not inspected");
+    }
+    if (static_cast<std::size_t>(running) == total) {
+        return QStringLiteral("Running");
+    }
+    return running > 0 ? QStringLiteral("Partial") : QStringLiteral("Stopped");
+}
+
+int StackDetailView::runningCount() const {
+    const auto found = model_.stackStatuses().find(stack_.id);
+    if (found == model_.stackStatuses().end()) {
+        return 0;
+    }
+    return static_cast<int>(std::count_if(found->second.begin(), found->second.end(),
+                                          [](const auto& status) { return status.isRunning; }));
+}
+
+void StackDetailView::setComposeFileExpanded(bool expanded) {
+    expanded_ = expanded;
+    toggle_->face()->iconView()->setIcon(expanded ? Lucide::chevronDown : Lucide::chevronRight);
+    composeBody_->setVisible(expanded);
+}
+
+ServiceCard* StackDetailView::serviceCard(const std::string& name) const {
+    const auto found = cards_.find(name);
+    return found == cards_.end() ? nullptr : found->second;
+}
+
+std::vector<ServiceCard*> StackDetailView::serviceCards() const {
+    std::vector<ServiceCard*> ordered;
+    for (int i = 0; i < servicesLayout_->count(); ++i) {
+        if (auto* card = qobject_cast<ServiceCard*>(servicesLayout_->itemAt(i)->widget())) {
+            ordered.push_back(card);
+        }
+    }
+    return ordered;
+}
+
+void StackDetailView::refreshMessage() {
+    const auto& message = model_.stackMessage();
+    message_->setTitle(message ? QString::fromStdString(*message) : QString());
+    message_->setVisible(message.has_value());
+}
+
+void StackDetailView::refreshHeader() {
+    const auto found = model_.stackStatuses().find(stack_.id);
+    const std::size_t total = found == model_.stackStatuses().end() ? 0 : found->second.size();
+    const int running = runningCount();
+    state_->setText(aggregateState());
+    setTextColour(state_, running >= 1 ? StackStyle::green() : AppTheme::of(this).textSecondary);
+    running_->setText(QString::number(running) + "/" + QString::number(total) +
+                      QStringLiteral(" running"));
+    running_->setVisible(total > 0);
+    const bool disabled =
+        model_.busyStackID() == stack_.id || !model_.runtimeState().allowsMutations();
+    for (QPushButton* button : {static_cast<QPushButton*>(up_), static_cast<QPushButton*>(down_),
+                                static_cast<QPushButton*>(restart_)}) {
+        button->setEnabled(!disabled);
+    }
+}
+
+void StackDetailView::configChanged() {
+    std::optional<ComposeProjectModel> config;
+    if (const auto found = model_.stackModels().find(stack_.id);
+        found != model_.stackModels().end()) {
+        config = found->second;
+    }
+    if (config == lastConfig_) {
+        return;
+    }
+    lastConfig_ = std::move(config);
+    refreshServices();
+    readComposeText();
+}
+
+void StackDetailView::refreshServices() {
+    configMissing_->setVisible(!lastConfig_);
+    noServices_->setVisible(lastConfig_ && lastConfig_->services.empty());
+    std::map<std::string, ServiceCard*> keep;
+    if (lastConfig_) {
+        // Cards stay as long as their service does, so that the editors keep what was typed.
+        int index = 2;
+        for (const auto& service : lastConfig_->services) {
+            ServiceCard* card = nullptr;
+            if (auto found = cards_.find(service.name); found != cards_.end()) {
+                card = found->second;
+                cards_.erase(found);
+                card->update(service);
+            } else {
+                card = new ServiceCard(stack_, service, model_, *gate_, chooser_, services_);
+            }
+            if (servicesLayout_->indexOf(card) != index) {
+                servicesLayout_->removeWidget(card);
+                servicesLayout_->insertWidget(index, card);
+            }
+            card->show();
+            keep.emplace(service.name, card);
+            ++index;
+        }
+    }
+    for (auto& [name, gone] : cards_) {
+        servicesLayout_->removeWidget(gone);
+        gone->hide();
+        gone->deleteLater();
+    }
+    cards_ = std::move(keep);
+}
+
+void StackDetailView::refreshComposeCard() {
+    unreadable_->setVisible(!composeText_);
+    viewer_->setVisible(composeText_.has_value());
+    if (composeText_) {
+        viewer_->setText(*composeText_);
+    }
+}
+
+} // namespace tidewell

@@ -1,0 +1,183 @@
+#pragma once
+
+#include "app/shell/CardBackground.h"
+#include "core/compose/ComposeProjectModel.h"
+#include "core/compose/ComposeService.h"
+#include "core/compose/ComposeStack.h"
+
+#include <QCoroTask>
+#include <QLabel>
+#include <QScrollArea>
+#include <map>
+#include <optional>
+
+class QPushButton;
+class QVBoxLayout;
+
+namespace tidewell {
+
+class EditGate;
+class ElidedLabel;
+class FileChooser;
+class IconTextButton;
+class MessageCard;
+class PortsEditor;
+class RuntimeViewModel;
+class VolumesEditor;
+
+// The faint rounded card the detail page groups its parts on.
+class DetailCard : public CardBackground {
+    Q_OBJECT
+
+public:
+    explicit DetailCard(QWidget* parent = nullptr);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void refreshFill();
+};
+
+// One line of text cut in the middle where it does not fit, which the user can select; the
+// whole text is its tooltip.
+class SelectableElidedLabel : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit SelectableElidedLabel(const QString& text, QWidget* parent = nullptr);
+    QString fullText() const { return full_; }
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void elide();
+    QString full_;
+};
+
+// One service of the stack's configuration: name, image, restart policy and its two editors.
+class ServiceCard : public DetailCard {
+    Q_OBJECT
+
+public:
+    ServiceCard(const ComposeStack& stack, const ComposeService& service, RuntimeViewModel& model,
+                EditGate& gate, FileChooser& chooser, QWidget* parent = nullptr);
+
+    void update(const ComposeService& service);
+
+    QLabel* nameLabel() const { return name_; }
+    ElidedLabel* imageLabel() const { return image_; }
+    QLabel* restartLabel() const { return restart_; }
+    PortsEditor* portsEditor() const { return ports_; }
+    VolumesEditor* volumesEditor() const { return volumes_; }
+
+private:
+    QLabel* name_;
+    ElidedLabel* image_;
+    QLabel* restart_;
+    PortsEditor* ports_;
+    VolumesEditor* volumes_;
+};
+
+// The compose file's text, white on black whatever the palette, between 180 and 400 high.
+class ComposeTextViewer : public CardBackground {
+    Q_OBJECT
+
+public:
+    explicit ComposeTextViewer(QWidget* parent = nullptr);
+    void setText(const QString& text);
+    QLabel* textLabel() const { return text_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void fitHeight();
+    QScrollArea* scroll_;
+    QLabel* text_;
+};
+
+// One stack on a page of its own: the latest stack message, the header with its state and Up,
+// Down and Restart, a card per service with the port and volume editors, and the compose file.
+class StackDetailView : public QScrollArea {
+    Q_OBJECT
+
+public:
+    StackDetailView(ComposeStack stack, RuntimeViewModel& model, FileChooser& chooser,
+                    QWidget* parent = nullptr);
+    ~StackDetailView() override;
+
+    const ComposeStack& stack() const { return stack_; }
+
+    // "Not inspected", "Running", "Partial" or "Stopped".
+    QString aggregateState() const;
+    int runningCount() const;
+    const std::optional<QString>& composeText() const { return composeText_; }
+    EditGate& editGate() const { return *gate_; }
+    bool isComposeFileExpanded() const { return expanded_; }
+    void setComposeFileExpanded(bool expanded);
+
+    MessageCard* messageCard() const { return message_; }
+    QLabel* nameLabel() const { return name_; }
+    SelectableElidedLabel* pathLabel() const { return path_; }
+    QLabel* stateLabel() const { return state_; }
+    QLabel* runningLabel() const { return running_; }
+    IconTextButton* upButton() const { return up_; }
+    IconTextButton* downButton() const { return down_; }
+    IconTextButton* restartButton() const { return restart_; }
+    QLabel* noServicesLabel() const { return noServices_; }
+    MessageCard* configMissingCard() const { return configMissing_; }
+    // The card of a service while the configuration lists it; the cards in order.
+    ServiceCard* serviceCard(const std::string& name) const;
+    std::vector<ServiceCard*> serviceCards() const;
+    IconTextButton* composeFileToggle() const { return toggle_; }
+    QLabel* unreadableLabel() const { return unreadable_; }
+    ComposeTextViewer* composeViewer() const { return viewer_; }
+
+    // Reads the compose file again now, as the page does when the configuration changes.
+    void readComposeText();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QCoro::Task<> load();
+    void refreshMessage();
+    void refreshHeader();
+    void refreshServices();
+    void refreshComposeCard();
+    void configChanged();
+
+    ComposeStack stack_;
+    RuntimeViewModel& model_;
+    FileChooser& chooser_;
+    EditGate* gate_;
+    std::optional<QString> composeText_;
+    std::optional<ComposeProjectModel> lastConfig_;
+    bool loadStarted_ = false;
+    bool expanded_ = false;
+
+    QVBoxLayout* layout_;
+    MessageCard* message_;
+    QLabel* name_;
+    SelectableElidedLabel* path_;
+    QLabel* state_;
+    QLabel* running_;
+    IconTextButton* up_;
+    IconTextButton* down_;
+    IconTextButton* restart_;
+    QWidget* services_;
+    QVBoxLayout* servicesLayout_;
+    QLabel* noServices_;
+    MessageCard* configMissing_;
+    std::map<std::string, ServiceCard*> cards_;
+    IconTextButton* toggle_;
+    QWidget* composeBody_;
+    QLabel* unreadable_;
+    ComposeTextViewer* viewer_;
+};
+
+} // namespace tidewell

@@ -1,0 +1,213 @@
+#include "app/stacks/StackDetailView.h"
+
+#include "app/shell/ElidedLabel.h"
+#include "app/shell/MessageCard.h"
+#include "app/stacks/EditGate.h"
+#include "app/stacks/ServiceEditors.h"
+#include "app/stacks/StackStyle.h"
+#include "tests/app/stacks/StackScreenSupport.h"
+#include "tests/app/support/QtPrinting.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace tidewell::test {
+namespace {
+
+const std::string twoServices = R"({"name":"web","services":{
+  "api":{"image":"localhost/api:latest","restart":"unless-stopped","ports":["8080:80"]},
+  "worker":{}}})";
+
+struct StackDetailViewTest : ::testing::Test {
+    StackScreenHarness harness;
+    FakeFileChooser chooser;
+    ComposeStack web = harness.stack("web", "services:\n  api:\n    image: localhost/api\n");
+
+    std::unique_ptr<StackDetailView> show() {
+        auto view = std::make_unique<StackDetailView>(web, *harness, chooser);
+        view->resize(800, 900);
+        view->show();
+        return view;
+    }
+    // Shows the page and lets its loading finish.
+    std::unique_ptr<StackDetailView> load() {
+        auto view = show();
+        EXPECT_TRUE(runUntil([&] { return view->composeText().has_value(); }));
+        return view;
+    }
+};
+
+TEST_F(StackDetailViewTest, AggregateStateAndRunningLineFollowTheStatuses) {
+    struct Case {
+        std::vector<ComposeServiceStatus> statuses;
+        bool hasEntry;
+        QString state;
+        bool green;
+        QString running;
+    };
+    const std::vector<Case> cases = {
+        {{}, false, "Not inspected", false, ""},
+        {{}, true, "Not inspected", false, ""},
+        {{status("a", "running"), status("b", "running"), status("c", "running")},
+         true,
+         "Running",
+         true,
+         "3/3 running"},
+        {{status("a", "running"), status("b", "exited"), status("c", "running")},
+         true,
+         "Partial",
+         true,
+         "2/3 running"},
+        {{status("a", "exited"), status("b", "created")}, true, "Stopped", false, "0/2 running"},
+    };
+    auto view = show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state.toStdString());
+        RuntimeViewModel::StackStatuses statuses;
+        if (c.hasEntry) {
+            statuses[web.id] = c.statuses;
+        }
+        harness->setStackStatuses(statuses);
+        EXPECT_EQ(view->stateLabel()->text(), c.state);
+        EXPECT_EQ(view->stateLabel()->palette().color(QPalette::WindowText) == StackStyle::green(),
+                  c.green);
+        EXPECT_EQ(view->runningLabel()->isVisibleTo(view.get()), !c.running.isEmpty());
+        if (!c.running.isEmpty()) {
+            EXPECT_EQ(view->runningLabel()->text(), c.running);
+        }
+    }
+}
+
+TEST_F(StackDetailViewTest, HeaderButtonsFollowRuntimeStateAndThisStacksBusyMark) {
+    auto view = show();
+    struct Case {
+        RuntimeState state;
+        std::optional<Uuid> busy;
+        bool enabled;
+    };
+    const std::vector<Case> cases = {
+        {RuntimeState::running(), std::nullopt, true},
+        {RuntimeState::degraded({}), std::nullopt, true},
+        {RuntimeState::detached("/x"), std::nullopt, true},
+        {RuntimeState::starting(), std::nullopt, false},
+        {RuntimeState::offline("no"), std::nullopt, false},
+        {RuntimeState::unknown(), std::nullopt, false},
+        {RuntimeState::foreignBridge("/s"), std::nullopt, false},
+        {RuntimeState::running(), web.id, false},
+        {RuntimeState::running(), Uuid::random(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.state.kind()));
+        harness->setRuntimeState(c.state);
+        harness->setBusyStackID(c.busy);
+        EXPECT_EQ(view->upButton()->isEnabled(), c.enabled);
+        EXPECT_EQ(view->downButton()->isEnabled(), c.enabled);
+        EXPECT_EQ(view->restartButton()->isEnabled(), c.enabled);
+    }
+}
+
+TEST_F(StackDetailViewTest, HeaderButtonsRunTheirStackActionOnce) {
+    auto view = load();
+    const std::vector<std::pair<IconTextButton*, std::string>> buttons = {
+        {view->upButton(), "up web"},
+        {view->downButton(), "down web"},
+        {view->restartButton(), "restart web"}};
+    for (const auto& [button, call] : buttons) {
+        static_cast<QPushButton*>(button)->click();
+        ASSERT_TRUE(
+            runUntil([&] { return harness.compose->count(call) == 1 && !harness->busyStackID(); }));
+    }
+    EXPECT_EQ(harness->stackMessage(), "web restarted.");
+    EXPECT_EQ(view->messageCard()->titleLabel()->text(), "web restarted.");
+}
+
+TEST_F(StackDetailViewTest, ServicesPartFollowsTheConfiguration) {
+    harness.compose->fail("config", ComposeRunner::RunnerError::invalidComposeFile("bad file"));
+    auto view = load();
+    EXPECT_TRUE(view->configMissingCard()->isVisibleTo(view.get()));
+    EXPECT_EQ(view->configMissingCard()->titleLabel()->text(),
+              "Compose config for web is not available yet.");
+    EXPECT_EQ(view->messageCard()->titleLabel()->text().left(21), "Could not parse web: ");
+
+    harness->setStackModels({{web.id, ComposeProjectModel::parse(twoServices, "web")}});
+    EXPECT_FALSE(view->configMissingCard()->isVisibleTo(view.get()));
+    EXPECT_FALSE(view->noServicesLabel()->isVisibleTo(view.get()));
+    const auto cards = view->serviceCards();
+    ASSERT_EQ(cards.size(), 2u);
+    EXPECT_EQ(cards[0]->nameLabel()->text(), "api");
+    EXPECT_EQ(cards[0]->imageLabel()->text(), "localhost/api:latest");
+    EXPECT_EQ(cards[0]->restartLabel()->text(), "restart: unless-stopped");
+    EXPECT_EQ(cards[1]->nameLabel()->text(), "worker");
+    EXPECT_FALSE(cards[1]->imageLabel()->isVisibleTo(cards[1]));
+    EXPECT_FALSE(cards[1]->restartLabel()->isVisibleTo(cards[1]));
+
+    // Typed text survives a new configuration that keeps the service.
+    cards[0]->portsEditor()->containerField()->setText("443");
+    harness->setStackModels(
+        {{web.id, ComposeProjectModel::parse(R"({"services":{"api":{"image":"other"}}})", "web")}});
+    ASSERT_EQ(view->serviceCard("api"), cards[0]);
+    EXPECT_EQ(cards[0]->portsEditor()->containerField()->text(), "443");
+    EXPECT_EQ(view->serviceCard("worker"), nullptr);
+
+    harness->setStackModels({{web.id, ComposeProjectModel::parse(R"({"services":{}})", "web")}});
+    EXPECT_TRUE(view->noServicesLabel()->isVisibleTo(view.get()));
+    EXPECT_EQ(view->noServicesLabel()->text(), "This stack defines no services.");
+    EXPECT_TRUE(view->serviceCards().empty());
+}
+
+TEST_F(StackDetailViewTest, ComposeFileIsReadAfterTheRefreshAndAgainWhenTheConfigurationChanges) {
+    auto view = load();
+    EXPECT_FALSE(view->isComposeFileExpanded());
+    EXPECT_EQ(*view->composeText(), "services:\n  api:\n    image: localhost/api\n");
+
+    std::ofstream(web.fileURL, std::ios::trunc) << "services: {}\n";
+    harness->setStackModels(
+        {{web.id, ComposeProjectModel::parse(R"({"services":{"api":{}}})", "web")}});
+    EXPECT_EQ(*view->composeText(), "services: {}\n");
+    view->setComposeFileExpanded(true);
+    EXPECT_EQ(view->composeViewer()->textLabel()->text(), "services: {}\n");
+    EXPECT_TRUE(view->composeViewer()->isVisibleTo(view.get()));
+
+    // An equal configuration reads nothing again.
+    std::ofstream(web.fileURL, std::ios::trunc) << "changed\n";
+    harness->setStackModels(
+        {{web.id, ComposeProjectModel::parse(R"({"services":{"api":{}}})", "web")}});
+    EXPECT_EQ(*view->composeText(), "services: {}\n");
+}
+
+TEST_F(StackDetailViewTest, UnreadableOrNonUtf8ComposeFileSaysSo) {
+    for (const bool missing : {true, false}) {
+        if (missing) {
+            std::filesystem::remove(web.fileURL);
+        } else {
+            std::ofstream(web.fileURL, std::ios::binary | std::ios::trunc) << "name: \xff\xfe\n";
+        }
+        auto view = show();
+        ASSERT_TRUE(
+            runUntil([&] { return harness.compose->count("config web") == (missing ? 1 : 2); }));
+        drainEvents();
+        view->setComposeFileExpanded(true);
+        EXPECT_EQ(view->composeText(), std::nullopt);
+        EXPECT_TRUE(view->unreadableLabel()->isVisibleTo(view.get()));
+        EXPECT_EQ(view->unreadableLabel()->text(), "The compose file could not be read.");
+        EXPECT_FALSE(view->composeViewer()->isVisibleTo(view.get()));
+    }
+}
+
+TEST_F(StackDetailViewTest, ComposeViewerStaysBetween180And400High) {
+    for (const int lines : {2, 400}) {
+        std::string text;
+        for (int i = 0; i < lines; ++i) {
+            text += "# line " + std::to_string(i) + "\n";
+        }
+        std::ofstream(web.fileURL, std::ios::trunc) << text;
+        auto view = load();
+        view->setComposeFileExpanded(true);
+        drainEvents();
+        EXPECT_EQ(view->composeViewer()->height(), lines == 2 ? 180 : 400);
+    }
+}
+
+} // namespace
+} // namespace tidewell::test

@@ -1,0 +1,119 @@
+#include "app/resources/InspectorAction.h"
+#include "app/shell/ElidedLabel.h"
+#include "app/stacks/EditGate.h"
+#include "app/stacks/NewStackSheet.h"
+#include "app/stacks/ServiceEditors.h"
+#include "app/stacks/StackDetailView.h"
+#include "app/stacks/StackStyle.h"
+#include "app/stacks/StacksView.h"
+#include "tests/app/stacks/StackScreenSupport.h"
+#include "tests/app/support/QtPrinting.h"
+#include "tests/support/RealEngine.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+#include <random>
+
+namespace tidewell::test {
+namespace {
+
+using tidewell::testing::RealEngine;
+
+// The screens over the model's real Compose path: the docker CLI's compose against the test
+// engine, and the stack registry in a folder of the test's own.
+TEST(StacksScreensEngineTest, CreateEditAndRunAStackFromTheScreens) {
+    QTemporaryDir folder;
+    const std::filesystem::path root = folder.path().toStdString();
+    WorkPools pools;
+    FakeClock clock;
+    FakeLoginAgent service;
+    FakeUserDefaults defaults;
+    RuntimeViewModel::Wiring wiring{RealEngine::socketPath(),
+                                    RuntimeViewModel::standardClient(RealEngine::socketPath()),
+                                    &pools,
+                                    &clock,
+                                    &service,
+                                    &defaults};
+    wiring.stackRegistryURL = root / "registry" / "stacks.json";
+    RuntimeViewModel model(std::move(wiring));
+    model.setRuntimeState(RuntimeState::running());
+    FakeFileChooser chooser;
+
+    std::mt19937 random(std::random_device{}());
+    const std::string name = "tw-screens-" + std::to_string(random() % 1000000);
+    const int hostPort = 20000 + static_cast<int>(random() % 20000);
+    const std::filesystem::path stackFolder = root / "project";
+    std::filesystem::create_directories(stackFolder);
+
+    StacksView view(model, chooser);
+    view.resize(1100, 800);
+    view.show();
+
+    // Create the stack from the sheet.
+    view.newStackButton()->click();
+    NewStackSheet* sheet = view.sheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->nameField()->setText(QString::fromStdString(name));
+    emit sheet->nameField()->textEdited(sheet->nameField()->text());
+    sheet->chooseButton()->click();
+    ASSERT_TRUE(chooser.answer(stackFolder));
+    sheet->createButton()->click();
+    ASSERT_TRUE(runUntil([&] { return model.stackMessage() == "Created " + name + " in project."; },
+                         120000));
+    ASSERT_EQ(model.stacks().size(), 1u);
+    const ComposeStack stack = model.stacks()[0];
+    ASSERT_NE(view.row(stack.id), nullptr);
+
+    // The starter's image cannot be pulled here: the service runs the engine's own image.
+    std::ofstream(stack.fileURL, std::ios::trunc)
+        << "services:\n  app:\n    image: " << RealEngine::image
+        << "\n    command: [\"sleep\", \"600\"]\n";
+
+    view.selectStack(stack.id);
+    view.inspector()->editAction()->click();
+    StackDetailView* detail = view.detail();
+    ASSERT_NE(detail, nullptr);
+    ASSERT_TRUE(runUntil([&] { return detail->serviceCard("app") != nullptr; }, 120000))
+        << model.stackMessage().value_or("");
+    ASSERT_TRUE(runUntil([&] { return detail->composeText().has_value(); }));
+
+    // A port added in the editor reaches the file, the configuration and the page's text.
+    PortsEditor* ports = detail->serviceCard("app")->portsEditor();
+    ports->hostField()->setText(QString::number(hostPort));
+    ports->containerField()->setText("80");
+    ASSERT_TRUE(ports->addButton()->isEnabled());
+    ports->addButton()->click();
+    ASSERT_TRUE(runUntil([&] { return !detail->editGate().isApplying(); }, 120000));
+    const std::string raw = std::to_string(hostPort) + ":80";
+    EXPECT_EQ(model.stackMessage(), "Added " + raw + " to app.");
+    // Compose resolves the port with its protocol written out.
+    EXPECT_EQ(ports->listedLabels(), QStringList({QString::number(hostPort) + " \u2192 80/tcp"}));
+    ASSERT_TRUE(detail->composeText().has_value());
+    EXPECT_TRUE(detail->composeText()->contains(QString::fromStdString(raw)));
+    EXPECT_NE(readFile(stack.fileURL).find(raw), std::string::npos);
+
+    // Up and Down from the page.
+    static_cast<QPushButton*>(detail->upButton())->click();
+    ASSERT_TRUE(runUntil([&] { return model.busyStackID().has_value(); }));
+    ASSERT_TRUE(runUntil([&] { return !model.busyStackID(); }, 180000));
+    EXPECT_EQ(detail->aggregateState(), "Running") << model.stackMessage().value_or("");
+    EXPECT_EQ(detail->runningLabel()->text(), "1/1 running");
+    EXPECT_EQ(view.row(stack.id)->countsLabel()->text(), "1/1");
+
+    static_cast<QPushButton*>(detail->downButton())->click();
+    ASSERT_TRUE(runUntil([&] { return model.busyStackID().has_value(); }));
+    ASSERT_TRUE(runUntil([&] { return !model.busyStackID(); }, 180000));
+    EXPECT_EQ(detail->aggregateState(), "Not inspected") << model.stackMessage().value_or("");
+    EXPECT_EQ(model.stackMessage().value_or("").find("failed"), std::string::npos);
+
+    view.backButton()->click();
+    EXPECT_FALSE(view.isDetailPushed());
+    drainEvents();
+    pools.processes().waitForDone();
+    pools.sockets().waitForDone();
+    drainEvents();
+}
+
+} // namespace
+} // namespace tidewell::test

@@ -1,0 +1,263 @@
+#include "app/stacks/StacksView.h"
+
+#include "app/resources/EmptyInspector.h"
+#include "app/resources/InspectorAction.h"
+#include "app/resources/InspectorHeader.h"
+#include "app/resources/InspectorStatBlock.h"
+#include "app/resources/ResourceSplitPane.h"
+#include "app/resources/RowActionButton.h"
+#include "app/shell/ElidedLabel.h"
+#include "app/shell/EmptyResourceView.h"
+#include "app/shell/MessageCard.h"
+#include "app/stacks/StackDetailView.h"
+#include "tests/app/stacks/StackScreenSupport.h"
+#include "tests/app/support/QtPrinting.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace tidewell::test {
+namespace {
+
+struct StacksViewTest : ::testing::Test {
+    StackScreenHarness harness;
+    FakeFileChooser chooser;
+    ComposeStack web = harness.stack("web");
+    ComposeStack db = harness.stack("db");
+
+    std::unique_ptr<StacksView> makeView() {
+        return std::make_unique<StacksView>(*harness, chooser);
+    }
+    QStringList listedNames(const StacksView& view) {
+        QStringList names;
+        for (StackRow* row : view.rows()) {
+            names << row->nameLabel()->text();
+        }
+        return names;
+    }
+};
+
+TEST_F(StacksViewTest, EmptyStatesNameWhetherTheSearchHidesEveryStack) {
+    auto view = makeView();
+    EXPECT_EQ(view->mainPart(), view->emptyView()->parentWidget());
+    EXPECT_EQ(view->emptyView()->titleLabel()->text(), "No stacks");
+    EXPECT_EQ(view->emptyView()->descriptionLabel()->text(),
+              "A stack is a Docker Compose project you can run and edit from here. Add an "
+              "existing compose file or start a new one.");
+
+    harness->setStacks({web, db});
+    EXPECT_EQ(view->mainPart(), view->splitPane());
+    view->setSearchText(" nothing here ");
+    EXPECT_EQ(view->mainPart(), view->emptyView()->parentWidget());
+    EXPECT_EQ(view->emptyView()->titleLabel()->text(), "No matching stacks");
+    EXPECT_EQ(view->emptyView()->descriptionLabel()->text(),
+              "Nothing matches \u201c nothing here \u201d.");
+
+    view->setSearchText("   ");
+    EXPECT_EQ(listedNames(*view), QStringList({"web", "db"}));
+}
+
+TEST_F(StacksViewTest, SearchKeepsTheModelsOrderAndMatchesNameOrFilePath) {
+    const ComposeStack other(Uuid::random(), "shop", "/srv/projects/webshop/compose.yml");
+    harness->setStacks({web, db, other});
+    auto view = makeView();
+    EXPECT_EQ(listedNames(*view), QStringList({"web", "db", "shop"}));
+    view->setSearchText("WEB");
+    EXPECT_EQ(listedNames(*view), QStringList({"web", "shop"}));
+    view->setSearchText("projects");
+    EXPECT_EQ(listedNames(*view), QStringList({"shop"}));
+}
+
+TEST_F(StacksViewTest, DiscoveredProjectsFollowTheRegisteredStacks) {
+    harness->setStacks({web});
+    DiscoveredComposeProject project;
+    project.name = "metrics";
+    project.configFiles = {"/opt/metrics/docker-compose.yml"};
+    harness->setDiscoveredProjects({project});
+    auto view = makeView();
+    EXPECT_EQ(listedNames(*view), QStringList({"web", "metrics"}));
+    EXPECT_EQ(view->rows()[1]->pathLabel()->text(), "/opt/metrics/docker-compose.yml");
+}
+
+TEST_F(StacksViewTest, RegistryErrorTakesThePlaceOfListAndInspectorWhileTheMessageStays) {
+    harness->setStacks({web});
+    harness->setStackMessage("Added web.");
+    auto view = makeView();
+    harness->setStacksErrorMessage("Could not read the stack registry: broken");
+    EXPECT_EQ(view->mainPart()->findChild<MessageCard*>(), view->errorCard());
+    EXPECT_EQ(view->errorCard()->titleLabel()->text(), "Could not read the stack registry: broken");
+    EXPECT_FALSE(view->splitPane()->isVisibleTo(view.get()));
+    EXPECT_TRUE(view->messageCard()->isVisibleTo(view.get()));
+    EXPECT_EQ(view->messageCard()->titleLabel()->text(), "Added web.");
+
+    harness->setStackMessage(std::nullopt);
+    EXPECT_FALSE(view->messageCard()->isVisibleTo(view.get()));
+}
+
+TEST_F(StacksViewTest, CountsPillAndStatsFollowTheStatuses) {
+    harness->setStacks({web, db});
+    harness->setStackStatuses(
+        {{web.id,
+          {status("api", "running"), status("worker", "exited"), status("cache", "running")}}});
+    auto view = makeView();
+    EXPECT_EQ(view->row(web.id)->countsLabel()->text(), "2/3");
+    EXPECT_EQ(view->row(db.id)->countsLabel()->text(), "\u2014");
+
+    view->selectStack(web.id);
+    StackInspector* inspector = view->inspector();
+    ASSERT_NE(inspector->header(), nullptr);
+    ASSERT_NE(inspector->header()->pillLabel(), nullptr);
+    EXPECT_EQ(inspector->header()->pillLabel()->text(), "2/3");
+    EXPECT_EQ(inspector->header()->titleLabel()->text(), "web");
+    const std::vector<std::pair<QString, QString>> expected = {
+        {"File", "compose.yaml"},
+        {"Directory", QString::fromStdString(web.fileURL.parent_path().string())},
+        {"Services", "api, worker, cache"},
+        {"Status", "api running, worker exited, cache running"},
+    };
+    ASSERT_EQ(inspector->stats()->rowCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(inspector->stats()->keyLabel(i)->text(), expected[i].first);
+        EXPECT_EQ(inspector->stats()->valueLabel(i)->text(), expected[i].second);
+    }
+
+    view->selectStack(db.id);
+    EXPECT_EQ(inspector->header()->pillLabel(), nullptr);
+    EXPECT_EQ(inspector->stats()->valueLabel(2)->text(), "\u2014");
+    EXPECT_EQ(inspector->stats()->valueLabel(3)->text(), "\u2014");
+}
+
+TEST_F(StacksViewTest, RowsAreUpdatedInPlaceNotRebuilt) {
+    harness->setStacks({web, db});
+    auto view = makeView();
+    StackRow* first = view->row(web.id);
+    harness->setStackStatuses({{web.id, {status("api", "running")}}});
+    harness->setBusyStackID(db.id);
+    view->setSearchText("we");
+    view->setSearchText("");
+    EXPECT_EQ(view->row(web.id), first);
+    EXPECT_EQ(first->countsLabel()->text(), "1/1");
+    EXPECT_EQ(listedNames(*view), QStringList({"web", "db"}));
+}
+
+struct Enabling {
+    RuntimeState state;
+    bool busyIsWeb;
+    bool busyIsDb;
+    bool webRow, dbRow, inspectorStartStop, edit;
+};
+
+TEST_F(StacksViewTest, EnablingFollowsRuntimeStateAndBusyStack) {
+    harness->setStacks({web, db});
+    auto view = makeView();
+    view->selectStack(db.id);
+    const std::vector<Enabling> cases = {
+        {RuntimeState::running(), false, false, true, true, true, true},
+        {RuntimeState::degraded({}), false, false, true, true, true, true},
+        {RuntimeState::detached("/Applications/x"), false, false, true, true, true, true},
+        {RuntimeState::starting(), false, false, false, false, false, true},
+        {RuntimeState::offline("gone"), false, false, false, false, false, true},
+        {RuntimeState::unknown(), false, false, false, false, false, true},
+        {RuntimeState::foreignBridge("/tmp/s"), false, false, false, false, false, true},
+        // Another stack busy: this row stays usable, the inspector waits for any stack.
+        {RuntimeState::running(), true, false, false, true, false, false},
+        {RuntimeState::offline("gone"), true, false, false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.state.kind()));
+        harness->setRuntimeState(c.state);
+        harness->setBusyStackID(c.busyIsWeb  ? std::optional(web.id)
+                                : c.busyIsDb ? std::optional(db.id)
+                                             : std::nullopt);
+        EXPECT_EQ(view->row(web.id)->startButton()->isEnabled(), c.webRow);
+        EXPECT_EQ(view->row(web.id)->stopButton()->isEnabled(), c.webRow);
+        EXPECT_EQ(view->row(db.id)->startButton()->isEnabled(), c.dbRow);
+        EXPECT_EQ(view->row(db.id)->stopButton()->isEnabled(), c.dbRow);
+        EXPECT_EQ(view->inspector()->startAction()->isEnabled(), c.inspectorStartStop);
+        EXPECT_EQ(view->inspector()->stopAction()->isEnabled(), c.inspectorStartStop);
+        EXPECT_EQ(view->inspector()->editAction()->isEnabled(), c.edit);
+    }
+}
+
+TEST_F(StacksViewTest, RowAndInspectorButtonsBringTheStackUpAndDownOnce) {
+    harness->setStacks({web});
+    harness.compose->answer("up", "");
+    auto view = makeView();
+    view->selectStack(web.id);
+    view->row(web.id)->startButton()->click();
+    ASSERT_TRUE(runUntil(
+        [&] { return !harness->busyStackID() && harness.compose->count("status web") == 1; }));
+    EXPECT_EQ(harness->stackMessage(), "web is up.");
+    view->inspector()->stopAction()->click();
+    ASSERT_TRUE(runUntil([&] { return harness->stackMessage() == "web is down."; }));
+    EXPECT_EQ(harness.compose->count("up web"), 1);
+    EXPECT_EQ(harness.compose->count("down web"), 1);
+}
+
+TEST_F(StacksViewTest, UnregisteringFromTheContextMenuEmptiesTheInspectorAndKeepsTheFile) {
+    harness->setStacks({web, db});
+    auto view = makeView();
+    view->selectStack(web.id);
+    QMenu* menu = view->row(web.id)->makeContextMenu();
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions()[0]->text(), "Unregister (keeps the file)");
+    menu->actions()[0]->trigger();
+    drainEvents();
+    EXPECT_EQ(listedNames(*view), QStringList({"db"}));
+    EXPECT_NE(view->inspector()->emptyInspector(), nullptr);
+    EXPECT_EQ(view->selectedStackID(), web.id);
+    EXPECT_TRUE(std::filesystem::exists(web.fileURL));
+    EXPECT_EQ(harness->stackMessage(),
+              "Unregistered web. The compose file on disk was left untouched.");
+}
+
+TEST_F(StacksViewTest, AddExistingRegistersTheChosenFileOnceAndCancelDoesNothing) {
+    auto view = makeView();
+    view->addExistingButton()->click();
+    ASSERT_EQ(chooser.requests.size(), 1u);
+    EXPECT_EQ(chooser.requests.front().kind, "compose");
+    chooser.answer(std::nullopt);
+    drainEvents();
+    EXPECT_TRUE(harness->stacks().empty());
+
+    const auto file = harness.path("shop/compose.yml");
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << "services: {}\n";
+    view->pickExistingFile();
+    chooser.answer(file);
+    ASSERT_TRUE(runUntil([&] { return harness.compose->count("config shop") == 1; }));
+    ASSERT_EQ(harness->stacks().size(), 1u);
+    EXPECT_EQ(listedNames(*view), QStringList({"shop"}));
+
+    view->pickExistingFile();
+    chooser.answer(file);
+    ASSERT_TRUE(
+        runUntil([&] { return harness->stackMessage() == "compose.yml is already registered."; }));
+    EXPECT_EQ(harness->stacks().size(), 1u);
+}
+
+TEST_F(StacksViewTest, EditPushesTheDetailPageAndItEmptiesWhenTheStackGoes) {
+    harness->setStacks({web, db});
+    auto view = makeView();
+    view->selectStack(web.id);
+    view->inspector()->editAction()->click();
+    EXPECT_EQ(view->openedStackID(), web.id);
+    ASSERT_TRUE(view->isDetailPushed());
+    ASSERT_NE(view->detail(), nullptr);
+    EXPECT_EQ(view->detail()->stack(), web);
+
+    harness->removeStack(web);
+    drainEvents();
+    EXPECT_TRUE(view->isDetailPushed());
+    EXPECT_EQ(view->detail(), nullptr);
+    EXPECT_NE(view->inspector()->emptyInspector(), nullptr);
+
+    view->backButton()->click();
+    EXPECT_FALSE(view->isDetailPushed());
+    EXPECT_EQ(view->openedStackID(), std::nullopt);
+}
+
+} // namespace
+} // namespace tidewell::test
