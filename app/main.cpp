@@ -16,6 +16,8 @@
 #include "app/shell/MenuBarController.h"
 #include "app/shell/OverviewView.h"
 #include "app/shell/SingleInstance.h"
+#include "app/stacks/FileDialogChooser.h"
+#include "app/stacks/StacksView.h"
 #include "app/state/RuntimeViewModel.h"
 #include "app/state/StandardWiring.h"
 #include "core/runtime/ProcessRunner.h"
@@ -60,7 +62,8 @@ QMenuBar* applicationMenu(DashboardWindow& window, AppUpdates& updates) {
 }
 
 // The window's screens, each made afresh over the one model when its destination is chosen.
-DashboardScreens applicationScreens(RuntimeViewModel& model, Workspace& workspace) {
+DashboardScreens applicationScreens(RuntimeViewModel& model, Workspace& workspace,
+                                    FileChooser& chooser) {
     DashboardScreens screens = DashboardScreens::placeholders();
     screens.overview = [&model](QWidget* parent) {
         return DashboardScreen{new OverviewView(model, parent), {}, {}};
@@ -82,6 +85,11 @@ DashboardScreens applicationScreens(RuntimeViewModel& model, Workspace& workspac
     };
     screens.networks = [&model](QWidget* parent) {
         auto* view = new NetworksView(model, parent);
+        return DashboardScreen{
+            view, [view](const QString& text) { view->setSearchText(text); }, {}};
+    };
+    screens.stacks = [&model, &chooser](QWidget* parent) {
+        auto* view = new StacksView(model, chooser, parent);
         return DashboardScreen{
             view, [view](const QString& text) { view->setSearchText(text); }, {}};
     };
@@ -107,6 +115,7 @@ int main(int argc, char** argv) {
     }
 
     DesktopWorkspace workspace;
+    FileDialogChooser chooser;
     StandardWiring services(&workspace);
     RuntimeViewModel::Wiring wiring =
         services.wiring(RuntimeViewModel::defaultSocketPath(), /*startsRuntime=*/true);
@@ -124,7 +133,7 @@ int main(int argc, char** argv) {
                                });
                        });
 
-    DashboardWindow window(model, defaults, applicationScreens(model, workspace));
+    DashboardWindow window(model, defaults, applicationScreens(model, workspace, chooser));
     windowForUpdates = &window;
     window.layout()->setMenuBar(applicationMenu(window, updates));
 
