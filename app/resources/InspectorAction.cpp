@@ -23,7 +23,16 @@ InspectorAction::InspectorAction(const QString& title, bool prominent, bool dest
 }
 
 QColor InspectorAction::titleColor() const {
-    return destructive_ ? AppTheme::of(this).destructive : QColor(Qt::white);
+    const AppTheme theme = AppTheme::of(this);
+    if (destructive_) {
+        return theme.destructive;
+    }
+    // White reads on the accent and on the dark sidebar colour; on the light palette's pale
+    // sidebar colour it would all but vanish, so a plain button takes the primary text there.
+    if (prominent_ || theme.sidebarBackground.lightnessF() < 0.5) {
+        return QColor(Qt::white);
+    }
+    return theme.textPrimary;
 }
 
 QColor InspectorAction::fillColor() const {

@@ -177,7 +177,7 @@ TEST(ListInspectorKitTest, SplitPaneGivesTheInspectorItsFixedWidth) {
     EXPECT_EQ(inspector->x() - list->geometry().right() - 1, 1); // the hairline
 }
 
-TEST(ListInspectorKitTest, InspectorActionDrawsWhiteOnTheSidebarColourInBothPalettes) {
+TEST(ListInspectorKitTest, InspectorActionTitlesStayReadableOnTheirFillInBothPalettes) {
     for (const AppTheme* theme : {&AppTheme::dark(), &AppTheme::light()}) {
         QWidget holder;
         AppTheme::write(&holder, *theme);
@@ -187,7 +187,11 @@ TEST(ListInspectorKitTest, InspectorActionDrawsWhiteOnTheSidebarColourInBothPale
             "Run", true, false, [] {}, &holder);
         auto* destructive = new InspectorAction(
             "Delete", false, true, [] {}, &holder);
-        EXPECT_EQ(plain->titleColor(), QColor(Qt::white));
+        // White on the dark sidebar colour; the primary text on the light one, where white
+        // would not show.
+        EXPECT_EQ(plain->titleColor(),
+                  theme == &AppTheme::dark() ? QColor(Qt::white) : theme->textPrimary);
+        EXPECT_EQ(prominent->titleColor(), QColor(Qt::white));
         EXPECT_EQ(plain->fillColor(), theme->sidebarBackground);
         EXPECT_EQ(prominent->fillColor(), theme->accent);
         EXPECT_EQ(destructive->titleColor(), theme->destructive);
