@@ -49,7 +49,10 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
                          mode_t newFileMode) {
     const std::filesystem::path folder =
         path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    std::string pattern = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+    std::string temporaryName(".");
+    temporaryName += path.filename().string();
+    temporaryName += ".tmp-XXXXXX";
+    std::string pattern = (folder / temporaryName).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     Descriptor fd(::mkostemp(name.data(), O_CLOEXEC));
