@@ -1,6 +1,7 @@
 #include "RuntimeHelperSupport.h"
 #include "core/runtime/RuntimeProcessConfiguration.h"
 #include "core/runtime/RuntimeProcessError.h"
+#include "core/runtime/RuntimeTools.h"
 #include "runtime-helper/TidewellRuntime.h"
 
 #include <gtest/gtest.h>
@@ -208,7 +209,7 @@ TEST_F(RuntimeHelperTest, AnsweringBridgeIsAdoptedWhenOursAndLeftAloneWhenForeig
                       {containerFixture, {"system", "start"}, ProcessRunner::lifecycleTimeout},
                       {containerFixture, {"system", "status"}, diagnostic},
                       {"/usr/bin/lsof", {"-Fpcn", "--", socket}, diagnostic},
-                      {"/bin/ps", {"-A", "-o", "pid=,command="}, diagnostic},
+                      {"/bin/ps", RuntimeTools::psArguments(), diagnostic},
                   }));
         EXPECT_TRUE(accepts(socket)) << "the answering bridge is left in place";
         ::kill(bridgePid(), SIGKILL);
@@ -312,7 +313,7 @@ TEST_F(HelperToolRunsTest, EachToolRunGetsItsOwnLimit) {
                   {containerFixture, {"system", "status"}, diagnostic},
                   {containerFixture, {"system", "status"}, diagnostic},
                   {"/usr/bin/lsof", {"-Fpcn", "--", socket}, diagnostic},
-                  {"/bin/ps", {"-A", "-o", "pid=,command="}, diagnostic},
+                  {"/bin/ps", RuntimeTools::psArguments(), diagnostic},
                   {testBridge, {"--no-check-compatibility", "--no-docker-context"}, std::nullopt},
               }));
     EXPECT_EQ(sleeps, (std::vector<std::chrono::seconds>{1s}));

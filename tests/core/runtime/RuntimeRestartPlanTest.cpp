@@ -108,11 +108,16 @@ TEST(BridgeOwnershipTest, RealToolsTellWhoHoldsASocket) {
             return ProcessRunner::run(tool, arguments, mode, env, std::nullopt, grace);
         };
     EXPECT_TRUE(ourBridgeHoldsSocket(argumentZero, socketPath, patient));
+    // Started from a terminal that exports its width, ps must still show whole command lines.
+    ::setenv("COLUMNS", "20", 1);
+    EXPECT_TRUE(ourBridgeHoldsSocket(argumentZero, socketPath, patient));
+    ::unsetenv("COLUMNS");
     EXPECT_FALSE(ourBridgeHoldsSocket("/bin/sh", socketPath, patient));
     ::close(listener);
     EXPECT_FALSE(ourBridgeHoldsSocket(argumentZero, (folder / "nobody.sock").string(), patient));
     EXPECT_EQ(asked, (std::vector<std::string>{"/usr/bin/lsof", "/bin/ps", "/usr/bin/lsof",
-                                               "/bin/ps", "/usr/bin/lsof", "/bin/ps"}));
+                                               "/bin/ps", "/usr/bin/lsof", "/bin/ps",
+                                               "/usr/bin/lsof", "/bin/ps"}));
 }
 
 } // namespace
