@@ -16,6 +16,12 @@ packages=(
     podman runc conmon netavark aardvark-dns iptables busybox-static curl lsof procps
     # looking at the windows: offscreen rendering needs fonts
     fonts-dejavu-core
+    # YAML readers: the compose editor's tests (yaml-cpp) and its fuzz target (libyaml)
+    libyaml-cpp-dev libyaml-dev
+    # Compose: Debian has only the standalone docker-compose; the stand-in plugin below uses it
+    docker-compose python3-yaml
+    # the real application under a virtual display with a tray, driven and photographed by tests
+    xvfb trayer xdotool x11-utils imagemagick
 )
 
 missing=()
@@ -33,6 +39,17 @@ if [ ${#missing[@]} -gt 0 ]; then
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -q
     apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# `docker compose` for the docker CLI: a machine with a real Compose plugin keeps it; elsewhere
+# the stand-in (platform/linux/compose) serves it through docker-compose. An older copy of the
+# stand-in is replaced.
+compose_plugin=/usr/local/lib/docker/cli-plugins/docker-compose
+if command -v docker >/dev/null 2>&1; then
+    if ! docker compose version >/dev/null 2>&1 ||
+        grep -qs tidewell-standin "$compose_plugin"; then
+        install -D -m 0755 platform/linux/compose/docker-compose "$compose_plugin"
+    fi
 fi
 
 if [ -x scripts/setup-icons.sh ]; then

@@ -1,8 +1,8 @@
 #include "app/platform/JsonUserDefaults.h"
 
+#include "core/runtime/RuntimeProcessConfiguration.h"
 #include "core/support/AtomicFile.h"
 
-#include <QDir>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
@@ -44,7 +44,7 @@ JsonUserDefaults::JsonUserDefaults(std::filesystem::path path) : path_(std::move
 }
 
 std::filesystem::path JsonUserDefaults::defaultPath() {
-    return defaultPath(std::getenv("XDG_CONFIG_HOME"), QDir::homePath().toStdString());
+    return defaultPath(std::getenv("XDG_CONFIG_HOME"), homeFolder());
 }
 
 std::filesystem::path JsonUserDefaults::defaultPath(const char* xdgConfigHome,

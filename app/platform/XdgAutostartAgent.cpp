@@ -1,8 +1,8 @@
 #include "app/platform/XdgAutostartAgent.h"
 
+#include "core/runtime/RuntimeProcessConfiguration.h"
 #include "core/support/AtomicFile.h"
 
-#include <QDir>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -29,7 +29,7 @@ XdgAutostartAgent::XdgAutostartAgent(std::filesystem::path autostartFolder, std:
       helperPath_(std::move(helperPath)) {}
 
 std::filesystem::path XdgAutostartAgent::defaultFolder() {
-    return defaultFolder(std::getenv("XDG_CONFIG_HOME"), QDir::homePath().toStdString());
+    return defaultFolder(std::getenv("XDG_CONFIG_HOME"), homeFolder());
 }
 
 std::filesystem::path XdgAutostartAgent::defaultFolder(const char* xdgConfigHome,

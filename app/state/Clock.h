@@ -17,4 +17,17 @@ public:
     TimePoint now() const override { return std::chrono::system_clock::now(); }
 };
 
+// Elapsed time for the throttled diagnostics: a clock that never jumps with wall-clock changes.
+class MonotonicClock {
+public:
+    using Instant = std::chrono::steady_clock::time_point;
+    virtual ~MonotonicClock() = default;
+    virtual Instant now() const = 0;
+};
+
+class SteadyClock final : public MonotonicClock {
+public:
+    Instant now() const override { return std::chrono::steady_clock::now(); }
+};
+
 } // namespace tidewell

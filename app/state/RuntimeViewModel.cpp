@@ -1,11 +1,10 @@
 #include "app/state/RuntimeViewModel.h"
 
 #include "core/api/UnixSocketError.h"
+#include "core/compose/StackRegistry.h"
 #include "core/runtime/MainBundle.h"
 #include "core/runtime/ProcessRunner.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <algorithm>
 #include <cstring>
 
@@ -24,11 +23,17 @@ std::string errorText(const std::exception& error) {
 RuntimeViewModel::RuntimeViewModel(Wiring wiring, QObject* parent)
     : QObject(parent), socketPath_(std::move(wiring.socketPath)), client_(std::move(wiring.client)),
       pools_(wiring.pools), clock_(wiring.clock), service_(wiring.service),
+      composeRunnerFactory_(std::move(wiring.composeRunnerFactory)),
+      stackRegistryURL_(std::move(wiring.stackRegistryURL)),
       dockerContextTakeoverPreference_(new DockerContextTakeoverPreference(
           *wiring.defaults, DockerContextTakeoverPreference::standardKey, this)) {
     if (!client_) {
         client_ = standardClient(socketPath_);
     }
+    if (stackRegistryURL_.empty()) {
+        stackRegistryURL_ = StackRegistry::defaultURL();
+    }
+    wireSupervision(wiring);
 }
 
 // Destroying the model stops nothing: a running helper child, the monitor's stop source and the
@@ -36,8 +41,9 @@ RuntimeViewModel::RuntimeViewModel(Wiring wiring, QObject* parent)
 RuntimeViewModel::~RuntimeViewModel() = default;
 
 const std::string& RuntimeViewModel::defaultSocketPath() {
-    static const std::string path =
-        QDir::homePath().toStdString() + "/" + ".socktainer/container.sock";
+    // The core's rule ($HOME when set and not empty, else the password database), so that the
+    // application, the helper and the bridge agree on one socket.
+    static const std::string path = homeFolder() + "/" + ".socktainer/container.sock";
     return path;
 }
 
@@ -61,11 +67,15 @@ void RuntimeViewModel::setMonitorTask(std::optional<std::stop_source> value) {
 void RuntimeViewModel::setLastMissingAppRoot(std::optional<std::string> value) {
     store(lastMissingAppRoot_, std::move(value), &RuntimeViewModel::lastMissingAppRootChanged);
 }
+// The cadences have no equality for observers: every store announces a change, so a screen or
+// test following a diagnostic's runs sees each one, also one that leaves the value as it was.
 void RuntimeViewModel::setAppRootCadence(DiagnosticCadence value) {
-    store(appRootCadence_, value, &RuntimeViewModel::appRootCadenceChanged);
+    appRootCadence_ = value;
+    emit appRootCadenceChanged();
 }
 void RuntimeViewModel::setBridgeOwnerCadence(DiagnosticCadence value) {
-    store(bridgeOwnerCadence_, value, &RuntimeViewModel::bridgeOwnerCadenceChanged);
+    bridgeOwnerCadence_ = value;
+    emit bridgeOwnerCadenceChanged();
 }
 void RuntimeViewModel::setDockerContextPreferenceSequencer(DockerContextPreferenceSequencer value) {
     store(dockerContextPreferenceSequencer_, value,
@@ -233,15 +243,12 @@ void RuntimeViewModel::failRuntime(const std::string& message) {
 }
 
 RuntimeProcessConfiguration RuntimeViewModel::runtimeConfiguration() const {
-    const auto executable = MainBundle::executablePath();
-    // Outside a bundle (a build run in place) the executable's own folder stands for it.
-    std::string bundle;
-    if (auto found = executable ? MainBundle::bundlePath(*executable) : std::nullopt) {
-        bundle = *found;
-    } else if (executable) {
-        bundle = QFileInfo(QString::fromStdString(*executable)).absolutePath().toStdString();
-    }
+    const std::string bundle = bundlePath();
     const std::string socktainer = bundle + "/Contents/Helpers/socktainer";
+    // The application's own program in that bundle decides which install root it carries.
+    const auto executable = bundlePath_
+                                ? std::optional<std::string>(bundle + "/Contents/MacOS/TidewellApp")
+                                : MainBundle::executablePath();
     const auto installRoot = RuntimeProcessConfiguration::bundledInstallRoot(executable);
     return RuntimeProcessConfiguration::make(socktainer, socketPath_, installRoot,
                                              currentEnvironment());

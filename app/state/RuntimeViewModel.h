@@ -2,13 +2,19 @@
 
 #include "app/platform/LoginAgent.h"
 #include "app/platform/UserDefaults.h"
+#include "app/platform/Workspace.h"
 #include "app/state/ChildProcessHandle.h"
 #include "app/state/Clock.h"
+#include "app/state/CommandRunner.h"
 #include "app/state/DiagnosticCadence.h"
 #include "app/state/DockerContextPreferenceSequencer.h"
 #include "app/state/DockerContextRefreshSequencer.h"
 #include "app/state/DockerContextTakeoverPreference.h"
+#include "app/state/DockerContextTool.h"
+#include "app/state/HelperLauncher.h"
 #include "app/state/OffThread.h"
+#include "app/state/RuntimeShell.h"
+#include "app/state/Sleeper.h"
 #include "app/state/WorkPools.h"
 #include "core/api/DockerAPIClient.h"
 #include "core/api/DockerContainerSummary.h"
@@ -18,13 +24,18 @@
 #include "core/api/DockerNetworkSummary.h"
 #include "core/api/DockerVolumeSummary.h"
 #include "core/api/RuntimeHealthSnapshot.h"
+#include "core/compose/ComposePortMapping.h"
 #include "core/compose/ComposeProjectModel.h"
+#include "core/compose/ComposeRunnerInterface.h"
 #include "core/compose/ComposeServiceStatus.h"
 #include "core/compose/ComposeStack.h"
+#include "core/compose/ComposeVolumeMount.h"
 #include "core/compose/ContainerGroup.h"
 #include "core/compose/DiscoveredComposeProject.h"
 #include "core/runtime/DockerSocketStatus.h"
+#include "core/runtime/RuntimeHelperIdentity.h"
 #include "core/runtime/RuntimeProcessConfiguration.h"
+#include "core/runtime/RuntimeRestartPlan.h"
 #include "core/runtime/RuntimeState.h"
 #include "core/runtime/UnroutableNetwork.h"
 
@@ -33,6 +44,7 @@
 #include <QObject>
 #include <QPointer>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -56,6 +68,10 @@ class RuntimeViewModel final : public QObject {
 public:
     using TimePoint = Clock::TimePoint;
 
+    // Compose runners are made on the spot, one per operation, and used from a pool thread.
+    using ComposeRunnerFactory =
+        std::function<std::shared_ptr<const ComposeRunnerInterface>(const std::string&)>;
+
     // What the model talks to, made by the application's main and handed in.
     struct Wiring {
         std::string socketPath;
@@ -67,6 +83,36 @@ public:
         LoginAgent* service = nullptr;
         // The user's persisted choices; the Docker context takeover preference lives there.
         UserDefaults* defaults = nullptr;
+
+        // ---- Stacks ----
+        // Makes the Compose runner for a socket path; empty means the real `docker compose`.
+        ComposeRunnerFactory composeRunnerFactory = {};
+        // The stack registry file; empty means StackRegistry::defaultURL().
+        std::filesystem::path stackRegistryURL = {};
+        // ---- Runtime supervision. Each absent piece is the real one, made by the model. ----
+        // Queue a runtime start for just after the constructor returns.
+        bool startsRuntime = false;
+        // Pauses of the socket waits and of the monitor loop.
+        Sleeper* sleeper = nullptr;
+        // Elapsed time for the throttled diagnostics.
+        const MonotonicClock* monotonicClock = nullptr;
+        // The runtime's tool, lsof and ps.
+        CommandRunner* commands = nullptr;
+        // Signals to the bridge and the host's routing table.
+        RuntimeShell* shell = nullptr;
+        // Starts the runtime helper child.
+        HelperLauncher* launcher = nullptr;
+        // The Docker tool's context commands.
+        DockerContextTool* dockerContext = nullptr;
+        // Reveals the runtime log; without one the log is only made sure of.
+        Workspace* workspace = nullptr;
+        // The application bundle ("Tidewell.app"); absent: the running program's.
+        std::optional<std::string> bundlePath = std::nullopt;
+        // The version recorded with the bridge identity; absent: the build's.
+        std::optional<std::string> bundleVersion = std::nullopt;
+        // The home folder under which the runtime log, the identity file and the context record
+        // live; empty: the user's, by the core's rule.
+        std::string homeFolder = {};
     };
 
     explicit RuntimeViewModel(Wiring wiring, QObject* parent = nullptr);
@@ -265,8 +311,133 @@ public:
     // Reads the disk usage; a failed request leaves it absent.
     QCoro::Task<> refreshDiskUsage();
 
+    // ---- Stack operations ----
+    // Reads the registry into `stacks`; an unreadable file is kept and reported.
+    void loadStacks();
+    // Reads the configuration and status of every listed stack, registered or discovered.
+    QCoro::Task<> refreshStacks();
+    QCoro::Task<> refreshStackConfig(ComposeStack stack);
+    QCoro::Task<> upStack(ComposeStack stack);
+    QCoro::Task<> downStack(ComposeStack stack, bool removeVolumes);
+    QCoro::Task<> restartStack(ComposeStack stack);
+    // Registers an existing compose file.
+    QCoro::Task<> addStack(std::filesystem::path fileURL);
+    // Writes the starter compose file into `directory` and registers it.
+    QCoro::Task<> createStack(std::string name, std::filesystem::path directory);
+    // Unregisters a stack; its files stay and nothing is taken down.
+    void removeStack(const ComposeStack& stack);
+    // A service's ports and volumes as last read, empty when unknown.
+    std::vector<ComposePortMapping> ports(const ComposeStack& stack,
+                                          const std::string& service) const;
+    std::vector<ComposeVolumeMount> volumes(const ComposeStack& stack,
+                                            const std::string& service) const;
+
+    // ---- Compose edits ----
+    QCoro::Task<> addPort(ComposePortMapping port, std::string service, ComposeStack stack);
+    QCoro::Task<> removePort(ComposePortMapping port, std::string service, ComposeStack stack);
+    QCoro::Task<> addVolume(ComposeVolumeMount volume, std::string service, ComposeStack stack);
+    QCoro::Task<> removeVolume(ComposeVolumeMount volume, std::string service, ComposeStack stack);
+
+    // The compose file a new stack starts with.
+    static const std::string& starterTemplate();
+    // Lower-cased, every character outside [a-z0-9_-] turned into "-"; empty only for "".
+    static std::string sanitizedStackName(const std::string& name);
+    // The registry file this model reads and writes.
+    const std::filesystem::path& stackRegistryURL() const { return stackRegistryURL_; }
+
     // Number of log lines asked for by the two log readers.
     static constexpr int logTail = 500;
+
+    // ---- Runtime start, helper launch, login agent and log ----
+
+    // Begins a start unless the helper child this model launched still runs; the start itself
+    // (adopt an answering socket, or launch the helper and wait) runs after this returns.
+    void startRuntime();
+    // Launches the bundle's helper with its output appended to the runtime log, then waits for
+    // the socket in a task of its own. Failures become the runtime failure.
+    void launchRuntimeHelper();
+    // The login agent's registration as the runtime menu shows it; worked out at every read.
+    std::string launchAgentStatus() const;
+    void registerRuntime();
+    void unregisterRuntime();
+    // Whether the bundle carries the login agent's property list.
+    static bool launchAgentPlistIsStaged(const std::optional<std::string>& bundle);
+    // Saves the identity of the bundle's bridge program; a failure becomes a notice.
+    void recordBridgeIdentity();
+    // Shows the runtime log, selected, in the desktop's file browser (creating an empty log
+    // when there is none), or says why it cannot.
+    void revealRuntimeLog();
+    // The application bundle the model works with.
+    std::string bundlePath() const;
+    // "Library/Logs/Tidewell" under the home folder.
+    std::string runtimeLogFolder() const;
+
+    // ---- Monitor loop, probe and refresh ----
+
+    // Starts the monitor loop unless it runs already: probe, context status, notice expiry, then
+    // a pause of `interval` counted from the end of the cycle.
+    void startMonitoring(std::chrono::milliseconds interval);
+    // Cancels the monitor loop; a later start runs a new one.
+    void stopMonitoring();
+    // One cheap health check that keeps the state and the container and network lists current.
+    QCoro::Task<> probeRuntime();
+    // The full refresh: health snapshot, diagnostics, state, every list and the disk usage.
+    QCoro::Task<> refresh();
+    // The same from any source of the snapshot.
+    using HealthSource = std::function<QCoro::Task<RuntimeHealthSnapshot>()>;
+    QCoro::Task<> refresh(HealthSource health);
+
+    // ---- Diagnostics ----
+
+    // The storage root that the running container system reports and that no longer exists.
+    QCoro::Task<std::optional<std::string>> missingAppRoot();
+    // The networks that publish ports and have no route on the host.
+    QCoro::Task<std::vector<UnroutableNetwork>> unroutablePublishingNetworks();
+    // Whether the process holding the socket is this bundle's bridge. Blocks while lsof and ps
+    // run (10 seconds each at most).
+    bool servesOurBridge();
+    QCoro::Task<std::optional<std::string>> freshMissingAppRoot();
+    std::optional<std::string> freshForeignBridge();
+    QCoro::Task<std::optional<std::string>> throttledMissingAppRoot();
+    std::optional<std::string> throttledForeignBridge();
+
+    // ---- Restart and stop ----
+
+    // Stops the bridge and the container system, starts them again (kick-starting the login
+    // agent when it is enabled, else launching a helper child) and waits for the socket. True
+    // when the socket answered again; false at once while a restart or stop runs.
+    QCoro::Task<bool> restartRuntime();
+    // Stops only the bridge, clears what it served and probes once.
+    QCoro::Task<> stopRuntime();
+
+    // ---- Bridge staleness ----
+
+    // Once per run: restarts a bridge of this product that an older build started, and reports
+    // a foreign one.
+    QCoro::Task<> adoptBridgeIfStale();
+    // The decision itself, over given identities and actions.
+    QCoro::Task<> adoptBridgeIfStale(std::optional<RuntimeHelperIdentity> recorded,
+                                     std::optional<RuntimeHelperIdentity> current,
+                                     std::function<QCoro::Task<bool>()> restart,
+                                     std::function<void()> recordIdentity,
+                                     std::function<bool()> servesOurBridge);
+    // The identity of the bridge program in the bundle; nothing when it cannot be read.
+    std::optional<RuntimeHelperIdentity> bundledBridgeIdentity() const;
+
+    // ---- Docker context takeover ----
+
+    bool takesOverDockerContext() const;
+    // Stores the choice and asks for it to be applied; returns at once.
+    void setTakesOverDockerContext(bool value);
+    // Stores yes and applies it (unless an apply already runs, which then picks it up).
+    QCoro::Task<> useDockerContext();
+    // Reads the context state with the installed check, then installs the context when the
+    // takeover is enabled and the context is known to be missing.
+    QCoro::Task<> adoptDockerContextIfEnabled();
+    // Reads the context state off the main thread; only the newest read stores its result.
+    QCoro::Task<> refreshDockerContext(bool includeInstalledContext);
+    // The environment variable that overrides the product's context, if any.
+    std::optional<std::string> dockerContextEnvironmentConflict() const;
 
 signals:
     void runtimeProcessChanged();
@@ -364,11 +535,47 @@ private:
     QCoro::Task<> createNetworkBody(std::string name);
     QCoro::Task<> removeNetworkBody(std::string id, std::string name);
 
+    // Stacks.
+    std::shared_ptr<const ComposeRunnerInterface> composeRunner() const;
+    QCoro::Task<> refreshStackStatus(ComposeStack stack);
+    using StackOperation = std::function<std::string(const ComposeRunnerInterface&)>;
+    QCoro::Task<> runStackAction(ComposeStack stack, std::string verb, std::string pastTense,
+                                 StackOperation operation);
+    void persistStacks();
+    std::string uniqueStackName(const std::string& base) const;
+    using ComposeTransform = std::function<std::string(const std::string&)>;
+    QCoro::Task<> applyEdit(ComposeStack stack, std::string success, ComposeTransform transform);
+    // ---- Runtime supervision ----
+    void wireSupervision(const Wiring& wiring);
+    // Clears the runtime failure and its copy in `errorMessage`.
+    void clearRuntimeFailure();
+    std::string identityStorePath() const;
+    QCoro::Task<> startRuntimeIfSocketIsDown();
+    QCoro::Task<> waitForRuntime();
+    QCoro::Task<> monitorLoop(std::chrono::milliseconds interval, std::stop_token stop);
+    // One ping through the client, off the main thread; a failure counts as silence.
+    QCoro::Task<bool> pingSocket();
+    // Performs one restart step; throws when it failed.
+    QCoro::Task<> perform(RuntimeControlStep step);
+    // Clears the snapshot, the lists, the disk usage and the discovered projects.
+    void clearEngineState();
+    // Makes sure the runtime log exists and answers its path; throws when its folder cannot be
+    // made.
+    std::string runtimeLogURL() const;
+    std::string home() const;
+    DockerContextOwnershipStore ownershipStore() const;
+    QCoro::Task<> requestDockerContext(bool state);
+    QCoro::Task<> applyDockerContext(bool state);
+    QCoro::Task<> installDockerContext();
+    QCoro::Task<> uninstallDockerContext();
+
     std::string socketPath_;
     std::shared_ptr<const DockerAPIClient> client_;
     WorkPools* pools_;
     const Clock* clock_;
     LoginAgent* service_;
+    ComposeRunnerFactory composeRunnerFactory_;
+    std::filesystem::path stackRegistryURL_;
     // A child of the model, so it lives exactly as long.
     DockerContextTakeoverPreference* dockerContextTakeoverPreference_;
 
@@ -422,6 +629,20 @@ private:
     std::optional<Uuid> busyStackID_;
     std::optional<std::string> stackMessage_;
     std::optional<std::string> stacksErrorMessage_;
+
+    // ---- Runtime supervision wiring ----
+    // Held by value in the work handed to other threads, so that a model destroyed meanwhile
+    // leaves nothing dangling; wired pieces are borrowed, the rest owned.
+    std::shared_ptr<Sleeper> sleeper_;
+    std::shared_ptr<const MonotonicClock> monotonicClock_;
+    std::shared_ptr<CommandRunner> commands_;
+    std::shared_ptr<RuntimeShell> shell_;
+    std::shared_ptr<HelperLauncher> launcher_;
+    std::shared_ptr<DockerContextTool> dockerContext_;
+    Workspace* workspace_ = nullptr;
+    std::optional<std::string> bundlePath_;
+    std::optional<std::string> bundleVersion_;
+    std::string homeFolder_;
 };
 
 // The text a message shows for an error: its own sentence, or its plain rendering.

@@ -63,8 +63,29 @@ struct Document {
         return line;
     }
 
+    // An original line's bytes are copied from the caller's text in runs, so one whose line end
+    // changes becomes a line of our own.
+    void setCarriageReturn(std::size_t index, bool carriageReturn) {
+        Line& line = lines[index];
+        if ((line.carriageReturn != 0) == carriageReturn) {
+            return;
+        }
+        if (line.original) {
+            line = keep(std::string(text(index)), carriageReturn);
+        } else {
+            line.carriageReturn = carriageReturn ? 1 : 0;
+        }
+    }
+
+    // Without a final line feed the last line has no line end (or a lone CR): a line added after
+    // it takes that over, and the old last line gets the file's line end. Erasing the last line
+    // hands the ending back, so an add and a remove give back the same bytes.
     void insert(std::size_t index, const std::string& text) {
-        const Line line = keep(text, usesCRLF);
+        Line line = keep(text, usesCRLF);
+        if (index == lines.size() && !trailingNewline && !lines.empty()) {
+            line.carriageReturn = lines.back().carriageReturn;
+            setCarriageReturn(lines.size() - 1, usesCRLF);
+        }
         lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(index), line);
     }
 
@@ -73,6 +94,9 @@ struct Document {
     }
 
     void erase(std::size_t index) {
+        if (index + 1 == lines.size() && index > 0 && !trailingNewline) {
+            setCarriageReturn(index - 1, lines[index].carriageReturn != 0);
+        }
         lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(index));
     }
 
@@ -110,10 +134,32 @@ struct Document {
     }
 };
 
+// A YAML reader also breaks lines at a lone CR and at U+0085, U+2028 and U+2029; the editor
+// splits at LF only, so it would misread the layout of such a file. A CR that ends the file is
+// the last line's line end.
+void refuseForeignLineBreaks(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    for (std::size_t i = 0; i < size; ++i) {
+        const unsigned char c = bytes[i];
+        if (c < 0xC2 && c != '\r') {
+            continue;
+        }
+        const bool foreign = (c == '\r' && i + 1 < size && bytes[i + 1] != '\n') ||
+                             (c == 0xC2 && i + 1 < size && bytes[i + 1] == 0x85) ||
+                             (c == 0xE2 && i + 2 < size && bytes[i + 1] == 0x80 &&
+                              (bytes[i + 2] == 0xA8 || bytes[i + 2] == 0xA9));
+        if (foreign) {
+            throw EditError::malformedDocument("line breaks other than LF and CRLF");
+        }
+    }
+}
+
 Document splitLines(std::string_view text) {
     if (text.size() > maximumDocumentSize) {
         throw EditError::malformedDocument("document too large");
     }
+    refuseForeignLineBreaks(text);
     Document document;
     document.source = text;
     document.lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) +
@@ -140,7 +186,9 @@ Document splitLines(std::string_view text) {
         }
         start = found + 1;
     }
-    document.usesCRLF = !document.lines.empty() && document.lines.front().carriageReturn;
+    // The file's line end is that of its first line; a lone line has none to go by.
+    document.usesCRLF = !document.lines.empty() && document.lines.front().carriageReturn &&
+                        (document.lines.size() > 1 || document.trailingNewline);
     return document;
 }
 
@@ -152,29 +200,30 @@ std::size_t leadingSpaces(std::string_view line) {
     return count;
 }
 
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view trimmedBlanks(std::string_view text) {
+    while (!text.empty() && isBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && isBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
 // Trimmed of tab and Unicode space separators; ASCII-only lines (nearly all of a compose file)
 // take the quick path.
 std::string_view trimmed(std::string_view line, std::string& scratch) {
-    bool ascii = true;
     for (const char c : line) {
         if (static_cast<unsigned char>(c) >= 0x80) {
-            ascii = false;
-            break;
+            scratch = text::trimWhitespace(line);
+            return scratch;
         }
     }
-    if (!ascii) {
-        scratch = text::trimWhitespace(line);
-        return scratch;
-    }
-    std::size_t first = 0;
-    while (first < line.size() && (line[first] == ' ' || line[first] == '\t')) {
-        ++first;
-    }
-    std::size_t last = line.size();
-    while (last > first && (line[last - 1] == ' ' || line[last - 1] == '\t')) {
-        --last;
-    }
-    return line.substr(first, last - first);
+    return trimmedBlanks(line);
 }
 
 bool isSignificant(std::string_view line) {
@@ -183,7 +232,20 @@ bool isSignificant(std::string_view line) {
     return !text.empty() && text.front() != '#';
 }
 
-std::optional<std::string_view> mappingKey(std::string_view line, std::size_t indent) {
+bool isComment(std::string_view line) {
+    std::string scratch;
+    const std::string_view text = trimmed(line, scratch);
+    return !text.empty() && text.front() == '#';
+}
+
+// A block sequence item: "- " and its value, or a lone "-".
+bool isItemLine(std::string_view line) {
+    const std::string_view text = line.substr(leadingSpaces(line));
+    return text.starts_with("- ") || text.starts_with("-\t") || trimmedBlanks(text) == "-";
+}
+
+// The text of a plain key at exactly `indent`, up to the line's first ":".
+std::optional<std::size_t> mappingKeyColon(std::string_view line, std::size_t indent) {
     if (leadingSpaces(line) != indent) {
         return std::nullopt;
     }
@@ -195,41 +257,156 @@ std::optional<std::string_view> mappingKey(std::string_view line, std::size_t in
     if (key.empty() || key.find(' ') != std::string_view::npos || key.front() == '-') {
         return std::nullopt;
     }
-    return key;
+    // "services::" or "web:x" is one plain scalar to a YAML reader, not a key.
+    if (colon + 1 < line.size() && !isBlank(line[colon + 1])) {
+        return std::nullopt;
+    }
+    return colon;
+}
+
+std::optional<std::string_view> mappingKey(std::string_view line, std::size_t indent) {
+    const auto colon = mappingKeyColon(line, indent);
+    if (!colon) {
+        return std::nullopt;
+    }
+    return line.substr(indent, *colon - indent);
 }
 
 std::string spaces(std::size_t count) {
     return std::string(count, ' ');
 }
 
-std::string unquote(std::string_view text) {
-    if (text.size() >= 2 && ((text.front() == '"' && text.back() == '"') ||
-                             (text.front() == '\'' && text.back() == '\''))) {
-        return std::string(text.substr(1, text.size() - 2));
-    }
-    return std::string(text);
+int hexValue(char c) {
+    return text::digitValue(c, 16);
 }
 
-std::string extractItemScalar(std::string_view line) {
-    std::string scratch;
-    std::string_view text = trimmed(line, scratch);
-    if (text == "-") {
-        text = {};
-    } else if (text.starts_with("- ")) {
-        text.remove_prefix(2);
+// A double-quoted scalar on one line, `pos` at its opening quote; on return `pos` is past the
+// closing one. Decodes every YAML escape (a superset of what the writer produces). Nothing when
+// the quote is not closed on the line; an escape YAML does not know is refused.
+std::optional<std::string> readDoubleQuoted(std::string_view text, std::size_t& pos) {
+    std::string out;
+    std::size_t i = pos + 1;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '"') {
+            pos = i + 1;
+            return out;
+        }
+        if (c != '\\') {
+            out.push_back(c);
+            ++i;
+            continue;
+        }
+        if (i + 1 >= text.size()) {
+            return std::nullopt;
+        }
+        const char e = text[i + 1];
+        i += 2;
+        std::size_t digits = 0;
+        switch (e) {
+        case '0':
+            out.push_back('\0');
+            break;
+        case 'a':
+            out.push_back('\a');
+            break;
+        case 'b':
+            out.push_back('\b');
+            break;
+        case 't':
+        case '\t':
+            out.push_back('\t');
+            break;
+        case 'n':
+            out.push_back('\n');
+            break;
+        case 'v':
+            out.push_back('\v');
+            break;
+        case 'f':
+            out.push_back('\f');
+            break;
+        case 'r':
+            out.push_back('\r');
+            break;
+        case 'e':
+            out.push_back('\x1B');
+            break;
+        case ' ':
+            out.push_back(' ');
+            break;
+        case '"':
+            out.push_back('"');
+            break;
+        case '/':
+            out.push_back('/');
+            break;
+        case '\\':
+            out.push_back('\\');
+            break;
+        case 'N':
+            text::appendUtf8(out, 0x85);
+            break;
+        case '_':
+            text::appendUtf8(out, 0xA0);
+            break;
+        case 'L':
+            text::appendUtf8(out, 0x2028);
+            break;
+        case 'P':
+            text::appendUtf8(out, 0x2029);
+            break;
+        case 'x':
+            digits = 2;
+            break;
+        case 'u':
+            digits = 4;
+            break;
+        case 'U':
+            digits = 8;
+            break;
+        default:
+            throw EditError::malformedDocument(std::string("unknown escape \\") + e);
+        }
+        if (digits == 0) {
+            continue;
+        }
+        char32_t scalar = 0;
+        for (std::size_t d = 0; d < digits; ++d) {
+            const int value = i + d < text.size() ? hexValue(text[i + d]) : -1;
+            if (value < 0) {
+                throw EditError::malformedDocument("unknown escape \\" + std::string(1, e));
+            }
+            scalar = scalar * 16 + static_cast<char32_t>(value);
+        }
+        i += digits;
+        if (scalar > 0x10FFFF || (scalar >= 0xD800 && scalar <= 0xDFFF)) {
+            throw EditError::malformedDocument("escape outside Unicode");
+        }
+        text::appendUtf8(out, scalar);
     }
-    std::string inner;
-    std::string innerCopy(text);
-    return unquote(trimmed(innerCopy, inner));
+    return std::nullopt;
 }
 
-bool isWhitespaceText(std::string_view text) {
-    for (std::size_t offset = 0; offset < text.size();) {
-        if (!text::isWhitespaceOrNewline(text::nextScalar(text, offset))) {
-            return false;
+// A single-quoted scalar on one line ('' stands for one quote); as readDoubleQuoted.
+std::optional<std::string> readSingleQuoted(std::string_view text, std::size_t& pos) {
+    std::string out;
+    for (std::size_t i = pos + 1; i < text.size(); ++i) {
+        if (text[i] != '\'') {
+            out.push_back(text[i]);
+        } else if (i + 1 < text.size() && text[i + 1] == '\'') {
+            out.push_back('\'');
+            ++i;
+        } else {
+            pos = i + 1;
+            return out;
         }
     }
-    return true;
+    return std::nullopt;
+}
+
+std::optional<std::string> readQuoted(std::string_view text, std::size_t& pos) {
+    return text[pos] == '"' ? readDoubleQuoted(text, pos) : readSingleQuoted(text, pos);
 }
 
 // "^[A-Za-z_][A-Za-z0-9_]*:(\s|$)": a scalar that reads as a mapping entry.
@@ -255,7 +432,272 @@ bool looksLikeLongSyntax(std::string_view scalar) {
     return text::isWhitespaceOrNewline(text::nextScalar(scalar, i));
 }
 
-// Backslashes, double quotes and control characters escaped for a YAML double-quoted scalar.
+// A plain scalar holding ": " or ending in ":" is a mapping to a YAML reader.
+bool readsAsMapping(std::string_view plain) {
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        if (plain[i] == ':' && (i + 1 == plain.size() || isBlank(plain[i + 1]))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The position of a comment ("#" after a blank) in plain text, or the text's size.
+std::size_t commentStart(std::string_view text) {
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        if (text[i] == '#' && isBlank(text[i - 1])) {
+            return i;
+        }
+    }
+    return text.size();
+}
+
+// What stands after a closing quote: nothing or a comment is fine; a colon makes the quoted
+// text a key (the item is a mapping); anything else is not YAML the editor can read.
+enum class AfterQuote { end, key };
+AfterQuote afterQuote(std::string_view text, std::size_t pos, bool allowComment,
+                      const std::string& key) {
+    const std::size_t start = pos;
+    while (pos < text.size() && isBlank(text[pos])) {
+        ++pos;
+    }
+    if (pos == text.size() || (allowComment && text[pos] == '#' && pos > start)) {
+        return AfterQuote::end;
+    }
+    if (text[pos] == ':' && (pos + 1 == text.size() || isBlank(text[pos + 1]))) {
+        return AfterQuote::key;
+    }
+    throw EditError::malformedDocument(key + " entry '" + std::string(text) + "' cannot be read");
+}
+
+// One item's value as a YAML reader sees it. `text` is absent for what is not a plain or quoted
+// string (null, mappings, nested collections, anchors, aliases, tags): such an item is never the
+// same entry as any other and stays as it is.
+struct ItemValue {
+    std::optional<std::string> text;
+};
+
+bool startsOtherNode(std::string_view text) {
+    const char c = text.front();
+    if (c == '[' || c == '{' || c == '&' || c == '*' || c == '!' || c == '|' || c == '>' ||
+        c == '%' || c == '@' || c == '`') {
+        return true;
+    }
+    return (c == '-' || c == '?') && (text.size() == 1 || isBlank(text[1]));
+}
+
+// Whether the brackets of a flow collection close on this text, quotes skipped.
+bool flowClosesOnLine(std::string_view text) {
+    int depth = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"' || c == '\'') {
+            if (!readQuoted(text, i)) {
+                return false;
+            }
+            --i;
+        } else if (c == '[' || c == '{') {
+            ++depth;
+        } else if (c == ']' || c == '}') {
+            if (--depth == 0) {
+                return true;
+            }
+        } else if (c == '#' && i > 0 && isBlank(text[i - 1])) {
+            return false;
+        }
+    }
+    return false;
+}
+
+// A block item's value: `text` is what follows "- ", blanks trimmed, a comment may follow.
+ItemValue readBlockItem(std::string_view text, const std::string& key) {
+    text = trimmedBlanks(text);
+    if (text.empty() || text.front() == '#') {
+        return {};
+    }
+    if (text.front() == '"' || text.front() == '\'') {
+        std::size_t pos = 0;
+        auto value = readQuoted(text, pos);
+        if (!value) {
+            throw EditError::malformedDocument(key + " entry '" + std::string(text) +
+                                               "' spans several lines");
+        }
+        if (afterQuote(text, pos, true, key) == AfterQuote::key) {
+            return {};
+        }
+        return {std::move(value)};
+    }
+    if (startsOtherNode(text)) {
+        if ((text.front() == '[' || text.front() == '{') && !flowClosesOnLine(text)) {
+            throw EditError::malformedDocument(key + " entry '" + std::string(text) +
+                                               "' spans several lines");
+        }
+        return {};
+    }
+    const std::string_view plain = trimmedBlanks(text.substr(0, commentStart(text)));
+    if (readsAsMapping(plain)) {
+        if (looksLikeLongSyntax(plain)) {
+            throw EditError::malformedDocument(key + " entry '" + std::string(plain) +
+                                               "' uses long syntax");
+        }
+        return {};
+    }
+    return {std::string(plain)};
+}
+
+// One item of a flow sequence, already cut at its commas and trimmed.
+ItemValue readFlowItem(std::string_view text, const std::string& key) {
+    if (text.front() == '"' || text.front() == '\'') {
+        std::size_t pos = 0;
+        auto value = readQuoted(text, pos);
+        if (!value) {
+            throw EditError::malformedDocument(key + " entry '" + std::string(text) +
+                                               "' cannot be read");
+        }
+        if (afterQuote(text, pos, false, key) == AfterQuote::key) {
+            return {};
+        }
+        return {std::move(value)};
+    }
+    if (startsOtherNode(text) || readsAsMapping(text)) {
+        return {};
+    }
+    return {std::string(text)};
+}
+
+// Quoted text and flow collections may go on over several lines, and a YAML reader takes what
+// looks like keys on those lines as text. The editor reads lines as structure, so it accepts
+// such a construct only when its further lines are indented deeper than the line it opens on.
+void refuseHiddenStructure(const Document& document) {
+    char quote = 0;
+    int depth = 0;
+    std::size_t openIndent = 0;
+    for (std::size_t i = 0; i < document.size(); ++i) {
+        const std::string_view line = document.text(i);
+        std::size_t pos = leadingSpaces(line);
+        bool valueStart = true;
+        if (quote != 0 || depth > 0) {
+            // A closing bracket on a line of its own is a common layout and no key.
+            const std::string_view rest = trimmedBlanks(line);
+            const bool closes = quote == 0 && !rest.empty() && (rest[0] == ']' || rest[0] == '}');
+            if (!rest.empty() && pos <= openIndent && !closes) {
+                throw EditError::malformedDocument(
+                    "a quoted text or flow list goes on at the indent of its key");
+            }
+            valueStart = quote == 0;
+        } else {
+            // Most lines open nothing: the quick path keeps large files fast.
+            if (line.find_first_of("\"'[{") == std::string_view::npos) {
+                continue;
+            }
+            openIndent = pos;
+        }
+        for (; pos < line.size(); ++pos) {
+            const char c = line[pos];
+            if (quote != 0) {
+                if (quote == '"' && c == '\\') {
+                    ++pos;
+                } else if (c == quote) {
+                    if (quote == '\'' && pos + 1 < line.size() && line[pos + 1] == '\'') {
+                        ++pos;
+                    } else {
+                        quote = 0;
+                        valueStart = false;
+                    }
+                }
+                continue;
+            }
+            if (isBlank(c)) {
+                continue;
+            }
+            const bool blankAfter = pos + 1 == line.size() || isBlank(line[pos + 1]);
+            if (c == '#' && (pos == 0 || isBlank(line[pos - 1]))) {
+                break;
+            }
+            if (valueStart && (c == '"' || c == '\'')) {
+                quote = c;
+            } else if (valueStart && (c == '&' || c == '!')) {
+                while (pos + 1 < line.size() && !isBlank(line[pos + 1])) {
+                    ++pos;
+                }
+            } else if (valueStart && depth == 0 && (c == '-' || c == '?') && blankAfter) {
+            } else if ((c == '[' || c == '{') && (valueStart || depth > 0)) {
+                ++depth;
+                valueStart = true;
+            } else if (depth > 0 && (c == ']' || c == '}')) {
+                --depth;
+                valueStart = false;
+            } else if (depth > 0 && c == ',') {
+                valueStart = true;
+            } else if (c == ':' && (blankAfter || depth > 0)) {
+                valueStart = true;
+            } else {
+                valueStart = false;
+            }
+        }
+    }
+}
+
+// What follows the colon of a service's key: nothing, a comment or an anchor. Anything else
+// (an inline mapping, a tag, an alias, a scalar) is a value the editor cannot add lines to.
+void requireBlockValue(std::string_view rest, const std::string& what) {
+    std::string_view text = trimmedBlanks(rest);
+    if (text.starts_with('&')) {
+        std::size_t end = 1;
+        while (end < text.size() && !isBlank(text[end])) {
+            ++end;
+        }
+        text = trimmedBlanks(text.substr(end));
+        if (!text.empty() && text.front() != '#') {
+            throw EditError::malformedDocument(what + " is not written as a block");
+        }
+        return;
+    }
+    if (text.empty() || (text.front() == '#' && text.size() < rest.size())) {
+        return;
+    }
+    throw EditError::malformedDocument(what + " is not written as a block");
+}
+
+// A key spelled in a way the editor does not read ('ports', "ports", ports with a blank before
+// its colon) but a YAML reader does: editing beside it would miss it or write it twice.
+bool isOtherSpellingOfKey(std::string_view line, std::size_t indent, std::string_view wanted) {
+    if (leadingSpaces(line) != indent || indent >= line.size()) {
+        return false;
+    }
+    const std::string_view text = line.substr(indent);
+    std::size_t pos = 0;
+    std::string name;
+    if (text.front() == '"' || text.front() == '\'') {
+        std::optional<std::string> value;
+        try {
+            value = readQuoted(text, pos);
+        } catch (const EditError&) {
+            return false;
+        }
+        if (!value) {
+            return false;
+        }
+        name = std::move(*value);
+    } else {
+        if (!text.starts_with(wanted)) {
+            return false;
+        }
+        pos = wanted.size();
+        if (pos >= text.size() || !isBlank(text[pos])) {
+            return false;
+        }
+        name = std::string(wanted);
+    }
+    while (pos < text.size() && isBlank(text[pos])) {
+        ++pos;
+    }
+    return name == wanted && pos < text.size() && text[pos] == ':' &&
+           (pos + 1 == text.size() || isBlank(text[pos + 1]));
+}
+
+// Backslashes, double quotes and every character YAML does not print as itself (controls, the
+// line separators, non-characters) escaped for a YAML double-quoted scalar.
 std::string doubleQuoted(std::string_view raw) {
     static constexpr char digits[] = "0123456789ABCDEF";
     std::string out = "\"";
@@ -276,8 +718,9 @@ std::string doubleQuoted(std::string_view raw) {
             out += "\\x";
             out.push_back(digits[(scalar >> 4) & 0x0F]);
             out.push_back(digits[scalar & 0x0F]);
-        } else if (scalar == 0x85 || scalar == 0x2028 || scalar == 0x2029) {
-            // Line breaks to a YAML reader.
+        } else if ((scalar >= 0x80 && scalar <= 0xA0) || scalar == 0x2028 || scalar == 0x2029 ||
+                   scalar == 0xFEFF || scalar == 0xFFFE || scalar == 0xFFFF) {
+            // Line breaks, controls and a byte-order mark to a YAML reader.
             out += "\\u";
             for (int shift = 12; shift >= 0; shift -= 4) {
                 out.push_back(digits[(scalar >> shift) & 0x0F]);
@@ -328,109 +771,223 @@ struct VolumeKind {
     }
 };
 
+template <typename Kind>
+bool isSameEntry(const ItemValue& value, const typename Kind::Entry& entry) {
+    if (!value.text) {
+        return false;
+    }
+    const auto parsed = Kind::parse(*value.text);
+    return parsed && Kind::same(*parsed, entry);
+}
+
+// The item text for an entry, refused when the editor's own reading of it would not give the
+// same entry back: written twice it would then be added twice, and never be found to remove.
+template <typename Kind> std::string checkedItemText(const typename Kind::Entry& entry) {
+    if (!text::isValidUtf8(entry.raw)) {
+        throw EditError::malformedDocument(std::string(Kind::key) + " entry is not UTF-8 text");
+    }
+    std::string item = Kind::itemText(entry);
+    if (!isSameEntry<Kind>(readBlockItem(item, Kind::key), entry)) {
+        throw EditError::malformedDocument(std::string(Kind::key) + " entry '" + entry.raw +
+                                           "' cannot be written so that it reads back");
+    }
+    return item;
+}
+
+// A one-line flow sequence: the offsets of its brackets and of each item's text in the line,
+// and whether a comma follows the last item.
 struct FlowSequence {
-    std::string_view head;
-    std::vector<std::string> items;
-    std::string_view tail;
+    std::size_t open = 0;
+    std::size_t close = 0;
+    struct Span {
+        std::size_t begin;
+        std::size_t end;
+    };
+    std::vector<Span> items;
+    std::optional<std::size_t> trailingComma;
 };
 
-std::optional<FlowSequence> parseFlow(std::string_view line) {
-    const std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos) {
-        return std::nullopt;
-    }
-    const std::size_t open = line.find('[', colon + 1);
-    if (open == std::string_view::npos ||
-        !isWhitespaceText(line.substr(colon + 1, open - colon - 1))) {
-        return std::nullopt;
-    }
-    const std::size_t close = line.find(']', open + 1);
-    if (close == std::string_view::npos) {
-        return std::nullopt;
-    }
-    FlowSequence flow{line.substr(0, open + 1), {}, line.substr(close)};
-    for (const std::string& piece : text::split(line.substr(open + 1, close - open - 1), ",")) {
-        std::string item = text::trimWhitespace(piece);
-        if (!item.empty()) {
-            flow.items.push_back(std::move(item));
+// The flow sequence starting at `open` ("[" on the key line). Items are cut only at commas
+// outside quotes and nested brackets. What cannot be cut safely is refused: a sequence that does
+// not close on its line, an empty item, a Unicode space outside quotes, text after the "]".
+FlowSequence parseFlow(std::string_view line, std::size_t open, const std::string& key) {
+    const auto unreadable = [&](const std::string& why) {
+        return EditError::malformedDocument(key + " sequence " + why);
+    };
+    const auto spansLines = [&] {
+        return EditError::malformedDocument(key + " sequence contains a nested mapping");
+    };
+    FlowSequence flow;
+    flow.open = open;
+    std::vector<FlowSequence::Span> pieces;
+    std::size_t pieceStart = open + 1;
+    int depth = 0;
+    std::size_t i = open + 1;
+    for (;;) {
+        if (i >= line.size()) {
+            throw spansLines();
         }
+        const char c = line[i];
+        if (c == '"' || c == '\'') {
+            if (!readQuoted(line, i)) {
+                throw spansLines();
+            }
+            continue;
+        }
+        if (c == '[' || c == '{') {
+            ++depth;
+        } else if (c == ']' || c == '}') {
+            if (depth == 0) {
+                if (c == '}') {
+                    throw unreadable("has an unmatched }");
+                }
+                break;
+            }
+            --depth;
+        } else if (c == ',' && depth == 0) {
+            pieces.push_back({pieceStart, i});
+            pieceStart = i + 1;
+        } else if (c == '#' && isBlank(line[i - 1])) {
+            throw spansLines();
+        } else if (static_cast<unsigned char>(c) >= 0x80) {
+            std::size_t next = i;
+            if (text::isWhitespaceOrNewline(text::nextScalar(line, next))) {
+                throw unreadable("holds a Unicode space");
+            }
+            i = next;
+            continue;
+        }
+        ++i;
+    }
+    flow.close = i;
+    pieces.push_back({pieceStart, i});
+    const std::string_view after = line.substr(flow.close + 1);
+    const std::string_view afterTrimmed = trimmedBlanks(after);
+    if (!afterTrimmed.empty() && !(afterTrimmed.front() == '#' && isBlank(after.front()))) {
+        throw unreadable("is followed by other text");
+    }
+    for (std::size_t p = 0; p < pieces.size(); ++p) {
+        std::size_t begin = pieces[p].begin;
+        std::size_t end = pieces[p].end;
+        while (begin < end && isBlank(line[begin])) {
+            ++begin;
+        }
+        while (end > begin && isBlank(line[end - 1])) {
+            --end;
+        }
+        if (begin == end) {
+            if (p + 1 == pieces.size() && (p > 0 || pieces.size() == 1)) {
+                if (p > 0) {
+                    flow.trailingComma = pieces[p].begin - 1;
+                }
+                continue;
+            }
+            throw unreadable("has an empty item");
+        }
+        flow.items.push_back({begin, end});
     }
     return flow;
 }
 
+template <typename Kind>
+std::string editFlow(const FlowSequence& flow, const typename Kind::Entry& entry, Mode mode,
+                     std::size_t keyLine, Document& document, std::string_view original) {
+    const std::string key = Kind::key;
+    const std::string line(document.text(keyLine));
+    std::optional<std::size_t> match;
+    for (std::size_t i = 0; i < flow.items.size(); ++i) {
+        const auto& span = flow.items[i];
+        const auto value =
+            readFlowItem(std::string_view(line).substr(span.begin, span.end - span.begin), key);
+        if (!match && isSameEntry<Kind>(value, entry)) {
+            match = i;
+        }
+    }
+    // Every edit keeps the user's spacing: an item goes in or out with its own separator, so
+    // a remove after an add gives back the line it started from.
+    std::string edited;
+    if (mode == Mode::adding) {
+        if (match) {
+            return std::string(original);
+        }
+        const std::string item = checkedItemText<Kind>(entry);
+        if (flow.items.empty()) {
+            edited = line.substr(0, flow.open + 1) + item + line.substr(flow.open + 1);
+        } else {
+            const std::size_t at = flow.items.back().end;
+            edited = line.substr(0, at) + ", " + item + line.substr(at);
+        }
+    } else {
+        if (!match) {
+            throw EditError::entryNotFound(entry.raw);
+        }
+        const std::size_t k = *match;
+        std::size_t cutBegin = 0;
+        std::size_t cutEnd = 0;
+        if (k > 0) {
+            cutBegin = flow.items[k - 1].end;
+            cutEnd = flow.items[k].end;
+        } else if (flow.items.size() > 1) {
+            cutBegin = flow.items[0].begin;
+            cutEnd = flow.items[1].begin;
+        } else {
+            cutBegin = flow.items[0].begin;
+            cutEnd = flow.trailingComma ? *flow.trailingComma + 1 : flow.items[0].end;
+        }
+        edited = line.substr(0, cutBegin) + line.substr(cutEnd);
+    }
+    document.replace(keyLine, edited);
+    return document.joined();
+}
+
 struct BlockItem {
     std::size_t index;
-    std::size_t indent;
-    std::string scalar;
+    ItemValue value;
 };
 
+// The items of a block sequence: lines starting with "- ", all at one indent, either deeper
+// than the key or, in the compact layout formatters write, at the key's own indent. Any other
+// line within the sequence is refused, as is an item that continues on the next line.
 std::vector<BlockItem> collectBlockItems(const std::string& key, std::size_t keyLine,
                                          std::size_t keyIndent, std::size_t blockEnd,
                                          const Document& document) {
     std::vector<BlockItem> items;
-    std::string scratch;
+    std::optional<std::size_t> itemIndent;
     for (std::size_t i = keyLine + 1; i < blockEnd; ++i) {
         const std::string_view line = document.text(i);
         if (!isSignificant(line)) {
             continue;
         }
         const std::size_t indent = leadingSpaces(line);
-        if (indent <= keyIndent) {
-            break;
-        }
-        const std::string_view text = trimmed(line, scratch);
-        if (!(text.starts_with("- ") || text == "-")) {
+        const bool item = isItemLine(line);
+        if (!itemIndent) {
+            if (indent < keyIndent || (indent == keyIndent && !item)) {
+                break;
+            }
+            if (!item) {
+                throw EditError::malformedDocument(key + " sequence contains a nested mapping");
+            }
+            itemIndent = indent;
+        } else if (indent < *itemIndent || (indent == *itemIndent && !item)) {
+            if (indent <= keyIndent && !(indent == keyIndent && item)) {
+                break;
+            }
+            throw EditError::malformedDocument(key + " sequence is not one item a line");
+        } else if (indent > *itemIndent) {
+            if (item) {
+                throw EditError::malformedDocument(key + " sequence is not one item a line");
+            }
             throw EditError::malformedDocument(key + " sequence contains a nested mapping");
         }
-        std::string scalar = extractItemScalar(line);
-        if (looksLikeLongSyntax(scalar)) {
-            throw EditError::malformedDocument(key + " entry '" + scalar + "' uses long syntax");
-        }
-        items.push_back(BlockItem{i, indent, std::move(scalar)});
+        const std::size_t dash = line.find('-');
+        items.push_back(BlockItem{i, readBlockItem(line.substr(dash + 1), key)});
     }
     return items;
 }
 
-std::string joinItems(const std::vector<std::string>& items) {
-    std::string out;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) {
-            out += ", ";
-        }
-        out += items[i];
-    }
-    return out;
-}
-
-template <typename Kind>
-std::string editFlow(FlowSequence flow, const typename Kind::Entry& entry, Mode mode,
-                     std::size_t keyLine, Document& document, std::string_view original) {
-    std::optional<std::size_t> match;
-    for (std::size_t i = 0; i < flow.items.size(); ++i) {
-        const auto parsed = Kind::parse(unquote(flow.items[i]));
-        if (parsed && Kind::same(*parsed, entry)) {
-            match = i;
-            break;
-        }
-    }
-    if (mode == Mode::adding) {
-        if (match) {
-            return std::string(original);
-        }
-        flow.items.push_back(Kind::itemText(entry));
-    } else {
-        if (!match) {
-            throw EditError::entryNotFound(entry.raw);
-        }
-        flow.items.erase(flow.items.begin() + static_cast<std::ptrdiff_t>(*match));
-        if (flow.items.empty()) {
-            document.erase(keyLine);
-            return document.joined();
-        }
-    }
-    document.replace(keyLine,
-                     std::string(flow.head) + joinItems(flow.items) + std::string(flow.tail));
-    return document.joined();
+// A comment line indented under the key: part of the key's (empty) value.
+bool isCommentUnder(std::string_view line, std::size_t keyIndent) {
+    return isComment(line) && leadingSpaces(line) > keyIndent;
 }
 
 template <typename Kind>
@@ -441,8 +998,7 @@ std::string editBlock(const typename Kind::Entry& entry, Mode mode, Document& do
         collectBlockItems(Kind::key, keyLine, keyIndent, blockEnd, document);
     const BlockItem* match = nullptr;
     for (const BlockItem& item : items) {
-        const auto parsed = Kind::parse(item.scalar);
-        if (parsed && Kind::same(*parsed, entry)) {
+        if (isSameEntry<Kind>(item.value, entry)) {
             match = &item;
             break;
         }
@@ -451,16 +1007,31 @@ std::string editBlock(const typename Kind::Entry& entry, Mode mode, Document& do
         if (match) {
             return std::string(original);
         }
-        const std::size_t indent = items.empty() ? itemIndent : items.front().indent;
-        const std::size_t after = items.empty() ? keyLine : items.back().index;
-        document.insert(after + 1, spaces(indent) + "- " + Kind::itemText(entry));
+        const std::string text = checkedItemText<Kind>(entry);
+        std::size_t indent = itemIndent;
+        std::size_t after = keyLine;
+        if (!items.empty()) {
+            indent = leadingSpaces(document.text(items.front().index));
+            after = items.back().index;
+        } else {
+            // A key with no items keeps the comments under it above the new item, so that
+            // removing the item again leaves the key as it was.
+            while (after + 1 < blockEnd && isCommentUnder(document.text(after + 1), keyIndent)) {
+                ++after;
+            }
+        }
+        document.insert(after + 1, spaces(indent) + "- " + text);
         return document.joined();
     }
     if (!match) {
         throw EditError::entryNotFound(entry.raw);
     }
+    bool commentUnderKey = false;
+    for (std::size_t i = keyLine + 1; i < match->index; ++i) {
+        commentUnderKey = commentUnderKey || isCommentUnder(document.text(i), keyIndent);
+    }
     document.erase(match->index);
-    if (items.size() == 1) {
+    if (items.size() == 1 && !commentUnderKey) {
         document.erase(keyLine);
     }
     return document.joined();
@@ -471,6 +1042,7 @@ std::string perform(const typename Kind::Entry& entry, const std::string& servic
                     std::string_view text, Mode mode) {
     const std::string key = Kind::key;
     Document document = splitLines(text);
+    refuseHiddenStructure(document);
 
     std::optional<std::size_t> servicesLine;
     for (std::size_t i = 0; i < document.size(); ++i) {
@@ -510,10 +1082,18 @@ std::string perform(const typename Kind::Entry& entry, const std::string& servic
                 serviceLine = i;
                 break;
             }
+            if (isOtherSpellingOfKey(line, S, service)) {
+                throw EditError::malformedDocument("service " + service +
+                                                   " is written with a quoted or spaced key");
+            }
         }
     }
     if (!serviceLine) {
         throw EditError::serviceNotFound(service);
+    }
+    {
+        const std::string_view line = document.text(*serviceLine);
+        requireBlockValue(line.substr(*mappingKeyColon(line, S) + 1), "service " + service);
     }
     std::size_t blockEnd = document.size();
     std::optional<std::size_t> firstSignificant;
@@ -532,32 +1112,58 @@ std::string perform(const typename Kind::Entry& entry, const std::string& servic
         }
         lastSignificant = i;
     }
+    // The service's value must be a mapping: a sequence (deeper, or compact at the service's
+    // own indent) or a scalar cannot take a key.
+    const auto isMappingEntry = [](std::string_view line) {
+        const std::string_view text = trimmedBlanks(line);
+        return !isItemLine(line) &&
+               readsAsMapping(trimmedBlanks(text.substr(0, commentStart(text))));
+    };
+    if ((firstSignificant && !isMappingEntry(document.text(*firstSignificant))) ||
+        (blockEnd < document.size() && leadingSpaces(document.text(blockEnd)) == S &&
+         isItemLine(document.text(blockEnd)))) {
+        throw EditError::malformedDocument("service " + service + " is not a mapping");
+    }
 
     if (blockEnd == *serviceLine + 1) {
         if (mode == Mode::removing) {
             throw EditError::entryNotFound(entry.raw);
         }
+        const std::string item = checkedItemText<Kind>(entry);
         document.insert(*serviceLine + 1, spaces(2 * S) + key + ":");
-        document.insert(*serviceLine + 2, spaces(3 * S) + "- " + Kind::itemText(entry));
+        document.insert(*serviceLine + 2, spaces(3 * S) + "- " + item);
         return document.joined();
     }
 
     const std::size_t C =
         firstSignificant ? leadingSpaces(document.text(*firstSignificant)) : 2 * S;
     for (std::size_t i = *serviceLine + 1; i < blockEnd; ++i) {
-        if (const auto found = mappingKey(document.text(i), C); found && *found == key) {
-            if (auto flow = parseFlow(document.text(i))) {
-                return editFlow<Kind>(std::move(*flow), entry, mode, i, document, text);
+        const std::string_view line = document.text(i);
+        if (const auto colon = mappingKeyColon(line, C);
+            colon && line.substr(C, *colon - C) == key) {
+            const std::string_view rest = line.substr(*colon + 1);
+            const std::string_view value = trimmedBlanks(rest);
+            if (value.starts_with('[')) {
+                const std::size_t open = line.find('[', *colon + 1);
+                const FlowSequence flow = parseFlow(line, open, key);
+                return editFlow<Kind>(flow, entry, mode, i, document, text);
+            }
+            if (!value.empty() && !(value.front() == '#' && isBlank(rest.front()))) {
+                throw EditError::malformedDocument(key + " has a value on its own line");
             }
             return editBlock<Kind>(entry, mode, document, i, C, C + S, blockEnd, text);
+        }
+        if (isOtherSpellingOfKey(line, C, key)) {
+            throw EditError::malformedDocument(key + " is written with a quoted or spaced key");
         }
     }
     if (mode == Mode::removing) {
         throw EditError::entryNotFound(entry.raw);
     }
+    const std::string item = checkedItemText<Kind>(entry);
     const std::size_t after = lastSignificant.value_or(*serviceLine);
     document.insert(after + 1, spaces(C) + key + ":");
-    document.insert(after + 2, spaces(C + S) + "- " + Kind::itemText(entry));
+    document.insert(after + 2, spaces(C + S) + "- " + item);
     return document.joined();
 }
 

@@ -33,13 +33,23 @@ std::optional<ComposePortMapping> ComposePortDraft::mapping() const {
         if (!hostPort) {
             return std::nullopt;
         }
+        // "[::1]" and "::1" are the same address; the brackets belong to the written form.
+        if (address.size() >= 2 && address.front() == '[' && address.back() == ']') {
+            address = address.substr(1, address.size() - 2);
+        }
         hostIP = std::move(address);
     }
     std::optional<std::string> protocol;
     if (text::lowercased(transport) == "udp") {
         protocol = "udp";
     }
-    return ComposePortMapping(std::move(hostIP), hostPort, *containerPort, std::move(protocol));
+    ComposePortMapping mapping(std::move(hostIP), hostPort, *containerPort, std::move(protocol));
+    // An entry whose text reads back as another one (an address holding "/" or "]") could be
+    // written but never found again: no entry.
+    if (ComposePortMapping::parse(mapping.raw) != mapping) {
+        return std::nullopt;
+    }
+    return mapping;
 }
 
 } // namespace tidewell

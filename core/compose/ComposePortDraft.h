@@ -14,7 +14,8 @@ struct ComposePortDraft {
     std::string bindAddress; // host address; may be empty, needs a host port
     std::string transport;   // "udp" (any case) gives /udp; anything else the default, TCP
 
-    // The entry the draft describes: ports must lie in 1...65535; nothing when it is invalid.
+    // The entry the draft describes: ports must lie in 1...65535, and its text must read back as
+    // the same entry (an IPv6 address may be typed with or without brackets); nothing otherwise.
     std::optional<ComposePortMapping> mapping() const;
     bool isValid() const { return mapping().has_value(); }
 

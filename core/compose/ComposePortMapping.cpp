@@ -15,7 +15,12 @@ ComposePortMapping::ComposePortMapping(std::optional<std::string> hostIP,
     : hostIP(std::move(hostIP)), hostPort(hostPort), containerPort(containerPort),
       transport(std::move(transport)) {
     if (this->hostIP) {
-        raw += *this->hostIP + ":";
+        // An IPv6 address is written in brackets, the form Compose reads.
+        if (this->hostIP->find(':') != std::string::npos && !this->hostIP->starts_with('[')) {
+            raw += "[" + *this->hostIP + "]:";
+        } else {
+            raw += *this->hostIP + ":";
+        }
     }
     if (this->hostPort) {
         raw += std::to_string(*this->hostPort) + ":";
@@ -58,7 +63,21 @@ std::optional<ComposePortMapping> ComposePortMapping::parse(std::string_view tex
             protocol = std::string(after);
         }
     }
-    const std::vector<std::string> pieces = text::split(portPart, ":");
+    // "[address]:host:container": the bracketed address is the first piece, colons and all.
+    std::vector<std::string> pieces;
+    if (portPart.starts_with('[')) {
+        const std::size_t close = portPart.find(']');
+        if (close == std::string_view::npos || portPart.substr(close + 1, 1) != ":") {
+            return std::nullopt;
+        }
+        pieces = text::split(portPart.substr(close + 2), ":");
+        if (pieces.size() != 2) {
+            return std::nullopt;
+        }
+        pieces.insert(pieces.begin(), std::string(portPart.substr(1, close - 1)));
+    } else {
+        pieces = text::split(portPart, ":");
+    }
     auto ranged = [&](std::optional<std::string> ip,
                       const std::string& container) -> std::optional<ComposePortMapping> {
         const auto port = firstPort(container);

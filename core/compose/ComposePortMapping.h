@@ -22,9 +22,10 @@ struct ComposePortMapping {
 
     const std::string& id() const { return raw; }
 
-    // One short-syntax item ("8080:80", "127.0.0.1:8080:80/udp", "8000-8010:80"...); a range
-    // keeps only its first container port and no host port. Nothing for text it cannot read,
-    // an IPv6 host address included.
+    // One short-syntax item ("8080:80", "127.0.0.1:8080:80/udp", "[::1]:8080:80",
+    // "8000-8010:80"...); a range keeps only its first container port and no host port. An IPv6
+    // host address is read only in brackets (and `raw` writes it so). Nothing for text it cannot
+    // read.
     static std::optional<ComposePortMapping> parse(std::string_view text);
 
     // The decimal integer of the whole text: an optional "+" or "-", then digits only, within

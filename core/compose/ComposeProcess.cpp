@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -52,6 +53,14 @@ void drain(std::vector<std::pair<int, std::string*>> streams) {
 
 } // namespace
 
+std::optional<std::string> ComposeProcess::WaitError::description() const {
+    return "Could not learn how " + executablePath_ + " ended: " + std::strerror(number_);
+}
+
+std::string ComposeProcess::WaitError::rendering() const {
+    return "waitFailed(" + executablePath_ + ", " + std::to_string(number_) + ")";
+}
+
 ComposeProcess::Output ComposeProcess::run(const std::string& executablePath,
                                            const std::vector<std::string>& arguments,
                                            const std::map<std::string, std::string>& environment,
@@ -92,7 +101,13 @@ ComposeProcess::Output ComposeProcess::run(const std::string& executablePath,
     drain(std::move(streams));
 
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    for (;;) {
+        if (::waitpid(pid, &status, 0) == pid) {
+            break;
+        }
+        if (errno != EINTR) {
+            throw WaitError(executablePath, errno);
+        }
     }
     Output result;
     result.status = WIFEXITED(status)     ? WEXITSTATUS(status)

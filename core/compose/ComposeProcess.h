@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/support/Error.h"
+
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,8 +23,29 @@ struct ComposeProcess {
         std::string errorOutput; // standard error when kept separate; empty otherwise
     };
 
-    // Throws ProcessLaunchError when the child cannot be started. Both texts are decoded as
-    // UTF-8, ill-formed sequences replaced with U+FFFD.
+    // The child ran, but how it ended could not be learned: waiting for it failed (it was reaped
+    // elsewhere, or SIGCHLD is ignored so the system reaped it). Its status is unknown, so the
+    // run has failed; it must never read as an exit with status 0.
+    class WaitError : public Error {
+    public:
+        WaitError(std::string executablePath, int number)
+            : executablePath_(std::move(executablePath)), number_(number) {}
+        const std::string& executablePath() const { return executablePath_; }
+        int number() const { return number_; }
+        std::optional<std::string> description() const override;
+        std::string rendering() const override;
+        bool operator==(const WaitError& other) const {
+            return executablePath_ == other.executablePath_ && number_ == other.number_;
+        }
+
+    private:
+        std::string executablePath_;
+        int number_;
+    };
+
+    // Throws ProcessLaunchError when the child cannot be started and WaitError when its end
+    // cannot be learned. Both texts are decoded as UTF-8, ill-formed sequences replaced with
+    // U+FFFD.
     static Output run(const std::string& executablePath, const std::vector<std::string>& arguments,
                       const std::map<std::string, std::string>& environment,
                       bool combineStandardError);

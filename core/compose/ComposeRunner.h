@@ -18,8 +18,9 @@ namespace tidewell {
 // Every command is: compose --project-name NAME (--file PATH)... --project-directory FOLDER
 // VERB EXTRA..., run with this process's environment and DOCKER_HOST=unix://SOCKET.
 //
-// Errors: RunnerError; ProcessLaunchError when the child cannot be started; the resolved
-// configuration's DecodeError from `config`; FileError from `saveValidated`.
+// Errors: RunnerError; ProcessLaunchError when the child cannot be started;
+// ComposeProcess::WaitError when how it ended cannot be learned; the resolved configuration's
+// DecodeError from `config`; FileError from `saveValidated`.
 class ComposeRunner : public ComposeRunnerInterface {
 public:
     class RunnerError : public Error {

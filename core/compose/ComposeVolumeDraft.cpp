@@ -11,7 +11,12 @@ std::optional<ComposeVolumeMount> ComposeVolumeDraft::mount() const {
     if (trimmedSource.empty() || trimmedTarget.empty() || !trimmedTarget.starts_with('/')) {
         return std::nullopt;
     }
-    return ComposeVolumeMount(std::move(trimmedSource), std::move(trimmedTarget), isReadOnly);
+    ComposeVolumeMount mount(std::move(trimmedSource), std::move(trimmedTarget), isReadOnly);
+    // A colon in the source or the target reads back as another entry: no entry.
+    if (ComposeVolumeMount::parse(mount.raw) != mount) {
+        return std::nullopt;
+    }
+    return mount;
 }
 
 std::string ComposeVolumeDraft::relativeSource(const std::filesystem::path& picked,

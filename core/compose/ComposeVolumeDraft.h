@@ -14,7 +14,8 @@ struct ComposeVolumeDraft {
     std::string target; // absolute path inside the container; required
     bool isReadOnly = false;
 
-    // The entry the draft describes, from the trimmed texts; nothing when it is invalid.
+    // The entry the draft describes, from the trimmed texts; nothing when it is invalid or its
+    // text would read back as another entry (a colon in the source or target).
     std::optional<ComposeVolumeMount> mount() const;
     bool isValid() const { return mount().has_value(); }
 

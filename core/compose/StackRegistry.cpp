@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,7 +64,33 @@ ComposeStack decodeStack(const json::Json& value, const std::string& where) {
     return stack;
 }
 
+// Only an absolute path without NUL bytes comes back from its file URL as it went in.
+void requireReadableLocation(const ComposeStack& stack, const std::filesystem::path& location) {
+    const std::string& text = location.native();
+    if (!text.starts_with('/') || text.find('\0') != std::string::npos) {
+        throw StackLocationError(stack.name, text);
+    }
+}
+
+std::string utcStamp(std::chrono::system_clock::time_point when) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    std::tm parts{};
+    ::gmtime_r(&seconds, &parts);
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y%m%dT%H%M%SZ", &parts);
+    return buffer;
+}
+
 } // namespace
+
+std::optional<std::string> StackLocationError::description() const {
+    return "The stack \"" + stack_ + "\" cannot be saved: its compose file location \"" +
+           location_ + "\" is not an absolute path.";
+}
+
+std::string StackLocationError::rendering() const {
+    return "invalidLocation(" + stack_ + ", " + location_ + ")";
+}
 
 std::filesystem::path StackRegistry::defaultURL() {
     return homeFolder() / "Library/Application Support/Tidewell/stacks.json";
@@ -71,6 +99,10 @@ std::filesystem::path StackRegistry::defaultURL() {
 std::string StackRegistry::encode(const std::vector<ComposeStack>& stacks) {
     nlohmann::ordered_json array = nlohmann::ordered_json::array();
     for (const ComposeStack& stack : stacks) {
+        requireReadableLocation(stack, stack.fileURL);
+        for (const auto& file : stack.overrideFiles) {
+            requireReadableLocation(stack, file);
+        }
         nlohmann::ordered_json overrides = nlohmann::ordered_json::array();
         for (const auto& file : stack.overrideFiles) {
             overrides.push_back(fileurl::text(file));
@@ -116,6 +148,34 @@ std::vector<ComposeStack> StackRegistry::load() const {
         return {};
     }
     return decode(*bytes);
+}
+
+std::filesystem::path StackRegistry::setAside(std::chrono::system_clock::time_point when) const {
+    const std::string base = url_.stem().string() + ".unreadable-" + utcStamp(when);
+    const std::string extension = url_.extension().string();
+    for (int attempt = 1;; ++attempt) {
+        const std::filesystem::path target =
+            url_.parent_path() /
+            (base + (attempt == 1 ? "" : "-" + std::to_string(attempt)) + extension);
+        if (::renameat2(AT_FDCWD, url_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+            return target;
+        }
+        if (errno == EEXIST) {
+            continue;
+        }
+        if (errno != EINVAL && errno != ENOSYS) {
+            throw FileError("move aside", url_.string(), errno);
+        }
+        // A file system without no-replace renames: a hard link refuses an existing name too.
+        if (::link(url_.c_str(), target.c_str()) != 0) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            throw FileError("move aside", url_.string(), errno);
+        }
+        ::unlink(url_.c_str());
+        return target;
+    }
 }
 
 void StackRegistry::save(const std::vector<ComposeStack>& stacks) const {

@@ -1,5 +1,6 @@
 #include "core/support/AtomicFile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -21,6 +22,9 @@ std::string FileError::rendering() const {
 }
 
 namespace {
+
+// Names the staging files of createFileAtomically apart within this process.
+std::atomic<unsigned long> stagingCounter{0};
 
 class Descriptor {
 public:
@@ -91,6 +95,24 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
         fail("replace", errno);
     }
+}
+
+bool createFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                          mode_t newFileMode) {
+    const std::filesystem::path staging =
+        path.parent_path() / ("." + path.filename().string() + "." + std::to_string(::getpid()) +
+                              "." + std::to_string(stagingCounter.fetch_add(1)) + ".new");
+    writeFileAtomically(staging, bytes, newFileMode);
+    const int linked = ::link(staging.c_str(), path.c_str());
+    const int linkError = errno;
+    ::unlink(staging.c_str());
+    if (linked == 0) {
+        return true;
+    }
+    if (linkError == EEXIST) {
+        return false;
+    }
+    throw FileError("create", path.string(), linkError);
 }
 
 std::optional<std::string> readFileIfExists(const std::filesystem::path& path) {

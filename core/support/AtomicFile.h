@@ -32,6 +32,13 @@ private:
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          mode_t newFileMode = 0644);
 
+// Creates `path` holding `bytes`, whole or not at all, and never in place of anything that is
+// there by the time it lands (a file that appeared after the caller looked stays as it was):
+// the bytes are written and flushed beside it, then hard-linked under the name, which refuses an
+// existing name. Returns false when the name was taken; FileError for other failures.
+bool createFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                          mode_t newFileMode = 0644);
+
 // The whole file, or nothing when it does not exist. Any other failure throws FileError.
 std::optional<std::string> readFileIfExists(const std::filesystem::path& path);
 

@@ -13,8 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const auto response = Parser::parse(bytes);
         // A body that was not chunked is exactly what followed the head.
-        if (!response.headers.contains("transfer-encoding") &&
-            !bytes.ends_with(response.body)) {
+        if (!response.headers.contains("transfer-encoding") && !bytes.ends_with(response.body)) {
             std::abort();
         }
     } catch (const tidewell::DockerHTTPParseError&) {

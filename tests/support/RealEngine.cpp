@@ -1,5 +1,6 @@
 #include "support/RealEngine.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <spawn.h>
@@ -82,6 +83,20 @@ const std::string& RealEngine::socketPath() {
 
 const std::string& RealEngine::stateDirectory() {
     return engine().directory;
+}
+
+void RealEngine::removeContainer(const DockerAPIClient& client, const std::string& id) {
+    using namespace std::chrono_literals;
+    const std::string path = "/containers/" + DockerAPIClient::pathEncoded(id);
+    try {
+        client.request("DELETE", path + "?force=1", std::nullopt, 120s);
+    } catch (const std::exception&) {
+    }
+    // Answers once the container is gone; at once with 404 when it already is.
+    try {
+        client.request("POST", path + "/wait?condition=removed", std::nullopt, 120s);
+    } catch (const std::exception&) {
+    }
 }
 
 } // namespace tidewell::testing

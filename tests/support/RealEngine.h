@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/api/DockerAPIClient.h"
+
 #include <string>
 
 namespace tidewell::testing {
@@ -19,6 +21,12 @@ public:
     static const std::string& socketPath();
     // The engine's state folder (give it to `scripts/engine.sh env` for podman commands).
     static const std::string& stateDirectory();
+
+    // Force-removes a container a test made and returns only once the engine no longer holds
+    // it, also when the removal outlasts its request or fails. A removal still under way when a
+    // test ends fails the listings and disk usage of the tests that share the engine. Never
+    // throws: it runs in destructors.
+    static void removeContainer(const DockerAPIClient& client, const std::string& id);
 };
 
 } // namespace tidewell::testing

@@ -8,9 +8,11 @@
 namespace tidewell {
 namespace {
 
+using namespace std::chrono_literals;
 using test::finish;
 using test::ModelHarness;
 using Reply = test::SteppedTransport::Reply;
+using Timeout = DockerAPITransport::Timeout;
 
 DockerContainerSummary container(std::string id, std::string name, std::string state) {
     DockerContainerSummary record;
@@ -69,6 +71,8 @@ TEST(ContainerActionsTest, ToggleMarksTheContainerBusyUntilTheListIsReadAgain) {
     ASSERT_TRUE(finish(stop));
     EXPECT_EQ(model->containerMessage(), "c1 stopped.");
     EXPECT_FALSE(model->containers()[0].isRunning());
+    // Starting and stopping may keep the engine busy long: both allow 120 s, a listing 5 s.
+    EXPECT_EQ(model.transport->timeouts(), (std::vector<Timeout>{120s, 5s, 120s, 5s}));
 }
 
 TEST(ContainerActionsTest, RefusedWhileTheRuntimeCannotBeChanged) {
@@ -105,6 +109,7 @@ TEST(ContainerActionsTest, AFailedRemovalSaysWhyAndListsNothing) {
     EXPECT_TRUE(model->busyContainerIDs().empty());
     EXPECT_EQ(model.transport->requests(),
               std::vector<std::string>{"DELETE /containers/c1?force=1"});
+    EXPECT_EQ(model.transport->timeouts(), std::vector<Timeout>{120s});
 }
 
 TEST(ContainerActionsTest, ListingsKeepWhatTheyHadWhenTheyFail) {

@@ -9,15 +9,40 @@
 namespace tidewell {
 namespace {
 
+using namespace std::chrono_literals;
 using test::finish;
 using test::ModelHarness;
 using Reply = test::SteppedTransport::Reply;
+using Timeout = DockerAPITransport::Timeout;
 
 DockerContainerSummary container(std::string id, std::string state) {
     DockerContainerSummary record;
     record.id = std::move(id);
     record.names = std::vector<std::string>{"/" + record.id};
     record.state = std::move(state);
+    return record;
+}
+
+// Records filled member by member: designated initialisers would leave the other members
+// without initialisers, which the build warns about.
+DockerImageSummary imageRecord(std::string id,
+                               std::optional<std::vector<std::string>> tags = std::nullopt) {
+    DockerImageSummary record;
+    record.id = std::move(id);
+    record.repositoryTags = std::move(tags);
+    return record;
+}
+
+DockerVolumeSummary volumeRecord(std::string name) {
+    DockerVolumeSummary record;
+    record.name = std::move(name);
+    return record;
+}
+
+DockerNetworkSummary networkRecord(std::string id, std::string name) {
+    DockerNetworkSummary record;
+    record.id = std::move(id);
+    record.name = std::move(name);
     return record;
 }
 
@@ -38,6 +63,8 @@ TEST(ResourceActionsTest, APullTakesTheOneSlotAndReportsItsLastStatus) {
     EXPECT_EQ(model.transport->waitForHeld(), "POST /images/create?fromImage=alpine&tag=latest");
     EXPECT_EQ(model->busyResource(), "alpine");
     EXPECT_EQ(model->resourceMessage(), "Pulling alpine\u2026");
+    // A pull lasts as long as the download: no time-out.
+    EXPECT_EQ(model.transport->timeouts(), std::vector<Timeout>{std::nullopt});
 
     // One slot for every resource action: nothing else starts, and nothing says so.
     auto volume = model->createVolume("data");
@@ -70,9 +97,9 @@ TEST(ResourceActionsTest, RefusedWhileTheRuntimeCannotBeChanged) {
                               RuntimeState::unknown(), RuntimeState::foreignBridge("/x.sock")}) {
         SCOPED_TRACE(state.rendering());
         ModelHarness model(state);
-        DockerImageSummary image{.id = "sha256:1"};
-        DockerVolumeSummary volume{.name = "data"};
-        DockerNetworkSummary network{.id = "n1", .name = "backend"};
+        const DockerImageSummary image = imageRecord("sha256:1");
+        const DockerVolumeSummary volume = volumeRecord("data");
+        const DockerNetworkSummary network = networkRecord("n1", "backend");
         const std::vector<QCoro::Task<>> tasks = [&] {
             std::vector<QCoro::Task<>> all;
             all.push_back(model->pull("alpine"));
@@ -104,10 +131,16 @@ TEST(ResourceActionsTest, LogsNeedOnlyAHealthyRuntime) {
         ModelHarness model(state);
         model.transport->answer(logsLine, Reply::json(200, ""));
         model->setContainerMessage("before");
+        std::vector<std::string> messages;
+        QObject::connect(model.model.get(), &RuntimeViewModel::containerMessageChanged,
+                         [&] { messages.push_back(model->containerMessage().value_or("")); });
         ASSERT_TRUE(finish(model->showLogs(container("c1", "running"))));
         EXPECT_EQ(model->logsContainerName(), "c1");
         EXPECT_EQ(model->logs(), "No log output.");
         EXPECT_FALSE(model->containerMessage());
+        EXPECT_EQ(messages, (std::vector<std::string>{"Reading logs from c1\u2026", ""}));
+        // The engine sends logs for as long as it takes: no time-out.
+        EXPECT_EQ(model.transport->timeouts(), std::vector<Timeout>{std::nullopt});
     }
 
     ModelHarness offline(RuntimeState::offline("gone"));
@@ -136,6 +169,7 @@ TEST(ResourceActionsTest, GroupsStopAtTheFirstFailure) {
               "Action failed: " + *DockerAPIError::httpStatus(500, "cannot stop").description());
     EXPECT_EQ(model.transport->requests(),
               (std::vector<std::string>{"POST /containers/a/stop", "POST /containers/b/stop"}));
+    EXPECT_EQ(model.transport->timeouts(), (std::vector<Timeout>{120s, 120s}));
     EXPECT_FALSE(model->busyResource());
 
     // Starting a group that already runs asks the engine for nothing but the list.
@@ -150,6 +184,17 @@ TEST(ResourceActionsTest, GroupsStopAtTheFirstFailure) {
               (std::vector<std::string>{"Starting Standalone\u2026", "Started Standalone."}));
     EXPECT_EQ(model.transport->requests().back(), "GET /containers/json?all=1");
     EXPECT_EQ(model.transport->requests().size(), 3u);
+
+    // A stop that goes through names the group while it runs and when it is done.
+    messages.clear();
+    model.transport->answer("POST /containers/b/stop", Reply::empty(204));
+    model.transport->answer("POST /containers/c/stop", Reply::empty(204));
+    ASSERT_TRUE(finish(model->stop(ContainerGroup{"shop", members})));
+    EXPECT_EQ(messages, (std::vector<std::string>{"Stopping shop\u2026", "Stopped shop."}));
+    EXPECT_EQ(model.transport->requests().size(), 7u);
+    const auto timeouts = model.transport->timeouts();
+    EXPECT_EQ(std::vector<Timeout>(timeouts.begin() + 3, timeouts.end()),
+              (std::vector<Timeout>{120s, 120s, 120s, 5s}));
 }
 
 TEST(ResourceActionsTest, PrunesSayWhatTheyRemoved) {
@@ -197,8 +242,8 @@ TEST(ResourceActionsTest, ImagesAreRemovedByTheirFirstTagOrTheirId) {
     ModelHarness model;
     model.transport->answer("GET /images/json", Reply::json(200, "[]"));
     model.transport->answer(diskUsageLine, Reply::json(200, emptyDiskUsage));
-    DockerImageSummary tagged{.id = "sha256:1",
-                              .repositoryTags = std::vector<std::string>{"web:1", "web:latest"}};
+    const DockerImageSummary tagged =
+        imageRecord("sha256:1", std::vector<std::string>{"web:1", "web:latest"});
     auto removal = model->remove(tagged);
     EXPECT_EQ(model.transport->waitForHeld(), "DELETE /images/web%3A1?force=1");
     EXPECT_EQ(model->busyResource(), "sha256:1");
@@ -207,7 +252,7 @@ TEST(ResourceActionsTest, ImagesAreRemovedByTheirFirstTagOrTheirId) {
     ASSERT_TRUE(finish(removal));
     EXPECT_EQ(model->resourceMessage(), "Removed web:1.");
 
-    DockerImageSummary untagged{.id = "sha256:2", .repositoryTags = std::vector<std::string>{}};
+    const DockerImageSummary untagged = imageRecord("sha256:2", std::vector<std::string>{});
     auto second = model->remove(untagged);
     EXPECT_EQ(model.transport->waitForHeld(), "DELETE /images/sha256%3A2?force=1");
     EXPECT_EQ(model->busyResource(), "sha256:2");
@@ -218,15 +263,14 @@ TEST(ResourceActionsTest, ImagesAreRemovedByTheirFirstTagOrTheirId) {
 
 TEST(ResourceActionsTest, ImageDetailsAreAskedForOnceTheyExist) {
     ModelHarness model;
-    DockerImageSummary untagged{.id = "sha256:2"};
+    const DockerImageSummary untagged = imageRecord("sha256:2");
     ASSERT_TRUE(finish(model->loadImageDetail(untagged)));
     ASSERT_TRUE(finish(model->loadImageDetail(untagged)));
     EXPECT_TRUE(model.transport->requests().empty());
     ASSERT_TRUE(model->imageDetails().contains("sha256:2"));
     EXPECT_FALSE(model->imageDetails().at("sha256:2"));
 
-    DockerImageSummary tagged{.id = "sha256:1",
-                              .repositoryTags = std::vector<std::string>{"web:1"}};
+    const DockerImageSummary tagged = imageRecord("sha256:1", std::vector<std::string>{"web:1"});
     const std::string inspect = "GET /images/web%3A1/json";
     model.transport->answer(inspect, Reply::json(404, R"({"message":"no such image"})"));
     ASSERT_TRUE(finish(model->loadImageDetail(tagged)));
@@ -239,13 +283,44 @@ TEST(ResourceActionsTest, ImageDetailsAreAskedForOnceTheyExist) {
     EXPECT_EQ(model->imageDetails().at("sha256:1")->architecture, "amd64");
 }
 
+TEST(ResourceActionsTest, VolumesAndNetworksAreRemovedWithTheExactRequest) {
+    ModelHarness model;
+    model.transport->answer("GET /volumes", Reply::json(200, R"({"Volumes":[]})"));
+    model.transport->answer("GET /networks", Reply::json(200, "[]"));
+
+    // Not forced: the request carries no query at all.
+    auto volume = model->remove(volumeRecord("my data"));
+    EXPECT_EQ(model.transport->waitForHeld(), "DELETE /volumes/my%20data");
+    EXPECT_EQ(model->busyResource(), "my data");
+    EXPECT_EQ(model->resourceMessage(), "Removing volume my data\u2026");
+    model.transport->release(Reply::empty(204));
+    ASSERT_TRUE(finish(volume));
+    EXPECT_EQ(model->resourceMessage(), "Removed volume my data.");
+
+    auto network = model->remove(networkRecord("n1", "backend"));
+    EXPECT_EQ(model.transport->waitForHeld(), "DELETE /networks/n1");
+    EXPECT_EQ(model->busyResource(), "n1");
+    EXPECT_EQ(model->resourceMessage(), "Removing network backend\u2026");
+    model.transport->release(Reply::empty(204));
+    ASSERT_TRUE(finish(network));
+    EXPECT_EQ(model->resourceMessage(), "Removed network backend.");
+    EXPECT_FALSE(model->busyResource());
+
+    EXPECT_EQ(model.transport->requests(),
+              (std::vector<std::string>{"DELETE /volumes/my%20data", "GET /volumes",
+                                        "DELETE /networks/n1", "GET /networks"}));
+    EXPECT_EQ(model.transport->timeouts(), (std::vector<Timeout>{5s, 5s, 120s, 5s}));
+}
+
 TEST(ResourceActionsTest, AWedgedNetworkRemovalIsNamed) {
     ModelHarness model;
-    DockerNetworkSummary network{.id = "n1", .name = "backend"};
+    const DockerNetworkSummary network = networkRecord("n1", "backend");
     model.transport->answer("DELETE /networks/n1", Reply::failure(UnixSocketError::timedOut()));
     ASSERT_TRUE(finish(model->remove(network)));
     EXPECT_EQ(model->resourceMessage(),
               "Action failed: " + *NetworkRemovalWedged("backend").description());
+    // The wedge is told apart only after the engine had all of its 120 s.
+    EXPECT_EQ(model.transport->timeouts(), std::vector<Timeout>{120s});
 
     model.transport->answer("DELETE /networks/n1",
                             Reply::json(403, R"({"message":"network is pre-defined"})"));

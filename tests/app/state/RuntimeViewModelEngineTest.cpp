@@ -71,12 +71,7 @@ public:
         return json::requiredString(json::parse(created.body), "Id");
     }
 
-    void removeContainer(const std::string& name) {
-        try {
-            client_->removeContainer(name, true);
-        } catch (const std::exception&) {
-        }
-    }
+    void removeContainer(const std::string& name) { RealEngine::removeContainer(*client_, name); }
 
     std::vector<std::string> containerMessages;
     std::vector<std::string> resourceMessages;

@@ -3,6 +3,8 @@
 #include "core/api/DockerAPIError.h"
 #include "core/api/DockerHTTPParseError.h"
 #include "core/api/UnixSocketError.h"
+#include "fakes/FakeEngine.h"
+#include "support/TemporaryDirectory.h"
 #include "tests/app/support/ModelHarness.h"
 
 #include <QDir>
@@ -144,6 +146,27 @@ TEST(RuntimeViewModelTest, HealthErrorsReadAsSentences) {
               "Docker socket error 4000: unknown error");
     const auto apiError = DockerAPIError::httpStatus(500, "engine exploded");
     EXPECT_EQ(model->userFacingError(apiError), *apiError.description());
+}
+
+TEST(RuntimeViewModelTest, ItsOwnClientTriesATransientFailureThreeTimes250msApart) {
+    testing::TemporaryDirectory directory;
+    testing::FakeEngine engine(directory / "e.sock");
+    // Each connection is dropped with the request unread, a failure worth another attempt.
+    for (int i = 0; i < 4; ++i) {
+        engine.enqueue(testing::FakeReply::reset());
+    }
+    WorkPools pools;
+    test::FakeClock clock;
+    test::FakeLoginAgent service;
+    test::FakeUserDefaults defaults;
+    // No client handed in: the model makes its own for the socket.
+    const RuntimeViewModel model(RuntimeViewModel::Wiring{engine.socketPath(), nullptr, &pools,
+                                                          &clock, &service, &defaults});
+    EXPECT_EQ(model.client().retryPolicy(), DockerRetryPolicy(3, 250ms));
+    EXPECT_EQ(RuntimeViewModel::standardClient("/x.sock")->retryPolicy(),
+              DockerRetryPolicy(3, 250ms));
+    EXPECT_THROW(model.client().listContainers(true), UnixSocketError);
+    EXPECT_EQ(engine.connectionCount(), 3u);
 }
 
 TEST(RuntimeViewModelTest, AStackIsDiscoveredWhenNoRegisteredOneSharesItsIdentifier) {

@@ -86,12 +86,16 @@ TEST(RuntimeViewModelSupervisionTest, StartsIdleAndSignalsOnlyRealChanges) {
     EXPECT_EQ(model->dockerContextTakeoverPreference().key(), "com.tidewell.dockerContextTakeover");
     EXPECT_FALSE(model->dockerContextTakeoverPreference().isConfigured());
 
+    // The cadences have no equality for observers: storing an equal one announces it too.
     SignalCount cadence(model.model.get(), &RuntimeViewModel::appRootCadenceChanged);
+    SignalCount ownerCadence(model.model.get(), &RuntimeViewModel::bridgeOwnerCadenceChanged);
     auto stamped = model->appRootCadence();
     ASSERT_TRUE(stamped.shouldRun(DiagnosticCadence::Instant{5s}));
     model->setAppRootCadence(stamped);
     model->setAppRootCadence(stamped);
-    EXPECT_EQ(cadence(), 1);
+    EXPECT_EQ(cadence(), 2);
+    model->setBridgeOwnerCadence(model->bridgeOwnerCadence());
+    EXPECT_EQ(ownerCadence(), 1);
 
     SignalCount generations(model.model.get(),
                             &RuntimeViewModel::dockerContextRefreshSequencerChanged);

@@ -48,11 +48,12 @@ std::string SteppedTransport::send(std::string_view request) const {
     return send(request, std::nullopt);
 }
 
-std::string SteppedTransport::send(std::string_view request, Timeout) const {
+std::string SteppedTransport::send(std::string_view request, Timeout timeout) const {
     std::unique_lock lock(mutex_);
     const std::string line = requestLineOf(request);
     lines_.push_back(line);
     texts_.emplace_back(request);
+    timeouts_.push_back(timeout);
     Reply reply;
     if (auto standing = standing_.find(line); standing != standing_.end()) {
         reply = standing->second;
@@ -127,6 +128,11 @@ void SteppedTransport::failEverything() {
 std::vector<std::string> SteppedTransport::requests() const {
     std::lock_guard lock(mutex_);
     return lines_;
+}
+
+std::vector<SteppedTransport::Timeout> SteppedTransport::timeouts() const {
+    std::lock_guard lock(mutex_);
+    return timeouts_;
 }
 
 std::string SteppedTransport::lastRequest(const std::string& requestLine) const {

@@ -53,6 +53,8 @@ public:
 
     // The lines of every request so far, in the order they arrived.
     std::vector<std::string> requests() const;
+    // The time-out each of those requests was given (none: unbounded), in the same order.
+    std::vector<Timeout> timeouts() const;
     // The whole text of the last request with this line, or "".
     std::string lastRequest(const std::string& requestLine) const;
 
@@ -69,6 +71,7 @@ private:
     mutable std::deque<std::shared_ptr<Held>> held_;
     mutable std::vector<std::string> lines_;
     mutable std::vector<std::string> texts_;
+    mutable std::vector<Timeout> timeouts_;
     bool failing_ = false;
 };
 

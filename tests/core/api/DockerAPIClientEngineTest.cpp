@@ -30,14 +30,7 @@ public:
             std::string_view(body), 30s);
         id_ = json::requiredString(json::parse(created.body), "Id");
     }
-    ~ScratchContainer() {
-        try {
-            client_.request("DELETE",
-                            "/containers/" + DockerAPIClient::pathEncoded(id_) + "?force=1",
-                            std::nullopt, 60s);
-        } catch (const std::exception&) {
-        }
-    }
+    ~ScratchContainer() { RealEngine::removeContainer(client_, id_); }
     const std::string& id() const { return id_; }
     std::string name() const { return "tw-records-" + std::to_string(::getpid()); }
 

@@ -264,7 +264,9 @@ TEST_F(DockerAPIClientTest, HealthReadsPingVersionAndInfo) {
 
 TEST_F(DockerAPIClientTest, HealthFailsOnAnOddPingOrAnUnreadableAnswer) {
     engine.enqueue(FakeReply::text(200, "ok"));
-    EXPECT_EQ(thrown<DockerAPIError>([&] { client.health(); }), DockerAPIError::invalidPingBody());
+    const DockerAPIError oddPing = thrown<DockerAPIError>([&] { client.health(); });
+    EXPECT_EQ(oddPing, DockerAPIError::invalidPingBody());
+    EXPECT_EQ(oddPing.message(), "The Docker API answered a ping with something unexpected.");
     EXPECT_EQ(engine.requests().size(), 1u);
 
     engine.enqueue(FakeReply::text(200, "OK"));

@@ -1,6 +1,8 @@
 #include "core/api/DockerHTTPResponseParser.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 
 namespace tidewell {
@@ -140,6 +142,58 @@ TEST(DockerHTTPResponseParserTest, RejectsDefectiveChunkedBodies) {
     };
     for (const char* body : bodies) {
         EXPECT_EQ(parseError(chunkedAnswer("chunked", body)), Kind::invalidChunkedBody) << body;
+    }
+}
+
+// The bytes in a heap block of exactly their size, with nothing after them: a std::string
+// keeps a terminating NUL, so a read one past the end would go unseen there. The address
+// sanitizer reports such a read here.
+class ExactBuffer {
+public:
+    explicit ExactBuffer(std::string_view bytes)
+        : size_(bytes.size()), data_(std::make_unique<char[]>(bytes.size())) {
+        std::memcpy(data_.get(), bytes.data(), bytes.size());
+    }
+    std::string_view view() const { return {data_.get(), size_}; }
+
+private:
+    std::size_t size_;
+    std::unique_ptr<char[]> data_;
+};
+
+TEST(DockerHTTPResponseParserTest, ChunkBoundariesAtTheVeryEndOfTheAnswer) {
+    const struct {
+        const char* body;
+        std::optional<const char*> decoded; // none: invalidChunkedBody
+    } cases[] = {
+        // A lone CR where a chunk's CR LF should be, or at the end of a size line.
+        {"1\r\nX\r", std::nullopt},
+        {"5\r\nhello\r", std::nullopt},
+        {"1\r\nX\r\n0\r", std::nullopt},
+        {"5\r", std::nullopt},
+        {"\r", std::nullopt},
+        // A size line without its CR LF.
+        {"5", std::nullopt},
+        {"1\r\nX\r\n0", std::nullopt},
+        // Data that stops short of, or right at, its CR LF.
+        {"1\r\nX", std::nullopt},
+        {"2\r\nX\r\n", std::nullopt},
+        // A last chunk without its trailer (or with only part of it) ends the body all the same.
+        {"0\r\n", ""},
+        {"1\r\nX\r\n0\r\n", "X"},
+        {"1\r\nX\r\n0\r\n\r", "X"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        const ExactBuffer answer(chunkedAnswer("chunked", c.body));
+        const ExactBuffer body(c.body);
+        if (c.decoded) {
+            EXPECT_EQ(Parser::parse(answer.view()).body, *c.decoded);
+            EXPECT_EQ(Parser::decodeChunkedBody(body.view()), *c.decoded);
+        } else {
+            EXPECT_EQ(parseError(answer.view()), Kind::invalidChunkedBody);
+            EXPECT_THROW(Parser::decodeChunkedBody(body.view()), DockerHTTPParseError);
+        }
     }
 }
 

@@ -1,7 +1,8 @@
 // The container, image, volume, network, prune, log and disk-usage operations against the real
 // engine. Every test names what it makes after itself and the process, since the tests of all
 // programs share one engine and run at the same time; prunes, which would reach other tests'
-// leftovers, run on an engine of their own.
+// leftovers, and the disk usage, which other tests' removals upset, run on an engine of their
+// own.
 #include "core/api/DockerAPIClient.h"
 #include "core/api/DockerAPIError.h"
 #include "core/api/UnixSocketError.h"
@@ -35,12 +36,7 @@ public:
                            std::string_view(body), 30s);
         id_ = json::requiredString(json::parse(created.body), "Id");
     }
-    ~ScratchContainer() {
-        try {
-            client_.removeContainer(id_, true);
-        } catch (const std::exception&) {
-        }
-    }
+    ~ScratchContainer() { RealEngine::removeContainer(client_, id_); }
     const std::string& id() const { return id_; }
 
 private:
@@ -227,32 +223,9 @@ TEST_F(DockerOperationsEngineTest, APullThatCannotReachItsRegistryFailsWithTheSt
         << error.message();
 }
 
-TEST_F(DockerOperationsEngineTest, DiskUsageCountsTheLocalImage) {
-    // podman measures every container's and volume's size to answer, which can outlast the
-    // 5-second time-out while the other test programs keep it busy; that is the engine's
-    // slowness, not the client's fault, so a time-out is tried again.
-    std::optional<DockerDiskUsage> answered;
-    for (int attempt = 0; attempt < 3 && !answered; ++attempt) {
-        try {
-            answered = client.diskUsage();
-        } catch (const UnixSocketError& error) {
-            if (error != UnixSocketError::timedOut() || attempt == 2) {
-                throw;
-            }
-        } catch (const DockerAPIError& error) {
-            // podman also fails the whole answer when a container that another test program
-            // removes vanishes while it is being measured.
-            if (error.message().find("no such container") == std::string::npos || attempt == 2) {
-                throw;
-            }
-        }
-    }
-    const DockerDiskUsage& usage = *answered;
-    EXPECT_TRUE(usage.layersSize.has_value());
-    EXPECT_FALSE(usage.images.empty());
-}
-
-// An engine of this test's own, so that its prunes reach nothing of other tests.
+// An engine of one test's own. Prunes would reach other tests' leftovers; and podman fails a
+// whole disk-usage answer when a container it listed is removed (by another test) before it
+// asked for that container's state, so measuring on the shared engine fails at random.
 class PrivateEngine {
 public:
     PrivateEngine() {
@@ -271,6 +244,36 @@ private:
     testing::TemporaryDirectory root_{"twp"};
     std::filesystem::path directory_ = root_ / "e";
 };
+
+TEST(DockerDiskUsageEngineTest, DiskUsageCountsTheLocalImageAndWhatWasMade) {
+    PrivateEngine engine;
+    const DockerAPIClient client(engine.socketPath(), DockerRetryPolicy(3, 250ms));
+    ScratchContainer container(client, "tw-df-container",
+                               shellContainer("true", R"({"HostConfig":{"NetworkMode":"none"}})"));
+    client.createVolume("tw-df-volume");
+
+    // podman measures every image, container and volume to answer, which can outlast the
+    // 5-second time-out on a machine busy with builds; that is the engine's slowness, not the
+    // client's fault, so a time-out is tried again.
+    std::optional<DockerDiskUsage> answered;
+    for (int attempt = 0; attempt < 3 && !answered; ++attempt) {
+        try {
+            answered = client.diskUsage();
+        } catch (const UnixSocketError& error) {
+            if (error != UnixSocketError::timedOut() || attempt == 2) {
+                throw;
+            }
+        }
+    }
+    const DockerDiskUsage& usage = *answered;
+    EXPECT_TRUE(usage.layersSize.has_value());
+    ASSERT_EQ(usage.images.size(), 1u);
+    EXPECT_GT(usage.images[0].size.value_or(0), 0);
+    ASSERT_EQ(usage.containers.size(), 1u);
+    EXPECT_EQ(usage.containers[0].id, container.id());
+    ASSERT_EQ(usage.volumes.size(), 1u);
+    EXPECT_EQ(usage.volumes[0].name, "tw-df-volume");
+}
 
 TEST(DockerPruneEngineTest, PrunesReportWhatTheyRemoved) {
     PrivateEngine engine;

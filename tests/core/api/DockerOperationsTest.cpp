@@ -4,16 +4,21 @@
 #include "core/api/DockerAPIError.h"
 #include "core/api/DockerImageReference.h"
 #include "fakes/FakeEngine.h"
+#include "fakes/TimeoutRecordingTransport.h"
 #include "support/TemporaryDirectory.h"
 
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace tidewell {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::FakeEngine;
 using testing::FakeReply;
+using Sent = testing::TimeoutRecordingTransport::Sent;
 
 std::string frame(char stream, const std::string& payload) {
     std::string out{stream, 0, 0, 0};
@@ -26,7 +31,10 @@ std::string frame(char stream, const std::string& payload) {
 
 class DockerOperationsTest : public ::testing::Test {
 protected:
-    DockerOperationsTest() : engine(directory / "e.sock"), client(engine.socketPath(), {1, {}}) {
+    DockerOperationsTest()
+        : engine(directory / "e.sock"),
+          transport(std::make_shared<testing::TimeoutRecordingTransport>(engine.socketPath())),
+          client(transport, {1, {}}) {
         engine.setHandler([](const testing::FakeRequest&) { return FakeReply::answer(204, ""); });
     }
 
@@ -60,8 +68,72 @@ protected:
 
     testing::TemporaryDirectory directory;
     FakeEngine engine;
+    std::shared_ptr<testing::TimeoutRecordingTransport> transport;
     DockerAPIClient client;
 };
+
+TEST_F(DockerOperationsTest, EveryExchangeIsGivenItsOperationsTimeLimit) {
+    // Quick calls allow 5 s; life-cycle calls, which may take the engine long, 120 s; calls
+    // that last as long as the engine works (logs, pull) none at all.
+    const std::map<std::string, std::string> answers = {
+        {"/_ping", "OK"},
+        {"/version", R"({"Version":"4.3.1","ApiVersion":"1.41","Os":"linux","Arch":"amd64"})"},
+        {"/info", R"({"ServerVersion":"4.3.1"})"},
+        {"/containers/json?all=1", "[]"},
+        {"/images/json", "[]"},
+        {"/containers/abc/json", R"({"Id":"abc","Name":"/web"})"},
+        {"/images/nginx%3Alatest/json", "{}"},
+        {"/containers/prune", "{}"},
+        {"/images/prune", "{}"},
+        {"/volumes/prune", "{}"},
+        {"/volumes", R"({"Volumes":[]})"},
+        {"/volumes/create", R"({"Name":"data"})"},
+        {"/networks", "[]"},
+        {"/networks/create", R"({"Id":"n1"})"},
+        {"/system/df", "{}"},
+    };
+    engine.setHandler([&answers](const testing::FakeRequest& request) {
+        const auto answer = answers.find(request.target);
+        return answer == answers.end() ? FakeReply::answer(200, "")
+                                       : FakeReply::json(200, answer->second);
+    });
+    const std::optional<std::chrono::nanoseconds> none;
+    const std::pair<std::function<void()>, std::vector<Sent>> cases[] = {
+        {[&] { client.ping(); }, {{"GET /_ping", 5s}}},
+        {[&] { client.health(); }, {{"GET /_ping", 5s}, {"GET /version", 5s}, {"GET /info", 5s}}},
+        {[&] { client.listContainers(true); }, {{"GET /containers/json?all=1", 5s}}},
+        {[&] { client.listImages(); }, {{"GET /images/json", 5s}}},
+        {[&] { client.startContainer("abc"); }, {{"POST /containers/abc/start", 120s}}},
+        {[&] { client.stopContainer("abc"); }, {{"POST /containers/abc/stop", 120s}}},
+        {[&] { client.restartContainer("abc"); }, {{"POST /containers/abc/restart", 120s}}},
+        {[&] { client.removeContainer("abc", true); }, {{"DELETE /containers/abc?force=1", 120s}}},
+        {[&] { client.inspectContainer("abc"); }, {{"GET /containers/abc/json", 5s}}},
+        {[&] { client.containerLogs("abc", 500); },
+         {{"GET /containers/abc/logs?stdout=1&stderr=1&tail=500", none}}},
+        {[&] { client.pruneContainers(); }, {{"POST /containers/prune", 5s}}},
+        {[&] { client.pullImage("nginx"); },
+         {{"POST /images/create?fromImage=nginx&tag=latest", none}}},
+        {[&] { client.removeImage("nginx:latest", true); },
+         {{"DELETE /images/nginx%3Alatest?force=1", 5s}}},
+        {[&] { client.inspectImage("nginx:latest"); }, {{"GET /images/nginx%3Alatest/json", 5s}}},
+        {[&] { client.pruneImages(); }, {{"POST /images/prune", 5s}}},
+        {[&] { client.listVolumes(); }, {{"GET /volumes", 5s}}},
+        {[&] { client.createVolume("data"); }, {{"POST /volumes/create", 5s}}},
+        {[&] { client.removeVolume("data", false); }, {{"DELETE /volumes/data", 5s}}},
+        {[&] { client.pruneVolumes(); }, {{"POST /volumes/prune", 5s}}},
+        {[&] { client.listNetworks(); }, {{"GET /networks", 5s}}},
+        {[&] { client.createNetwork("n"); }, {{"POST /networks/create", 5s}}},
+        {[&] { client.removeNetwork("n1"); }, {{"DELETE /networks/n1", 120s}}},
+        {[&] { client.diskUsage(); }, {{"GET /system/df", 5s}}},
+    };
+    for (const auto& [call, expected] : cases) {
+        const std::size_t before = transport->sent().size();
+        call();
+        const auto all = transport->sent();
+        EXPECT_EQ(std::vector<Sent>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()),
+                  expected);
+    }
+}
 
 TEST_F(DockerOperationsTest, ContainerOperationsSendTheirRequests) {
     engine.setHandler([](const testing::FakeRequest& request) {
@@ -188,8 +260,9 @@ TEST_F(DockerOperationsTest, VolumeOperationsEncodeTheNameAndForceOnlyWhenAsked)
 
     // A name that is not UTF-8 cannot be written as JSON: nothing is sent.
     const std::size_t before = engine.requests().size();
-    EXPECT_EQ(apiErrorOf([&] { client.createVolume("bad\xff"); }),
-              DockerAPIError::invalidRequestBody());
+    const DockerAPIError unencodable = apiErrorOf([&] { client.createVolume("bad\xff"); });
+    EXPECT_EQ(unencodable, DockerAPIError::invalidRequestBody());
+    EXPECT_EQ(unencodable.message(), "The request could not be encoded.");
     EXPECT_EQ(engine.requests().size(), before);
 }
 

@@ -2,17 +2,21 @@
 #include "core/api/DockerAPIError.h"
 #include "core/api/DockerHTTPParseError.h"
 #include "fakes/FakeEngine.h"
+#include "fakes/TimeoutRecordingTransport.h"
 #include "support/TemporaryDirectory.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <mutex>
 
 namespace tidewell {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::FakeEngine;
 using testing::FakeReply;
 using testing::FakeRequest;
+using Sent = testing::TimeoutRecordingTransport::Sent;
 
 std::string frame(char stream, const std::string& payload) {
     std::string out{stream, 0, 0, 0};
@@ -26,7 +30,9 @@ std::string frame(char stream, const std::string& payload) {
 // A fake engine that plays every step of a one-shot run, one of which can be told to fail.
 struct ScriptedRun {
     explicit ScriptedRun(std::string failingStep = {}, int deleteFailures = 0)
-        : engine(directory / "e.sock"), client(engine.socketPath(), {1, {}}) {
+        : engine(directory / "e.sock"),
+          transport(std::make_shared<testing::TimeoutRecordingTransport>(engine.socketPath())),
+          client(transport, {1, {}}) {
         engine.setHandler([this, failingStep, deleteFailures](const FakeRequest& request) {
             const std::string& target = request.target;
             const auto fails = [&](const char* step) { return failingStep == step; };
@@ -74,12 +80,14 @@ struct ScriptedRun {
 
     testing::TemporaryDirectory directory;
     FakeEngine engine;
+    std::shared_ptr<testing::TimeoutRecordingTransport> transport;
     DockerAPIClient client;
     std::mutex mutex;
     int deletesAnswered = 0;
 };
 
 const std::string kRemove = "DELETE /containers/c0ffee?force=1";
+const std::optional<std::chrono::nanoseconds> kNoLimit;
 
 TEST(DockerRunTest, CreatesStartsWaitsReadsTheLogsAndRemoves) {
     ScriptedRun run;
@@ -92,6 +100,14 @@ TEST(DockerRunTest, CreatesStartsWaitsReadsTheLogsAndRemoves) {
     EXPECT_EQ(json::parse(run.engine.requests().at(0).body),
               json::parse(R"({"Image":"localhost/busybox:latest","Cmd":["sh","-c"],
                               "AttachStdout":true,"AttachStderr":true,"Tty":false})"));
+    // Creating, starting and removing are quick (5 s, not a life-cycle call's 120 s); the wait
+    // and the logs last as long as the container runs.
+    EXPECT_EQ(run.transport->sent(),
+              (std::vector<Sent>{{"POST /containers/create", 5s},
+                                 {"POST /containers/c0ffee/start", 5s},
+                                 {"POST /containers/c0ffee/wait", kNoLimit},
+                                 {"GET /containers/c0ffee/logs?stdout=1&stderr=1", kNoLimit},
+                                 {kRemove, 5s}}));
 }
 
 TEST(DockerRunTest, AnEmptyCommandLeavesCmdOutSoTheImagesOwnRuns) {
@@ -147,6 +163,7 @@ TEST(DockerRunTest, EveryFailingStepAfterCreationRemovesTheContainerAndThrowsIts
         }
         ASSERT_EQ(run.sent().size(), c.requests);
         EXPECT_EQ(run.sent().back(), kRemove);
+        EXPECT_EQ(run.transport->sent().back(), (Sent{kRemove, 5s}));
     }
 }
 
@@ -162,6 +179,10 @@ TEST(DockerRunTest, AFailedFinalRemovalIsTriedOnceMoreAndItsFirstErrorThrown) {
     ASSERT_EQ(sent.size(), 6u);
     EXPECT_EQ(sent[4], kRemove);
     EXPECT_EQ(sent[5], kRemove);
+    const auto limits = run.transport->sent();
+    ASSERT_EQ(limits.size(), 6u);
+    EXPECT_EQ(limits[4], (Sent{kRemove, 5s}));
+    EXPECT_EQ(limits[5], (Sent{kRemove, 5s}));
 }
 
 } // namespace

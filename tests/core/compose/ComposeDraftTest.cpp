@@ -28,6 +28,14 @@ TEST(ComposePortDraftTest, Validation) {
         {{"", "", "", ""}, std::nullopt},
         {{"0", "80", "", ""}, std::nullopt},
         {{"", "80", "127.0.0.1", ""}, std::nullopt},
+        // Only entries whose text reads back as the same entry: an IPv6 address (typed with or
+        // without brackets) is written bracketed; a host-port range, or an address that would
+        // split the text, makes no entry.
+        {{"8080", "80", "::1", ""}, "[::1]:8080:80"},
+        {{"8080", "80", "[::1]", "udp"}, "[::1]:8080:80/udp"},
+        {{"8000-8010", "80", "127.0.0.1", ""}, std::nullopt},
+        {{"8080", "80", "10.0.0.1/8", ""}, std::nullopt},
+        {{"8080", "80", "[::1", ""}, std::nullopt},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.draft.host + "|" + row.draft.container + "|" + row.draft.bindAddress +
@@ -46,7 +54,10 @@ TEST(ComposeVolumeDraftTest, Validation) {
               ComposeVolumeMount("db", "/var/lib/db", false));
     for (const ComposeVolumeDraft& draft :
          {ComposeVolumeDraft{"./d", "data", false}, ComposeVolumeDraft{"./d", "", false},
-          ComposeVolumeDraft{"", "/data", false}, ComposeVolumeDraft{" \t", "/data", false}}) {
+          ComposeVolumeDraft{"", "/data", false}, ComposeVolumeDraft{" \t", "/data", false},
+          // A colon would read back as another entry.
+          ComposeVolumeDraft{"data: old", "/data", false},
+          ComposeVolumeDraft{"./d", "/x:ro", false}}) {
         EXPECT_FALSE(draft.isValid()) << draft.source << "|" << draft.target;
     }
 }

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <yaml-cpp/yaml.h>
 
 namespace tidewell {
 namespace {
@@ -48,6 +49,36 @@ EditError editError(const std::function<void()>& edit) {
 
 using Edit = std::function<std::string(std::string_view)>;
 
+// The items of services.<service>.<key> as a real YAML reader sees them (scalars by value, other
+// nodes as "<node>"); empty when the key is missing or null. Fails the test when the text is
+// not YAML at all.
+std::vector<std::string> yamlItems(const std::string& text, const std::string& service,
+                                   const std::string& key) {
+    std::vector<std::string> out;
+    try {
+        const YAML::Node root = YAML::Load(text);
+        const YAML::Node sequence = root["services"][service][key];
+        if (!sequence || sequence.IsNull()) {
+            return out;
+        }
+        EXPECT_TRUE(sequence.IsSequence()) << text;
+        for (const YAML::Node& item : sequence) {
+            out.push_back(item.IsScalar() ? item.Scalar() : "<node>");
+        }
+    } catch (const YAML::Exception& error) {
+        ADD_FAILURE() << "not YAML (" << error.what() << "):\n" << text;
+    }
+    return out;
+}
+
+void expectYaml(const std::string& text) {
+    try {
+        YAML::Load(text);
+    } catch (const YAML::Exception& error) {
+        ADD_FAILURE() << "not YAML (" << error.what() << "):\n" << text;
+    }
+}
+
 struct GoldenCase {
     const char* golden;
     Edit edit;
@@ -88,6 +119,7 @@ TEST(ComposeFileEditorTest, EditsChangeOnlyTheirOwnLines) {
         const std::string expected = fixture(c.golden);
         EXPECT_EQ(c.edit(input), expected);
         EXPECT_EQ(c.edit(withCRLF(input)), withCRLF(expected));
+        expectYaml(expected);
     }
 }
 
@@ -110,24 +142,28 @@ TEST(ComposeFileEditorTest, RefusalsOnTheShopFile) {
               EditError::malformedDocument("ports entry 'target: 5432' uses long syntax"));
     EXPECT_EQ(editError([&] { ComposeFileEditor::removePort(port(5432, 5432), "db", input); }),
               EditError::malformedDocument("ports entry 'target: 5432' uses long syntax"));
-    // A quoted key is not recognised.
+    // A quoted key is not read, so editing beside it would miss it or write the key twice.
     EXPECT_EQ(
         editError([&] { ComposeFileEditor::removeVolume(volume("api-data:/data"), "api", input); }),
-        EditError::entryNotFound("api-data:/data"));
+        EditError::malformedDocument("volumes is written with a quoted or spaced key"));
     EXPECT_EQ(editError([&] { ComposeFileEditor::addPort(port(1, 1), "Web", input); }),
               EditError::serviceNotFound("Web"));
-    // An item with an inline comment never matches, but stays.
-    EXPECT_EQ(editError([&] { ComposeFileEditor::removePort(port(8081, 8081), "web", input); }),
-              EditError::entryNotFound("8081:8081"));
+    // The comment after an item is not part of it.
+    const std::string removed = ComposeFileEditor::removePort(port(8081, 8081), "web", input);
+    EXPECT_EQ(yamlItems(removed, "web", "ports"), (std::vector<std::string>{"80:80", "443:443"}));
+    EXPECT_EQ(removed.find("# metrics"), std::string::npos);
 }
 
-TEST(ComposeFileEditorTest, RemovingTheLastFlowItemDeletesTheKeyLine) {
+// A flow list keeps its brackets when its last item goes, so that an add into an empty list and
+// the remove after it give back the line the user wrote.
+TEST(ComposeFileEditorTest, RemovingTheLastFlowItemLeavesAnEmptyList) {
     std::string text = fixture("shop.yaml");
     text = ComposeFileEditor::removePort(port(3000, 3000), "api", text);
     EXPECT_NE(text.find("    ports: [\"9229:9229\"]  # debug\n"), std::string::npos);
     text = ComposeFileEditor::removePort(port(std::nullopt, 9229), "api", text);
-    EXPECT_EQ(text.find("ports: ["), std::string::npos);
-    EXPECT_NE(text.find("    build: ./api\n    \"volumes\":\n"), std::string::npos);
+    EXPECT_NE(text.find("    build: ./api\n    ports: []  # debug\n    \"volumes\":\n"),
+              std::string::npos);
+    EXPECT_EQ(yamlItems(text, "api", "ports"), std::vector<std::string>{});
 }
 
 struct TextCase {
@@ -184,23 +220,20 @@ TEST(ComposeFileEditorTest, WorkedExamples) {
         {"flow remove", example4,
          [](std::string_view t) { return ComposeFileEditor::removePort(port(80, 80), "web", t); },
          "services:\n  web:\n    ports: ['443:443']  # public\n"},
-        {"flow spacing is normalised", "services:\n  web:\n    ports: [ 80 , 443 ]\n",
+        {"flow spacing is kept", "services:\n  web:\n    ports: [ 80 , 443 ]\n",
          [](std::string_view t) {
              return ComposeFileEditor::addPort(port(std::nullopt, 8080), "web", t);
          },
-         "services:\n  web:\n    ports: [80, 443, \"8080\"]\n"},
+         "services:\n  web:\n    ports: [ 80 , 443, \"8080\" ]\n"},
         {"empty flow", "services:\n  web:\n    ports: [ ]\n",
          [](std::string_view t) { return ComposeFileEditor::addPort(port(1, 2), "web", t); },
-         "services:\n  web:\n    ports: [\"1:2\"]\n"},
+         "services:\n  web:\n    ports: [\"1:2\" ]\n"},
         {"null key gets its first item", "services:\n  web:\n    ports:\n    image: x\n",
          [](std::string_view t) { return ComposeFileEditor::addPort(port(1, 2), "web", t); },
          "services:\n  web:\n    ports:\n      - \"1:2\"\n    image: x\n"},
-        {"compact sequence is not seen", "services:\n  web:\n    ports:\n    - '80:80'\n",
+        {"compact sequence", "services:\n  web:\n    ports:\n    - '80:80'\n",
          [](std::string_view t) { return ComposeFileEditor::addPort(port(1, 2), "web", t); },
-         "services:\n  web:\n    ports:\n      - \"1:2\"\n    - '80:80'\n"},
-        {"flow service line", "services:\n  web: {image: nginx}\n",
-         [](std::string_view t) { return ComposeFileEditor::addPort(port(1, 2), "web", t); },
-         "services:\n  web: {image: nginx}\n    ports:\n      - \"1:2\"\n"},
+         "services:\n  web:\n    ports:\n    - '80:80'\n    - \"1:2\"\n"},
         {"no final line feed", "services:\n  web:\n    image: x",
          [](std::string_view t) { return ComposeFileEditor::addPort(port(1, 2), "web", t); },
          "services:\n  web:\n    image: x\n    ports:\n      - \"1:2\""},
@@ -227,10 +260,10 @@ TEST(ComposeFileEditorTest, WorkedExamples) {
         {"only the first of two keys", "services:\n  web:\n    ports: [1]\n    ports: [2]\n",
          [](std::string_view t) { return ComposeFileEditor::addPort(port(3, 3), "web", t); },
          "services:\n  web:\n    ports: [1, \"3:3\"]\n    ports: [2]\n"},
-        {"db does not match db2 or a quoted db",
-         "services:\n  db2:\n    image: a\n  'db':\n    image: b\n  db:\n    image: c\n",
+        {"db does not match db2 or dbx",
+         "services:\n  db2:\n    image: a\n  dbx:\n    image: b\n  db:\n    image: c\n",
          [](std::string_view t) { return ComposeFileEditor::addPort(port(1, 1), "db", t); },
-         "services:\n  db2:\n    image: a\n  'db':\n    image: b\n  db:\n    image: c\n"
+         "services:\n  db2:\n    image: a\n  dbx:\n    image: b\n  db:\n    image: c\n"
          "    ports:\n      - \"1:1\"\n"},
         {"a deeper ports key is never taken",
          "services:\n  web:\n    image: x\n    labels:\n      ports: [1]\n",
@@ -241,6 +274,7 @@ TEST(ComposeFileEditorTest, WorkedExamples) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.edit(c.input), c.expected);
+        expectYaml(c.expected);
     }
 }
 
@@ -292,8 +326,10 @@ TEST(ComposeFileEditorTest, Refusals) {
 // Item texts are always written so that the value stays one YAML scalar on one line.
 TEST(ComposeFileEditorTest, ItemTextsCannotReshapeTheFile) {
     EXPECT_EQ(ComposeFileEditor::portItemText(port(8080, 80)), "\"8080:80\"");
-    EXPECT_EQ(ComposeFileEditor::portItemText(port(8080, 80, std::nullopt, "1.2.3.4\"\n  x: \\")),
-              "\"1.2.3.4\\\"\\n  x: \\\\:8080:80\"");
+    EXPECT_EQ(ComposeFileEditor::portItemText(port(8080, 80, std::nullopt, "1.2.3.4\"\n  x \\")),
+              "\"1.2.3.4\\\"\\n  x \\\\:8080:80\"");
+    EXPECT_EQ(ComposeFileEditor::portItemText(port(8080, 80, std::nullopt, "::1")),
+              "\"[::1]:8080:80\"");
     EXPECT_EQ(ComposeFileEditor::volumeItemText(volume("C:/x")), "C:/x");
     EXPECT_EQ(ComposeFileEditor::volumeItemText(volume("./data:/data")), "./data:/data");
     EXPECT_EQ(ComposeFileEditor::volumeItemText(volume("db:/var/lib/db:ro")), "db:/var/lib/db:ro");
@@ -313,8 +349,216 @@ TEST(ComposeFileEditorTest, ItemTextsCannotReshapeTheFile) {
     const std::string hostile = "0.0.0.0\"\n    privileged: true\n    x: \"";
     const std::string edited =
         ComposeFileEditor::addPort(port(8080, 80, std::nullopt, hostile), "web", input);
-    EXPECT_EQ(edited, input + "      - \"0.0.0.0\\\"\\n    privileged: true\\n    x: "
-                              "\\\":8080:80\"\n");
+    EXPECT_EQ(edited, input + "      - \"[0.0.0.0\\\"\\n    privileged: true\\n    x: "
+                              "\\\"]:8080:80\"\n");
+    EXPECT_EQ(yamlItems(edited, "web", "ports"),
+              (std::vector<std::string>{"80:80", "[" + hostile + "]:8080:80"}));
+}
+
+// Layouts real files have: a compact sequence (items at the key's own indent, as formatters
+// write them), items indented deeper than one step, and comments after items. New items take
+// the first item's indent; removing finds the user's items; every result is YAML with exactly
+// the expected items.
+TEST(ComposeFileEditorTest, RealFileLayouts) {
+    struct Case {
+        const char* fixture;
+        const char* service;
+        Edit edit;
+        const char* key;
+        std::vector<std::string> items;
+        const char* addedLine;
+    };
+    const std::vector<Case> cases = {
+        {"compact.yaml",
+         "web",
+         [](std::string_view t) { return ComposeFileEditor::addPort(port(8080, 80), "web", t); },
+         "ports",
+         {"80:80", "8080:80"},
+         "\n    - '80:80'\n    - \"8080:80\"\n"},
+        {"compact.yaml",
+         "web",
+         [](std::string_view t) { return ComposeFileEditor::removePort(port(80, 80), "web", t); },
+         "ports",
+         {},
+         "    image: nginx\n    volumes:\n"},
+        {"compact.yaml",
+         "web",
+         [](std::string_view t) {
+             return ComposeFileEditor::addVolume(volume("./conf:/etc/nginx"), "web", t);
+         },
+         "volumes",
+         {"./html:/usr/share/nginx/html", "./conf:/etc/nginx"},
+         "\n    - ./html:/usr/share/nginx/html\n    - ./conf:/etc/nginx\n"},
+        {"deep-items.yaml",
+         "web",
+         [](std::string_view t) { return ComposeFileEditor::addPort(port(8080, 80), "web", t); },
+         "ports",
+         {"80:80", "8080:80"},
+         "\n        - '80:80'\n        - \"8080:80\"\n"},
+        {"commented-items.yaml",
+         "probe",
+         [](std::string_view t) {
+             return ComposeFileEditor::removeVolume(volume("/usr/src:/usr/src"), "probe", t);
+         },
+         "volumes",
+         {"/lib/modules:/lib/modules:ro"},
+         "volumes:\n      - /lib/modules"},
+        {"commented-items.yaml",
+         "probe",
+         [](std::string_view t) {
+             return ComposeFileEditor::addVolume(volume("/usr/src:/usr/src"), "probe", t);
+         },
+         "volumes",
+         {"/usr/src:/usr/src", "/lib/modules:/lib/modules:ro"},
+         "# location"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + " " + c.addedLine);
+        const std::string input = fixture(c.fixture);
+        const std::string edited = c.edit(input);
+        EXPECT_EQ(yamlItems(edited, c.service, c.key), c.items);
+        EXPECT_NE(edited.find(c.addedLine), std::string::npos) << edited;
+    }
+    // Adding and removing again gives the fixture back.
+    const std::string compact = fixture("compact.yaml");
+    EXPECT_EQ(ComposeFileEditor::removePort(port(1, 2), "web",
+                                            ComposeFileEditor::addPort(port(1, 2), "web", compact)),
+              compact);
+}
+
+struct RoundTrip {
+    const char* name;
+    std::string input;
+    std::function<std::string(std::string_view)> add;
+    std::function<std::string(std::string_view)> remove;
+    std::vector<std::string> itemsAfterAdd;
+    const char* key;
+};
+
+RoundTrip portTrip(const char* name, std::string input, ComposePortMapping entry,
+                   std::vector<std::string> items) {
+    return {name,
+            std::move(input),
+            [entry](std::string_view t) { return ComposeFileEditor::addPort(entry, "web", t); },
+            [entry](std::string_view t) { return ComposeFileEditor::removePort(entry, "web", t); },
+            std::move(items),
+            "ports"};
+}
+
+RoundTrip volumeTrip(const char* name, std::string input, ComposeVolumeMount entry,
+                     std::vector<std::string> items) {
+    return {
+        name,
+        std::move(input),
+        [entry](std::string_view t) { return ComposeFileEditor::addVolume(entry, "web", t); },
+        [entry](std::string_view t) { return ComposeFileEditor::removeVolume(entry, "web", t); },
+        std::move(items),
+        "volumes"};
+}
+
+// What the editor writes it reads back as the same entry: adding twice changes nothing, and
+// removing after adding gives back the original bytes. Each row is one class of entry or layout.
+TEST(ComposeFileEditorTest, WrittenEntriesReadBack) {
+    const std::string block = "services:\n  web:\n    ports:\n      - \"80:80\"\n";
+    const std::string volumes = "services:\n  web:\n    volumes:\n      - ./a:/a\n";
+    const std::vector<RoundTrip> cases = {
+        portTrip("escaped quote and backslash", block, port(8080, 80, std::nullopt, "a\"b\\c"),
+                 {"80:80", "a\"b\\c:8080:80"}),
+        portTrip("IPv6 bind address", block, port(8080, 80, std::nullopt, "::1"),
+                 {"80:80", "[::1]:8080:80"}),
+        portTrip("control characters", block, port(8080, 80, std::nullopt, "a\tb\x01\xC2\x85"),
+                 {"80:80", "a\tb\x01\xC2\x85:8080:80"}),
+        volumeTrip("source holding ': '", volumes, volume("data: old:/data"),
+                   {"./a:/a", "data: old"}),
+        volumeTrip("source with a quote", volumes, ComposeVolumeMount("./it's", "/x", false),
+                   {"./a:/a", "./it's:/x"}),
+        portTrip("CRLF without a final line break", "services:\r\n  web:", port(8080, 80),
+                 {"8080:80"}),
+        portTrip("CRLF comment under a key at the end",
+                 "services:\r\n  web:\r\n    ports:\r\n      # none yet", port(8080, 80),
+                 {"8080:80"}),
+        portTrip("key without value and a comment under it",
+                 "services:\n  web:\n    ports:\n      # none yet\n    image: x\n", port(1, 2),
+                 {"1:2"}),
+        portTrip("empty flow list", "services:\n  web:\n    ports: []\n", port(1, 2), {"1:2"}),
+        portTrip("empty flow list with a space", "services:\n  web:\n    ports: [ ] # x\n",
+                 port(1, 2), {"1:2"}),
+        portTrip("flow list with spacing", "services:\n  web:\n    ports: [ 80 ,443 , ]\n",
+                 port(1, 2), {"80", "443", "1:2"}),
+        volumeTrip("flow item with a quoted comma",
+                   "services:\n  web:\n    volumes: [\"./a,b:/data\", '[x]:/y']\n",
+                   volume("./c:/c"), {"./a,b:/data", "[x]:/y", "./c:/c"}),
+        volumeTrip("compact sequence", "services:\n  web:\n    volumes:\n    - ./a:/a\n",
+                   volume("./c:/c"), {"./a:/a", "./c:/c"}),
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string added = c.add(c.input);
+        EXPECT_EQ(yamlItems(added, "web", c.key), c.itemsAfterAdd) << added;
+        EXPECT_EQ(c.add(added), added);
+        EXPECT_EQ(c.remove(added), c.input);
+        // Line ends stay one kind.
+        if (c.input.find("\r\n") != std::string::npos) {
+            EXPECT_EQ(std::count(added.begin(), added.end(), '\n'),
+                      std::count(added.begin(), added.end(), '\r'))
+                << added;
+        }
+    }
+    // The editor reads the user's own escapes and single quotes too.
+    const std::string quoted = "services:\n  web:\n    volumes:\n      - 'it''s:/x'\n"
+                               "      - \"\\x2E/b:\\u002Fb\"\n";
+    EXPECT_EQ(ComposeFileEditor::removeVolume(volume("it's:/x"), "web", quoted),
+              "services:\n  web:\n    volumes:\n      - \"\\x2E/b:\\u002Fb\"\n");
+    EXPECT_EQ(ComposeFileEditor::addVolume(volume("./b:/b"), "web", quoted), quoted);
+    // Entries whose text would read back as another entry are refused rather than written.
+    for (const auto& entry :
+         {port(std::nullopt, 81, std::nullopt, "127.0.0.1"), port(8080, 80, std::nullopt, "a/b")}) {
+        EXPECT_EQ(editError([&] { ComposeFileEditor::addPort(entry, "web", block); }).kind(),
+                  EditError::Kind::malformedDocument)
+            << entry.raw;
+    }
+    EXPECT_EQ(editError([&] {
+                  ComposeFileEditor::addVolume(ComposeVolumeMount("a:b", "/c", false), "web",
+                                               volumes);
+              }).kind(),
+              EditError::Kind::malformedDocument);
+}
+
+// Layouts the editor does not understand are refused, whether adding or removing, and nothing
+// is rewritten into other or invalid YAML.
+TEST(ComposeFileEditorTest, UnknownLayoutsAreRefused) {
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"flow list over several lines", "services:\n  web:\n    ports: [\"80:80\",\n      1]\n"},
+        {"flow list with a comment inside", "services:\n  web:\n    ports: [80, # x\n    ]\n"},
+        {"tagged sequence", "services:\n  web:\n    ports: !!seq\n      - \"80:80\"\n"},
+        {"anchored sequence", "services:\n  web:\n    ports: &p\n      - \"80:80\"\n"},
+        {"inline service", "services:\n  web: {image: x}\n"},
+        {"aliased service", "services:\n  web: *base\n"},
+        {"service holding a sequence", "services:\n  web:\n  - x\n"},
+        {"quoted key", "services:\n  web:\n    'ports':\n      - \"80:80\"\n"},
+        {"key with a blank before its colon", "services:\n  web:\n    ports :\n      - 80\n"},
+        {"quoted service", "services:\n  \"web\":\n    image: x\n  web:\n    image: y\n"},
+        {"inline value on the key's line", "services:\n  web:\n    ports: \"80:80\"\n"},
+        {"U+2028 inside a line", "services:\n  web:\n    image: a\xE2\x80\xA8    ports: []\n"},
+        {"U+2029 inside a line", "services:\n  web:\n    image: a\xE2\x80\xA9\n"},
+        {"U+0085 inside a line", "services:\n  web:\n    image: a\xC2\x85\n"},
+        {"lone CR inside the text", "services:\n  web:\r    ports: []\n"},
+        {"Unicode space in a flow item", "services:\n  web:\n    ports: [\xC2\xA0\"80:80\"]\n"},
+        {"unterminated quote in a flow item", "services:\n  web:\n    ports: [\"80:80]\n"},
+        {"empty flow item", "services:\n  web:\n    ports: [80,,81]\n"},
+        {"text after the flow list", "services:\n  web:\n    ports: [80] 81\n"},
+        {"item over two lines", "services:\n  web:\n    ports:\n      - \"80:\n        80\"\n"},
+        {"item continued deeper", "services:\n  web:\n    ports:\n      - 80\n        - 81\n"},
+        {"unknown escape", "services:\n  web:\n    ports:\n      - \"\\q\"\n"},
+    };
+    for (const auto& [name, input] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(editError([&] { ComposeFileEditor::addPort(port(1, 2), "web", input); }).kind(),
+                  EditError::Kind::malformedDocument);
+        EXPECT_EQ(
+            editError([&] { ComposeFileEditor::removePort(port(80, 80), "web", input); }).kind(),
+            EditError::Kind::malformedDocument);
+    }
 }
 
 } // namespace

@@ -27,14 +27,7 @@ public:
             "POST", "/containers/create?name=" + DockerAPIClient::pathEncoded(name), body, 30s);
         id_ = json::requiredString(json::parse(created.body), "Id");
     }
-    ~LabelledContainer() {
-        try {
-            client_.request("DELETE",
-                            "/containers/" + DockerAPIClient::pathEncoded(id_) + "?force=1",
-                            std::nullopt, 60s);
-        } catch (const std::exception&) {
-        }
-    }
+    ~LabelledContainer() { RealEngine::removeContainer(client_, id_); }
 
 private:
     const DockerAPIClient& client_;

@@ -31,6 +31,8 @@ TEST(ComposePortMappingTest, ShortSyntax) {
         {"0:0", {}, 0, 0, {}, "0:0"},
         {"80/tcp/x", {}, {}, 80, "tcp/x", "80/tcp/x"},
         {"-80", {}, {}, 80, {}, "80"},
+        {"[::1]:8080:80", "::1", 8080, 80, {}, "[::1]:8080:80"},
+        {"[::1]:8000-8001:80/udp", "::1", {}, 80, "udp", "[::1]:80/udp"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
@@ -42,8 +44,8 @@ TEST(ComposePortMappingTest, ShortSyntax) {
         EXPECT_EQ(parsed->transport, row.transport);
         EXPECT_EQ(parsed->raw, row.raw);
     }
-    for (const char* text : {":80", "web:80", "", "1:2:3:4", "::1:8080:80", "[::1]:8080:80",
-                             "8080:", "99999999999999999999", "8 0"}) {
+    for (const char* text : {":80", "web:80", "", "1:2:3:4", "::1:8080:80", "[::1]:80",
+                             "[::1]8080:80", "[::1", "8080:", "99999999999999999999", "8 0"}) {
         EXPECT_FALSE(ComposePortMapping::parse(text).has_value()) << text;
     }
     EXPECT_EQ(ComposePortMapping("", 8080, 80, std::nullopt).raw, ":8080:80");

@@ -1,9 +1,12 @@
 #include "core/compose/ComposeRunner.h"
 
+#include "core/compose/ComposeProcess.h"
 #include "core/support/AtomicFile.h"
 #include "core/support/Text.h"
 #include "support/TemporaryDirectory.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -248,6 +251,56 @@ TEST_F(ComposeRunnerTest, SaveValidatedRefusals) {
     EXPECT_EQ(runnerError([&] { withoutDocker.up(stack); }), RunnerError::dockerCLIMissing());
     EXPECT_EQ(readFile(stack.fileURL), "original\n");
     EXPECT_EQ(folderEntries(), Args{"compose.yaml"});
+}
+
+// Ignoring SIGCHLD for as long as it lives: the system then reaps every child itself, so
+// waiting for one fails with ECHILD once it has ended.
+class ChildrenReapedBehindOurBack {
+public:
+    ChildrenReapedBehindOurBack() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGCHLD, &ignore, &previous_);
+    }
+    ~ChildrenReapedBehindOurBack() { ::sigaction(SIGCHLD, &previous_, nullptr); }
+
+private:
+    struct sigaction previous_ {};
+};
+
+TEST_F(ComposeRunnerTest, AnEndThatCannotBeLearnedFailsTheRun) {
+    writeFileAtomically(stack.fileURL, "original\n");
+    // Both calls exit non-zero; without their status neither may pass for a success.
+    play("Container shop-web-1  Started\n", "", 3);
+    std::optional<ComposeProcess::WaitError> upError;
+    std::optional<ComposeProcess::WaitError> saveError;
+    {
+        const ChildrenReapedBehindOurBack reaped;
+        try {
+            runner.up(stack);
+        } catch (const ComposeProcess::WaitError& error) {
+            upError = error;
+        }
+        try {
+            runner.saveValidated("services: [", stack);
+        } catch (const ComposeProcess::WaitError& error) {
+            saveError = error;
+        }
+    }
+    ASSERT_TRUE(upError.has_value()) << "a run whose end is unknown read as a success";
+    EXPECT_EQ(*upError, ComposeProcess::WaitError("/usr/local/bin/docker", ECHILD));
+    EXPECT_EQ(upError->message(),
+              "Could not learn how /usr/local/bin/docker ended: No child processes");
+    EXPECT_EQ(upError->rendering(), "waitFailed(/usr/local/bin/docker, 10)");
+    ASSERT_TRUE(saveError.has_value()) << "an edit went in without its validation's verdict";
+    EXPECT_EQ(readFile(stack.fileURL), "original\n");
+    EXPECT_EQ(folderEntries(), Args{"compose.yaml"});
+    EXPECT_EQ(calls(), 2);
+
+    // Once children can be waited for again, the same call reports the tool's own failure.
+    EXPECT_EQ(runnerError([&] { runner.up(stack); }),
+              RunnerError::commandFailed("Container shop-web-1  Started\n"));
 }
 
 TEST(ComposeCommandTest, Plan) {

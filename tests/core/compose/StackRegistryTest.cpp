@@ -4,6 +4,7 @@
 #include "core/support/StrictJson.h"
 #include "support/TemporaryDirectory.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -162,6 +163,77 @@ TEST(StackRegistryTest, FailuresLeaveTheFileAlone) {
 
     writeFileAtomically(home / "good/stacks.json", "[{]");
     EXPECT_THROW(good.load(), json::JsonDecodeError);
+}
+
+TEST(StackRegistryTest, EveryAbsoluteLocationReadsBackAsSaved) {
+    testing::TemporaryDirectory home;
+    const StackRegistry registry(home / "stacks.json");
+    const std::vector<const char*> locations = {
+        "/srv/my shop/compose.yaml",
+        "/srv/100%/compose.yaml",
+        "/srv/a#b/compose.yaml",
+        "/srv/what?/compose.yaml",
+        "/srv/\xC3\xBC"
+        "ber/compose.yaml",
+        "/srv/folder/",
+        "/srv/%41/x.yaml",
+        "/srv/a\\b/[x]/{y}|z.yaml",
+        "/",
+    };
+    for (const char* location : locations) {
+        const std::vector<ComposeStack> stacks = {
+            ComposeStack(Uuid::random(), "s", location, {location, "/o.yaml"})};
+        registry.save(stacks);
+        EXPECT_EQ(registry.load(), stacks) << location;
+    }
+}
+
+TEST(StackRegistryTest, RefusesALocationThatWouldNotReadBack) {
+    testing::TemporaryDirectory home;
+    const StackRegistry registry(home / "stacks.json");
+    const ComposeStack kept(Uuid::random(), "kept", "/srv/kept/compose.yaml");
+    registry.save({kept});
+    const std::string before = readFile(home / "stacks.json");
+
+    using Stacks = std::vector<ComposeStack>;
+    const std::vector<Stacks> refused = {
+        {kept, ComposeStack(Uuid::random(), "empty", "")},
+        {kept, ComposeStack(Uuid::random(), "relative", "relative/compose.yaml")},
+        {kept, ComposeStack(Uuid::random(), "dot", "./compose.yaml")},
+        {ComposeStack(Uuid::random(), "nul", std::string("/a\0b.yaml", 9))},
+        {ComposeStack(Uuid::random(), "override", "/a.yaml", {"dev.yaml"})},
+    };
+    for (const auto& stacks : refused) {
+        EXPECT_THROW(registry.save(stacks), StackLocationError) << stacks.back().name;
+        EXPECT_EQ(readFile(home / "stacks.json"), before);
+        EXPECT_EQ(folderEntries(home.path()), std::vector<std::string>{"stacks.json"});
+    }
+    try {
+        registry.save({ComposeStack(Uuid::random(), "web", "web/compose.yaml")});
+        ADD_FAILURE() << "a relative location was saved";
+    } catch (const StackLocationError& error) {
+        EXPECT_EQ(error.message(), "The stack \"web\" cannot be saved: its compose file location "
+                                   "\"web/compose.yaml\" is not an absolute path.");
+    }
+}
+
+TEST(StackRegistryTest, SettingAsideNeverReplacesAFile) {
+    testing::TemporaryDirectory home;
+    const StackRegistry registry(home / "stacks.json");
+    // 2025-01-31 23:59:59 UTC
+    const auto when = std::chrono::system_clock::from_time_t(1738367999);
+    writeFileAtomically(home / "stacks.json", "[{]");
+    writeFileAtomically(home / "stacks.unreadable-20250131T235959Z.json", "older");
+
+    const fs::path moved = registry.setAside(when);
+    EXPECT_EQ(moved, home / "stacks.unreadable-20250131T235959Z-2.json");
+    EXPECT_EQ(readFile(moved), "[{]");
+    EXPECT_EQ(readFile(home / "stacks.unreadable-20250131T235959Z.json"), "older");
+    EXPECT_FALSE(fs::exists(home / "stacks.json"));
+
+    // Nothing to move: the error names the file and nothing appears.
+    EXPECT_THROW(registry.setAside(when), FileError);
+    EXPECT_EQ(folderEntries(home.path()).size(), 2u);
 }
 
 TEST(StackRegistryTest, DefaultLocation) {

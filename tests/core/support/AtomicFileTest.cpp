@@ -1,4 +1,5 @@
 #include "core/support/AtomicFile.h"
+
 #include "core/support/Sha256.h"
 #include "support/TemporaryDirectory.h"
 
@@ -30,6 +31,27 @@ TEST(AtomicFileTest, AFailedWriteLeavesTheOldFileAlone) {
     const auto path = folder / "missing-folder" / "file";
     EXPECT_THROW(writeFileAtomically(path, "x"), FileError);
     EXPECT_THROW(readFile(folder / "nothing"), FileError);
+}
+
+TEST(AtomicFileTest, CreatingNeverReplacesWhatIsThere) {
+    testing::TemporaryDirectory folder;
+    EXPECT_TRUE(createFileAtomically(folder / "new.yaml", "fresh"));
+    EXPECT_EQ(readFile(folder / "new.yaml"), "fresh");
+
+    // Whatever holds the name by the time the file lands stays as it was: a file, a folder, a
+    // link leading nowhere (writing through it would create its target).
+    writeFileAtomically(folder / "file.yaml", "mine");
+    std::filesystem::create_directory(folder / "dir.yaml");
+    std::filesystem::create_symlink(folder / "target.yaml", folder / "link.yaml");
+    for (const char* name : {"file.yaml", "dir.yaml", "link.yaml", "new.yaml"}) {
+        EXPECT_FALSE(createFileAtomically(folder / name, "other")) << name;
+    }
+    EXPECT_EQ(readFile(folder / "file.yaml"), "mine");
+    EXPECT_EQ(readFile(folder / "new.yaml"), "fresh");
+    EXPECT_FALSE(std::filesystem::exists(folder / "target.yaml"));
+    // No staging file is left behind, and a missing folder is an error.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 4);
+    EXPECT_THROW(createFileAtomically(folder / "absent/x.yaml", "x"), FileError);
 }
 
 TEST(AtomicFileTest, Sha256MatchesKnownDigests) {

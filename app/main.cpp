@@ -1,0 +1,110 @@
+// The application program: one window with the sidebar and the screens, and a tray item, over
+// the one model of the runtime. A second launch brings the running instance's window forward and
+// quits before it creates anything that could start the runtime.
+
+#include "app/platform/BuildInfo.h"
+#include "app/shell/AppAppearance.h"
+#include "app/shell/AppUpdates.h"
+#include "app/shell/DashboardScreens.h"
+#include "app/shell/DashboardWindow.h"
+#include "app/shell/DesktopWorkspace.h"
+#include "app/shell/FeedUpdater.h"
+#include "app/shell/MenuBarController.h"
+#include "app/shell/SingleInstance.h"
+#include "app/state/RuntimeViewModel.h"
+#include "app/state/StandardWiring.h"
+#include "core/runtime/ProcessRunner.h"
+
+#include <QApplication>
+#include <QLayout>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QStyleFactory>
+#include <memory>
+
+using namespace tidewell;
+
+namespace {
+
+// The window's application menu: about, update checks and quit.
+QMenuBar* applicationMenu(DashboardWindow& window, AppUpdates& updates) {
+    auto* bar = new QMenuBar(&window);
+    QMenu* menu = bar->addMenu(QStringLiteral("Tidewell"));
+    QAction* about = menu->addAction(QStringLiteral("About Tidewell"));
+    QObject::connect(about, &QAction::triggered, &window, [&window] {
+        auto* box = new QMessageBox(&window);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowTitle(QStringLiteral("About Tidewell"));
+        box->setTextFormat(Qt::PlainText);
+        box->setText(QStringLiteral("Tidewell ") +
+                     QString::fromStdString(BuildInfo::bundleVersion()));
+        box->setInformativeText(
+            QStringLiteral("Runs Linux containers on this machine behind a Docker Engine API."));
+        box->open();
+    });
+    QAction* check = menu->addAction(QStringLiteral("Check for Updates…"));
+    check->setEnabled(updates.canCheckForUpdates());
+    QObject::connect(check, &QAction::triggered, &window,
+                     [&updates] { updates.checkForUpdates(); });
+    menu->addSeparator();
+    QAction* quit = menu->addAction(QStringLiteral("Quit Tidewell"));
+    quit->setShortcut(QKeySequence::Quit);
+    QObject::connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
+    return bar;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tidewell"));
+    QApplication::setApplicationVersion(QString::fromStdString(BuildInfo::bundleVersion()));
+    QApplication::setDesktopFileName(QString::fromStdString(BuildInfo::bundleIdentifier()));
+    // The window closes to the tray; only Quit ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    AppAppearance::applyRequested();
+
+    // Before the model exists: an instance that quits here never starts the runtime.
+    SingleInstance instance(QString::fromStdString(BuildInfo::bundleIdentifier()));
+    if (!instance.claim()) {
+        return 0;
+    }
+
+    DesktopWorkspace workspace;
+    StandardWiring services(&workspace);
+    RuntimeViewModel::Wiring wiring =
+        services.wiring(RuntimeViewModel::defaultSocketPath(), /*startsRuntime=*/true);
+    UserDefaults& defaults = *wiring.defaults;
+    RuntimeViewModel model(std::move(wiring));
+
+    QPointer<DashboardWindow> windowForUpdates;
+    const QString runningVersion = QString::fromStdString(BuildInfo::bundleVersion());
+    AppUpdates updates(BuildInfo::updateFeedURL(), BuildInfo::updatePublicKey(),
+                       [&](const UpdateFeed& feed) -> std::unique_ptr<Updater> {
+                           return std::make_unique<FeedUpdater>(
+                               feed, runningVersion, [&](const UpdateCheckOutcome& outcome) {
+                                   presentUpdateOutcome(outcome, runningVersion, workspace,
+                                                        windowForUpdates);
+                               });
+                       });
+
+    DashboardWindow window(model, defaults, DashboardScreens::placeholders());
+    windowForUpdates = &window;
+    window.layout()->setMenuBar(applicationMenu(window, updates));
+
+    MenuBarController tray(
+        model, updates, {[&window] { window.bringForward(); }, [] { QCoreApplication::quit(); }});
+    tray.show();
+    QObject::connect(&instance, &SingleInstance::activationRequested, &window,
+                     &DashboardWindow::bringForward);
+
+    // Quitting ends only the time-limited tool runs; the helper, the bridge and the engine keep
+    // serving the socket for every other client.
+    QObject::connect(&application, &QCoreApplication::aboutToQuit,
+                     [] { ProcessRunner::terminateBoundedChildren(); });
+
+    window.show();
+    return application.exec();
+}

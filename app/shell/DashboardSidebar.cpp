@@ -1,0 +1,319 @@
+#include "DashboardSidebar.h"
+
+#include "AppTheme.h"
+#include "LucideIcon.h"
+#include "TextStyle.h"
+#include "app/platform/UserDefaults.h"
+#include "app/state/RuntimeViewModel.h"
+#include "core/compose/ComposeProjectDiscovery.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStringList>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace tidewell {
+
+using TextStyle::Weight;
+
+namespace {
+
+QLabel* sectionLabel(const QString& title, int extraTop, QWidget* parent) {
+    auto* label = new QLabel(title, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(TextStyle::system(11, Weight::semibold));
+    label->setContentsMargins(8, 7 + extraTop, 8, 5);
+    AppTheme::bind(label, [label](const AppTheme& theme) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, theme.textTertiary);
+        label->setPalette(palette);
+    });
+    return label;
+}
+
+} // namespace
+
+// ---- SidebarRow ----
+
+SidebarRow::SidebarRow(DashboardDestination destination, QWidget* parent)
+    : QWidget(parent), destination_(destination) {
+    setFixedHeight(28);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    setAccessibleName(dashboard::sidebarTitle(destination));
+
+    icon_ = new LucideIcon(dashboard::sidebarIcon(destination), this);
+    icon_->setFixedSize(14, 14);
+    title_ = new QLabel(dashboard::sidebarTitle(destination), this);
+    title_->setTextFormat(Qt::PlainText);
+    title_->setFont(TextStyle::system(13));
+    badgeLabel_ = new QLabel(this);
+    badgeLabel_->setTextFormat(Qt::PlainText);
+    QFont badgeFont = TextStyle::system(11, Weight::medium);
+    badgeLabel_->setFont(badgeFont);
+    badgeLabel_->hide();
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(8, 0, 8, 0);
+    layout->setSpacing(8);
+    layout->addWidget(icon_, 0, Qt::AlignVCenter);
+    layout->addWidget(title_, 0, Qt::AlignVCenter);
+    layout->addStretch(1);
+    layout->addSpacing(4);
+    layout->addWidget(badgeLabel_, 0, Qt::AlignVCenter);
+    AppTheme::bind(this, [this](const AppTheme&) { refreshColours(); });
+}
+
+void SidebarRow::setBadge(const QString& badge) {
+    if (badge == badge_) {
+        return;
+    }
+    badge_ = badge;
+    badgeLabel_->setText(badge);
+    badgeLabel_->setVisible(!badge.isEmpty());
+}
+
+void SidebarRow::setSelected(bool selected) {
+    if (selected == selected_) {
+        return;
+    }
+    selected_ = selected;
+    refreshColours();
+    update();
+}
+
+void SidebarRow::setHovered(bool hovered) {
+    if (hovered == hovered_) {
+        return;
+    }
+    hovered_ = hovered;
+    update();
+}
+
+void SidebarRow::refreshColours() {
+    const AppTheme theme = AppTheme::of(this);
+    const QColor foreground = selected_ ? QColor(Qt::white) : theme.textPrimary;
+    icon_->setColor(foreground);
+    QPalette titlePalette = title_->palette();
+    titlePalette.setColor(QPalette::WindowText, foreground);
+    title_->setPalette(titlePalette);
+    QPalette badgePalette = badgeLabel_->palette();
+    badgePalette.setColor(QPalette::WindowText,
+                          selected_ ? TextStyle::withOpacity(Qt::white, 0.78) : theme.textTertiary);
+    badgeLabel_->setPalette(badgePalette);
+}
+
+void SidebarRow::paintEvent(QPaintEvent*) {
+    const AppTheme theme = AppTheme::of(this);
+    QColor fill = selected_ ? theme.accent : hovered_ ? theme.rowHover : QColor(Qt::transparent);
+    if (fill.alpha() == 0) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(TextStyle::continuousRoundedRect(QRectF(rect()), 8), fill);
+}
+
+void SidebarRow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        emit clicked();
+    }
+}
+
+void SidebarRow::enterEvent(QEnterEvent*) {
+    emit entered();
+}
+
+void SidebarRow::leaveEvent(QEvent*) {
+    emit left();
+}
+
+// ---- DashboardSidebar ----
+
+DashboardSidebar::DashboardSidebar(RuntimeViewModel& model, UserDefaults& defaults, QWidget* parent)
+    : QWidget(parent), model_(model), defaults_(defaults) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 10, 8, 0);
+    layout->setSpacing(0);
+
+    layout->addWidget(sectionLabel(QStringLiteral("Docker"), 0, this));
+    auto addRow = [&](DashboardDestination destination) {
+        auto* row = new SidebarRow(destination, this);
+        rows_[destination] = row;
+        layout->addWidget(row);
+        connect(row, &SidebarRow::clicked, this, [this, destination] { choose(destination); });
+        connect(row, &SidebarRow::entered, this,
+                [this, destination] { hoverEntered(destination); });
+        connect(row, &SidebarRow::left, this, [this, destination] { hoverLeft(destination); });
+    };
+    for (DashboardDestination destination : dashboard::dockerItems()) {
+        addRow(destination);
+    }
+    layout->addWidget(sectionLabel(QStringLiteral("General"), 8, this));
+    for (DashboardDestination destination : dashboard::generalItems()) {
+        addRow(destination);
+    }
+    layout->addStretch(1);
+
+    AppTheme::bind(this, [this](const AppTheme&) { update(); });
+    for (auto signal :
+         {&RuntimeViewModel::containersChanged, &RuntimeViewModel::imagesChanged,
+          &RuntimeViewModel::volumesChanged, &RuntimeViewModel::networksChanged,
+          &RuntimeViewModel::stacksChanged, &RuntimeViewModel::discoveredProjectsChanged}) {
+        connect(&model_, signal, this, &DashboardSidebar::refreshBadges);
+    }
+    refreshBadges();
+    refreshRows();
+}
+
+std::set<DashboardDestination> DashboardSidebar::parseHidden(const QString& stored) {
+    std::set<DashboardDestination> hidden;
+    for (const QString& piece : stored.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        if (auto destination = dashboard::fromRawValue(piece)) {
+            hidden.insert(*destination);
+        }
+    }
+    return hidden;
+}
+
+QString DashboardSidebar::storedText(const std::set<DashboardDestination>& hidden) {
+    QStringList raw;
+    for (DashboardDestination destination : hidden) {
+        raw.append(dashboard::rawValue(destination));
+    }
+    std::sort(raw.begin(), raw.end());
+    return raw.join(QLatin1Char(','));
+}
+
+QString DashboardSidebar::hiddenRaw() const {
+    if (unsavedHidden_) {
+        return *unsavedHidden_;
+    }
+    const auto value = defaults_.object(hiddenItemsKey);
+    if (value && std::holds_alternative<std::string>(*value)) {
+        return QString::fromStdString(std::get<std::string>(*value));
+    }
+    return {};
+}
+
+bool DashboardSidebar::isShown(DashboardDestination destination) const {
+    return !hidden().contains(destination);
+}
+
+void DashboardSidebar::setShown(DashboardDestination destination, bool shown) {
+    std::set<DashboardDestination> set = hidden();
+    if (shown) {
+        set.erase(destination);
+    } else {
+        set.insert(destination);
+    }
+    const QString text = storedText(set);
+    try {
+        defaults_.set(hiddenItemsKey, text.toStdString());
+        unsavedHidden_.reset();
+    } catch (const std::exception&) {
+        // The store refused (its file is not ours to overwrite); the choice holds for this run.
+        unsavedHidden_ = text;
+    }
+    refreshRows();
+    if (!shown && destination == selection_) {
+        choose(DashboardDestination::overview);
+    }
+}
+
+void DashboardSidebar::setSelection(DashboardDestination destination) {
+    selection_ = destination;
+    refreshRows();
+}
+
+void DashboardSidebar::choose(DashboardDestination destination) {
+    const bool changed = destination != selection_;
+    setSelection(destination);
+    if (changed) {
+        emit selectionChanged(destination);
+    }
+}
+
+QString DashboardSidebar::badge(DashboardDestination destination) const {
+    switch (destination) {
+    case DashboardDestination::overview:
+        return {};
+    case DashboardDestination::containers: {
+        const auto& containers = model_.containers();
+        const auto running = std::count_if(containers.begin(), containers.end(),
+                                           [](const auto& c) { return c.isRunning(); });
+        return QStringLiteral("%1/%2").arg(running).arg(containers.size());
+    }
+    case DashboardDestination::images:
+        return QString::number(model_.images().size());
+    case DashboardDestination::volumes:
+        return QString::number(model_.volumes().size());
+    case DashboardDestination::networks:
+        return QString::number(model_.networks().size());
+    case DashboardDestination::stacks:
+        return QString::number(
+            ComposeProjectDiscovery::merge(model_.stacks(), model_.discoveredProjects()).size());
+    }
+    return {};
+}
+
+void DashboardSidebar::refreshBadges() {
+    for (auto& [destination, row] : rows_) {
+        row->setBadge(badge(destination));
+    }
+}
+
+void DashboardSidebar::refreshRows() {
+    const auto hiddenSet = hidden();
+    for (auto& [destination, row] : rows_) {
+        const bool general = destination == DashboardDestination::overview;
+        row->setVisible(general || !hiddenSet.contains(destination));
+        row->setSelected(destination == selection_);
+        row->setHovered(hovered_ == destination);
+    }
+}
+
+void DashboardSidebar::hoverEntered(DashboardDestination destination) {
+    hovered_ = destination;
+    refreshRows();
+}
+
+void DashboardSidebar::hoverLeft(DashboardDestination destination) {
+    // Moving straight onto another row enters it before this one reports leaving.
+    if (hovered_ == destination) {
+        hovered_.reset();
+        refreshRows();
+    }
+}
+
+QMenu* DashboardSidebar::makeContextMenu(QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    menu->addSection(QStringLiteral("Show in Sidebar"));
+    for (DashboardDestination destination : dashboard::dockerItems()) {
+        QAction* toggle = menu->addAction(dashboard::sidebarTitle(destination));
+        toggle->setCheckable(true);
+        toggle->setChecked(isShown(destination));
+        connect(toggle, &QAction::toggled, this,
+                [this, destination](bool on) { setShown(destination, on); });
+    }
+    return menu;
+}
+
+void DashboardSidebar::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = makeContextMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void DashboardSidebar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), AppTheme::of(this).sidebarBackground);
+}
+
+} // namespace tidewell

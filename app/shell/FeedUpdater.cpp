@@ -1,0 +1,134 @@
+#include "FeedUpdater.h"
+
+#include "app/platform/Workspace.h"
+
+#include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPushButton>
+#include <QSslConfiguration>
+
+namespace tidewell {
+
+QString UpdateCheckOutcome::text(const QString& runningVersion) const {
+    switch (kind) {
+    case Kind::upToDate:
+        return QStringLiteral("Tidewell %1 is the newest version.").arg(runningVersion);
+    case Kind::available:
+        return QStringLiteral("Tidewell %1 is available. You are running %2.")
+            .arg(version, runningVersion);
+    case Kind::failed:
+        return QStringLiteral("Could not check for updates: %1").arg(failure);
+    }
+    return {};
+}
+
+FeedUpdater::FeedUpdater(UpdateFeed feed, QString runningVersion, Presenter present,
+                         QObject* parent)
+    : QObject(parent), feed_(std::move(feed)), runningVersion_(std::move(runningVersion)),
+      present_(std::move(present)), network_(new QNetworkAccessManager(this)) {}
+
+FeedUpdater::~FeedUpdater() {
+    if (reply_) {
+        reply_->disconnect(this);
+        reply_->abort();
+    }
+}
+
+void FeedUpdater::addTrustedCertificates(const QList<QSslCertificate>& certificates) {
+    extraCertificates_.append(certificates);
+}
+
+UpdateCheckOutcome FeedUpdater::judge(const QByteArray& document, const QString& runningVersion) {
+    UpdateCheckOutcome outcome;
+    const auto releases = UpdateFeedDocument::parse(document);
+    if (!releases) {
+        outcome.failure = QStringLiteral("the update feed could not be read.");
+        return outcome;
+    }
+    const auto newest = UpdateFeedDocument::newest(*releases);
+    if (!newest) {
+        outcome.failure = QStringLiteral("the update feed lists no version.");
+        return outcome;
+    }
+    outcome.version = newest->versionText;
+    outcome.link = newest->link;
+    outcome.kind = UpdateFeedDocument::isNewer(*newest, runningVersion)
+                       ? UpdateCheckOutcome::Kind::available
+                       : UpdateCheckOutcome::Kind::upToDate;
+    return outcome;
+}
+
+void FeedUpdater::checkForUpdates() {
+    if (reply_) {
+        return;
+    }
+    QNetworkRequest request(QUrl(QString::fromStdString(feed_.url)));
+    // Never from https down to http, and never endlessly.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(5);
+    request.setTransferTimeout(30000);
+    // A feed is one small document; plain HTTP/1.1 is all a feed host has to speak.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    if (!extraCertificates_.isEmpty()) {
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.addCaCertificates(extraCertificates_);
+        request.setSslConfiguration(ssl);
+    }
+    tooLarge_ = false;
+    reply_ = network_->get(request);
+    connect(reply_, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
+        if (received > maximumFeedBytes && reply_) {
+            tooLarge_ = true;
+            reply_->abort();
+        }
+    });
+    connect(reply_, &QNetworkReply::finished, this, &FeedUpdater::finished);
+}
+
+void FeedUpdater::finished() {
+    QNetworkReply* reply = reply_;
+    reply_ = nullptr;
+    if (reply == nullptr) {
+        return;
+    }
+    reply->deleteLater();
+    UpdateCheckOutcome outcome;
+    if (tooLarge_ || reply->bytesAvailable() > maximumFeedBytes) {
+        outcome.failure = QStringLiteral("the update feed is too large.");
+    } else if (reply->error() != QNetworkReply::NoError) {
+        outcome.failure = reply->errorString();
+    } else {
+        outcome = judge(reply->read(maximumFeedBytes), runningVersion_);
+    }
+    if (present_) {
+        present_(outcome);
+    }
+}
+
+void presentUpdateOutcome(const UpdateCheckOutcome& outcome, const QString& runningVersion,
+                          Workspace& workspace, QWidget* parent) {
+    auto* box = new QMessageBox(parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(QStringLiteral("Software Update"));
+    box->setTextFormat(Qt::PlainText);
+    box->setIcon(outcome.kind == UpdateCheckOutcome::Kind::failed ? QMessageBox::Warning
+                                                                  : QMessageBox::Information);
+    box->setText(outcome.text(runningVersion));
+    if (outcome.kind == UpdateCheckOutcome::Kind::available && outcome.link) {
+        box->setInformativeText(outcome.link->toString());
+        QPushButton* open =
+            box->addButton(QStringLiteral("Open Download Page"), QMessageBox::AcceptRole);
+        const QUrl link = *outcome.link;
+        QObject::connect(open, &QPushButton::clicked, box,
+                         [&workspace, link] { workspace.openUrl(link); });
+        box->addButton(QStringLiteral("Later"), QMessageBox::RejectRole);
+    } else {
+        box->addButton(QMessageBox::Ok);
+    }
+    box->open();
+}
+
+} // namespace tidewell

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "AppUpdates.h"
+#include "UpdateFeedDocument.h"
+
+#include <QList>
+#include <QNetworkReply>
+#include <QObject>
+#include <QPointer>
+#include <QSslCertificate>
+#include <QString>
+#include <functional>
+
+class QNetworkAccessManager;
+
+class QWidget;
+
+namespace tidewell {
+
+class Workspace;
+
+// What one check found.
+struct UpdateCheckOutcome {
+    enum class Kind { upToDate, available, failed };
+    Kind kind = Kind::failed;
+    // The newest version the feed lists (empty when the check failed or it lists none).
+    QString version;
+    std::optional<QUrl> link;
+    // Why the check failed.
+    QString failure;
+
+    // The sentence shown to the user.
+    QString text(const QString& runningVersion) const;
+};
+
+// The updater of this platform: it reads the feed over HTTPS, finds the newest version it lists
+// and says whether that is newer than the running build, with its link. It never downloads or
+// runs anything; the user follows the link if they want the update.
+class FeedUpdater final : public QObject, public Updater {
+    Q_OBJECT
+
+public:
+    using Presenter = std::function<void(const UpdateCheckOutcome&)>;
+
+    // Answers larger than this are refused: a feed is a short list.
+    static constexpr qint64 maximumFeedBytes = 1 << 20;
+
+    FeedUpdater(UpdateFeed feed, QString runningVersion, Presenter present,
+                QObject* parent = nullptr);
+    ~FeedUpdater() override;
+
+    // Certificates trusted besides the system's (a test's own authority).
+    void addTrustedCertificates(const QList<QSslCertificate>& certificates);
+
+    // Starts a check; one already under way makes this a no-op.
+    void checkForUpdates() override;
+    bool isChecking() const { return reply_ != nullptr; }
+
+    // The outcome of a fetched feed document.
+    static UpdateCheckOutcome judge(const QByteArray& document, const QString& runningVersion);
+
+private:
+    void finished();
+
+    UpdateFeed feed_;
+    QString runningVersion_;
+    Presenter present_;
+    QNetworkAccessManager* network_;
+    QList<QSslCertificate> extraCertificates_;
+    QPointer<QNetworkReply> reply_;
+    bool tooLarge_ = false;
+};
+
+// Shows an outcome in a window-modal message opened with open(); an available update offers a
+// button that opens its link through the workspace.
+void presentUpdateOutcome(const UpdateCheckOutcome& outcome, const QString& runningVersion,
+                          Workspace& workspace, QWidget* parent);
+
+} // namespace tidewell

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QMenu;
+class QPushButton;
+class QToolButton;
+
+namespace tidewell {
+
+class BusyIndicator;
+class ElidedLabel;
+class RuntimeViewModel;
+
+// The strip at the bottom of the sidebar: the runtime's state as a dot and a short label (the
+// details in its tooltip), a Start or Restart button when the state calls for one, and the menu
+// of runtime actions. Everything it shows is worked out from the model on each change.
+class SidebarRuntimePanel : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SidebarRuntimePanel(RuntimeViewModel& model, QWidget* parent = nullptr);
+
+    QString footerLabel() const;
+    QColor footerColor() const;
+    QString footerHelp() const;
+    // "Start", "Restart" or empty (no button).
+    QString buttonTitle() const;
+    bool isButtonEnabled() const;
+    // The dot's colour; invalid while the progress indicator shows instead.
+    QColor indicatorColor() const;
+
+    ElidedLabel* label() const { return label_; }
+    QPushButton* button() const { return button_; }
+    QMenu* runtimeMenu() const { return menu_; }
+
+    QSize sizeHint() const override { return {210, 37}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void refresh();
+    void rebuildMenu();
+    bool hasConflict() const;
+    void buttonPressed();
+
+    RuntimeViewModel& model_;
+    QWidget* dot_;
+    BusyIndicator* spinner_;
+    ElidedLabel* label_;
+    QPushButton* button_;
+    QToolButton* menuButton_;
+    QMenu* menu_;
+};
+
+} // namespace tidewell

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QIcon>
+#include <QImage>
+#include <QPainterPath>
+
+namespace tidewell {
+
+// The tray icon: three stacked slabs, each with a bar cut out of it and a dot beside the last
+// bar, drawn as one shape in the tray's own foreground colour.
+namespace TidewellMenuBarIcon {
+
+// The shape on an 18 by 18 square, y growing downwards; bars and dot are holes (even-odd).
+const QPainterPath& path();
+
+// The shape filled with `colour` at `pixels` by `pixels`.
+QImage render(int pixels, const QColor& colour);
+
+// The icon at the sizes a tray asks for, in `colour` (the tray's text colour).
+QIcon icon(const QColor& colour);
+
+} // namespace TidewellMenuBarIcon
+} // namespace tidewell

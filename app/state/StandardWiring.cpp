@@ -1,0 +1,46 @@
+#include "app/state/StandardWiring.h"
+
+#include "core/runtime/MainBundle.h"
+#include "core/runtime/RuntimeLaunchPlan.h"
+
+namespace tidewell {
+
+namespace {
+
+// The bundle of the running program, or the program's own folder outside one.
+std::string runningBundle() {
+    const auto executable = MainBundle::executablePath();
+    if (!executable) {
+        return ".";
+    }
+    if (auto bundle = MainBundle::bundlePath(*executable)) {
+        return *bundle;
+    }
+    return std::filesystem::path(*executable).parent_path().string();
+}
+
+} // namespace
+
+StandardWiring::StandardWiring(Workspace* workspace)
+    : workspace_(workspace), service_(std::make_unique<XdgAutostartAgent>(
+                                 XdgAutostartAgent::defaultFolder(), agentLabel,
+                                 RuntimeLaunchPlan(runningBundle()).executablePath)),
+      defaults_(std::make_unique<JsonUserDefaults>(JsonUserDefaults::defaultPath())) {}
+
+StandardWiring::~StandardWiring() = default;
+
+RuntimeViewModel::Wiring StandardWiring::wiring(std::string socketPath, bool startsRuntime) {
+    RuntimeViewModel::Wiring wiring{std::move(socketPath), nullptr,        &pools_, &clock_,
+                                    service_.get(),        defaults_.get()};
+    wiring.startsRuntime = startsRuntime;
+    wiring.sleeper = &sleeper_;
+    wiring.monotonicClock = &monotonicClock_;
+    wiring.commands = &commands_;
+    wiring.shell = &shell_;
+    wiring.launcher = &launcher_;
+    wiring.dockerContext = &dockerContext_;
+    wiring.workspace = workspace_;
+    return wiring;
+}
+
+} // namespace tidewell

@@ -1,0 +1,181 @@
+// The model's supervision over the staged bundle, for real (podman under a temporary HOME):
+//   1. the start: from the model's creation to "Runtime ready." with the runtime installed,
+//      beside the helper's own start to the socket answering (the model polls once a second, so
+//      it can trail by up to one second);
+//   2. the monitor loop at the window's 3-second interval for 60 seconds: CPU time of this
+//      process plus the children it ran, as a share of one core (goal: under 1%), and the
+//      engine's and bridge's CPU time with the loop beside 60 seconds without it (goal: no
+//      measurable difference).
+//
+//   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTIDEWELL_BUILD_BENCH=ON
+//   cmake --build build-bench && build-bench/bin/RuntimeModelMonitorBench
+#include "app/state/RuntimeViewModel.h"
+#include "app/state/StandardWiring.h"
+#include "core/runtime/BridgeOwnership.h"
+#include "core/runtime/RuntimeTools.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <chrono>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace tidewell;
+using namespace std::chrono_literals;
+using Steady = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+fs::path bundle() {
+    char buffer[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    buffer[length > 0 ? length : 0] = '\0';
+    return fs::path(buffer).parent_path().parent_path() / "Tidewell.app";
+}
+
+bool answers(const std::string& socket) {
+    try {
+        return DockerAPIClient(socket, DockerRetryPolicy(1, std::chrono::nanoseconds(0))).ping();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void turnUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
+    const auto end = Steady::now() + limit;
+    while (!done() && Steady::now() < end) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(5ms);
+    }
+}
+
+void turnFor(std::chrono::seconds span) {
+    const auto end = Steady::now() + span;
+    turnUntil([&] { return Steady::now() >= end; }, span + 1s);
+}
+
+std::optional<int> socketHolder(const std::string& socket) {
+    const auto lsof =
+        ProcessRunner::run(std::string(RuntimeTools::lsofPath), RuntimeTools::lsofArguments(socket),
+                           ProcessRunner::OutputMode::capture(false), std::nullopt, 10s, 0.5s);
+    return BridgeOwnership::holder(lsof.output);
+}
+
+// User plus system CPU seconds of one process, from /proc.
+double processSeconds(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) {
+        return 0;
+    }
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14 || i == 15) {
+            ticks += std::stod(field);
+        }
+    }
+    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+double selfAndChildrenSeconds() {
+    double total = 0;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        ::getrusage(who, &usage);
+        total += usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+                 usage.ru_stime.tv_usec / 1e6;
+    }
+    return total;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    QCoreApplication application(argc, argv);
+    char pattern[] = "/tmp/twmonbenchXXXXXX";
+    const fs::path home = ::mkdtemp(pattern);
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("DOCKER_CONFIG", (home / ".docker").c_str(), 1);
+    const std::string socket = (home / ".socktainer/container.sock").string();
+    const std::string helper = (bundle() / "Contents/Helpers/TidewellRuntime").string();
+    const std::string tool = (bundle() / "Contents/Resources/container/bin/container").string();
+    const auto stopBridge = [&] {
+        if (auto holder = socketHolder(socket); holder && *holder != ::getpid()) {
+            ::kill(*holder, SIGTERM);
+        }
+        turnUntil([&] { return !answers(socket); }, 30s);
+    };
+
+    // 1. The helper's own start, then the model's (the runtime installed by then).
+    auto begin = Steady::now();
+    std::thread helperRun([&] {
+        ProcessRunner::run(helper, {}, ProcessRunner::OutputMode::discard(), std::nullopt,
+                           std::nullopt, 0.5s);
+    });
+    turnUntil([&] { return answers(socket); }, 180s);
+    const double helperStart = std::chrono::duration<double>(Steady::now() - begin).count();
+    stopBridge();
+    helperRun.join();
+    ProcessRunner::run(tool, {"system", "stop"}, ProcessRunner::OutputMode::discard(), std::nullopt,
+                       120s, 0.5s);
+
+    StandardWiring wiring(nullptr);
+    begin = Steady::now();
+    auto modelWiring = wiring.wiring(socket, true);
+    // This program is not inside the bundle: name it.
+    modelWiring.bundlePath = bundle().string();
+    RuntimeViewModel model(std::move(modelWiring));
+    turnUntil(
+        [&] { return model.runtimeMessage() == std::optional<std::string>("Runtime ready."); },
+        180s);
+    const double modelStart = std::chrono::duration<double>(Steady::now() - begin).count();
+    turnUntil([&] { return !model.isLoading() && !model.isStarting(); }, 60s);
+    std::printf("start: model %.2f s, helper alone %.2f s, model / helper = %.2f\n", modelStart,
+                helperStart, modelStart / helperStart);
+
+    // 2. The monitor loop's cost.
+    std::ifstream pidFile(home / ".tidewell-container/service.pid");
+    int engine = 0;
+    pidFile >> engine;
+    const int bridge = socketHolder(socket).value_or(0);
+    const auto engineSeconds = [&] { return processSeconds(engine) + processSeconds(bridge); };
+    const auto window = 60s;
+
+    double engineBefore = engineSeconds();
+    turnFor(window);
+    const double engineIdle = engineSeconds() - engineBefore;
+
+    const double appBefore = selfAndChildrenSeconds();
+    engineBefore = engineSeconds();
+    const auto loopBegin = Steady::now();
+    model.startMonitoring(3s);
+    turnFor(window);
+    model.stopMonitoring();
+    const double wall = std::chrono::duration<double>(Steady::now() - loopBegin).count();
+    const double appLoop = selfAndChildrenSeconds() - appBefore;
+    const double engineLoop = engineSeconds() - engineBefore;
+    std::printf("monitor: application and children %.3f s CPU over %.0f s = %.2f%% of a core "
+                "(goal under 1%%)\n",
+                appLoop, wall, 100.0 * appLoop / wall);
+    std::printf("engine and bridge: %.3f s CPU with the loop, %.3f s without, difference %.2f%% "
+                "of a core\n",
+                engineLoop, engineIdle, 100.0 * (engineLoop - engineIdle) / wall);
+
+    stopBridge();
+    ProcessRunner::run(tool, {"system", "stop"}, ProcessRunner::OutputMode::discard(), std::nullopt,
+                       120s, 0.5s);
+    std::error_code ignored;
+    fs::remove_all(home, ignored);
+    return 0;
+}

@@ -1,0 +1,212 @@
+#include "app/shell/AppUpdates.h"
+
+#include "app/shell/FeedUpdater.h"
+#include "app/shell/UpdateFeedDocument.h"
+#include "tests/app/support/EventLoop.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSslCertificate>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace tidewell {
+namespace {
+
+using test::runUntil;
+
+class CountingUpdater final : public Updater {
+public:
+    explicit CountingUpdater(int& checks) : checks_(checks) {}
+    void checkForUpdates() override { ++checks_; }
+
+private:
+    int& checks_;
+};
+
+struct FeedCase {
+    const char* name;
+    std::optional<std::string> url;
+    std::optional<std::string> key;
+    bool offered;
+};
+
+TEST(AppUpdatesTest, ChecksAreOfferedAndTheUpdaterMadeOnlyForAUsableFeed) {
+    const std::string placeholder = UpdateFeed::unsubstitutedKeyPlaceholder;
+    const FeedCase cases[] = {
+        {"usable", "https://updates.example.com/feed.json", "key", true},
+        {"trimmed", "  https://updates.example.com/feed.json\n", "\tkey \n", true},
+        {"plain http", "http://updates.example.com/feed.json", "key", false},
+        {"no host", "https:///feed.json", "key", false},
+        {"no location", std::nullopt, "key", false},
+        {"empty location", "", "key", false},
+        {"no key", "https://updates.example.com/feed.json", std::nullopt, false},
+        {"white space key", "https://updates.example.com/feed.json", " \n\t", false},
+        {"placeholder key", "https://updates.example.com/feed.json", placeholder, false},
+    };
+    for (const FeedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        int made = 0;
+        int checks = 0;
+        AppUpdates updates(c.url, c.key, [&](const UpdateFeed&) {
+            ++made;
+            return std::make_unique<CountingUpdater>(checks);
+        });
+        EXPECT_EQ(updates.canCheckForUpdates(), c.offered);
+        EXPECT_EQ(made, c.offered ? 1 : 0);
+        updates.checkForUpdates();
+        EXPECT_EQ(checks, c.offered ? 1 : 0);
+    }
+}
+
+TEST(AppUpdatesTest, TheFeedDocumentGivesItsNewestReleaseWithAnHttpsLinkOnly) {
+    const auto releases = UpdateFeedDocument::parse(R"({"releases": [
+        {"version": "1.2.0", "url": "https://example.com/1.2.0"},
+        {"version": "1.10.0", "url": "http://example.com/1.10.0"},
+        {"version": "nightly", "url": "https://example.com/nightly"},
+        {"url": "https://example.com/unversioned"},
+        {"version": "1.9.3", "url": "file:///etc/passwd"}
+    ]})");
+    ASSERT_TRUE(releases);
+    ASSERT_EQ(releases->size(), 3u);
+    const auto newest = UpdateFeedDocument::newest(*releases);
+    ASSERT_TRUE(newest);
+    // Numeric comparison: 1.10.0 is newer than 1.9.3 and 1.2.0.
+    EXPECT_EQ(newest->versionText, "1.10.0");
+    EXPECT_FALSE(newest->link) << "a plain http link is not offered";
+    EXPECT_FALSE((*releases)[2].link) << "a file link is not offered";
+    EXPECT_EQ((*releases)[0].link, QUrl("https://example.com/1.2.0"));
+
+    for (const char* broken : {"", "[]", "{\"releases\": {}}", "{\"releases\": [", "{}"}) {
+        EXPECT_FALSE(UpdateFeedDocument::parse(broken)) << broken;
+    }
+    EXPECT_FALSE(UpdateFeedDocument::newest({}));
+}
+
+TEST(AppUpdatesTest, AReleaseIsNewerOnlyThanAnOlderRunningBuild) {
+    const UpdateRelease release{QVersionNumber(1, 4, 0), "1.4.0", std::nullopt};
+    EXPECT_TRUE(UpdateFeedDocument::isNewer(release, "1.3.9"));
+    EXPECT_TRUE(UpdateFeedDocument::isNewer(release, "1.3"));
+    EXPECT_FALSE(UpdateFeedDocument::isNewer(release, "1.4.0"));
+    EXPECT_FALSE(UpdateFeedDocument::isNewer(release, "1.4"));
+    EXPECT_FALSE(UpdateFeedDocument::isNewer(release, "2.0.0"));
+
+    EXPECT_EQ(FeedUpdater::judge("{\"releases\": []}", "1.0.0").kind,
+              UpdateCheckOutcome::Kind::failed);
+    EXPECT_EQ(FeedUpdater::judge("not json", "1.0.0").kind, UpdateCheckOutcome::Kind::failed);
+}
+
+// A real TLS server on the loopback address, serving the files of a folder, with a certificate
+// made for this run.
+class LocalHttpsServer {
+public:
+    LocalHttpsServer() {
+        const QString key = dir_.filePath("key.pem");
+        certificate_ = dir_.filePath("cert.pem");
+        const int made = QProcess::execute(
+            "openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                        "-nodes", "-keyout", key, "-out", certificate_, "-days", "1", "-subj",
+                        "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+        if (made != 0) {
+            return;
+        }
+        server_.setWorkingDirectory(dir_.path());
+        server_.setProcessChannelMode(QProcess::MergedChannels);
+        server_.setStandardInputFile(QProcess::nullDevice());
+        server_.start("openssl", {"s_server", "-accept", "127.0.0.1:0", "-cert", certificate_,
+                                  "-key", key, "-HTTP"});
+        const QRegularExpression accept("ACCEPT 127\\.0\\.0\\.1:(\\d+)");
+        QString output;
+        runUntil([&] {
+            output += QString::fromLocal8Bit(server_.readAll());
+            const auto match = accept.match(output);
+            if (match.hasMatch()) {
+                port_ = match.captured(1).toInt();
+            }
+            return port_ != 0 || server_.state() == QProcess::NotRunning;
+        });
+    }
+    ~LocalHttpsServer() {
+        server_.kill();
+        server_.waitForFinished();
+    }
+
+    bool isRunning() const { return port_ != 0; }
+    // The server sends each file as it stands, so each holds a whole answer with its length.
+    void serve(const QString& name, const QByteArray& body, int status = 200) {
+        QFile file(dir_.filePath(name));
+        file.open(QIODevice::WriteOnly);
+        file.write(QStringLiteral("HTTP/1.0 %1 %2\r\nContent-Type: application/json\r\n"
+                                  "Content-Length: %3\r\nConnection: close\r\n\r\n")
+                       .arg(status)
+                       .arg(status == 200 ? "OK" : "Not Found")
+                       .arg(body.size())
+                       .toLatin1());
+        file.write(body);
+    }
+    std::string url(const QString& name) const {
+        return QStringLiteral("https://127.0.0.1:%1/%2").arg(port_).arg(name).toStdString();
+    }
+    QList<QSslCertificate> certificates() const { return QSslCertificate::fromPath(certificate_); }
+
+private:
+    QTemporaryDir dir_;
+    QString certificate_;
+    QProcess server_;
+    int port_ = 0;
+};
+
+std::optional<UpdateCheckOutcome> check(const LocalHttpsServer& server, const QString& name,
+                                        const QString& running, bool trust) {
+    std::optional<UpdateCheckOutcome> outcome;
+    FeedUpdater updater(UpdateFeed{server.url(name), "key"}, running,
+                        [&](const UpdateCheckOutcome& o) { outcome = o; });
+    if (trust) {
+        updater.addTrustedCertificates(server.certificates());
+    }
+    updater.checkForUpdates();
+    EXPECT_TRUE(updater.isChecking());
+    updater.checkForUpdates(); // a second request while one runs changes nothing
+    runUntil([&] { return outcome.has_value(); });
+    return outcome;
+}
+
+TEST(AppUpdatesTest, ACheckReadsTheFeedOverHttpsAndReportsANewerVersionWithItsLink) {
+    LocalHttpsServer server;
+    ASSERT_TRUE(server.isRunning());
+    server.serve("feed.json", R"({"releases": [
+        {"version": "1.0.0", "url": "https://example.com/1.0.0"},
+        {"version": "1.3.0", "url": "https://example.com/download/1.3.0"}]})");
+
+    auto outcome = check(server, "feed.json", "1.2.5", true);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->kind, UpdateCheckOutcome::Kind::available) << outcome->failure.toStdString();
+    EXPECT_EQ(outcome->version, "1.3.0");
+    EXPECT_EQ(outcome->link, QUrl("https://example.com/download/1.3.0"));
+    EXPECT_EQ(outcome->text("1.2.5"), "Tidewell 1.3.0 is available. You are running 1.2.5.");
+
+    outcome = check(server, "feed.json", "1.3.0", true);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->kind, UpdateCheckOutcome::Kind::upToDate);
+
+    server.serve("gone.json", "", 404);
+    outcome = check(server, "gone.json", "1.0.0", true);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->kind, UpdateCheckOutcome::Kind::failed);
+}
+
+TEST(AppUpdatesTest, AServerWhoseCertificateIsNotTrustedGivesAFailedCheck) {
+    LocalHttpsServer server;
+    ASSERT_TRUE(server.isRunning());
+    server.serve("feed.json", R"({"releases": [{"version": "9.0.0"}]})");
+
+    const auto outcome = check(server, "feed.json", "1.0.0", false);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->kind, UpdateCheckOutcome::Kind::failed);
+    EXPECT_TRUE(outcome->version.isEmpty());
+}
+
+} // namespace
+} // namespace tidewell

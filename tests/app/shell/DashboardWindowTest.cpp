@@ -1,0 +1,228 @@
+#include "app/shell/DashboardWindow.h"
+
+#include "app/shell/ContainerLogsSheet.h"
+#include "app/shell/DashboardSidebar.h"
+#include "tests/app/support/RuntimeHarness.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace tidewell {
+namespace {
+
+using D = DashboardDestination;
+using test::RuntimeHarness;
+using test::runUntil;
+
+// Screens that record what the window tells them.
+struct ScreenLog {
+    std::map<D, int> made;
+    std::map<D, QString> searched;
+    int focusPulls = 0;
+    std::map<D, QWidget*> widgets;
+
+    DashboardScreens screens() {
+        DashboardScreens screens;
+        for (D d : dashboard::allDestinations()) {
+            const_cast<DashboardScreens::Maker&>(screens.maker(d)) = [this, d](QWidget* parent) {
+                ++made[d];
+                DashboardScreen screen = DashboardScreens::placeholder(d, parent);
+                widgets[d] = screen.widget;
+                if (d != D::overview) {
+                    screen.setSearchText = [this, d](const QString& text) { searched[d] = text; };
+                }
+                if (d == D::images) {
+                    screen.focusPull = [this] { ++focusPulls; };
+                }
+                return screen;
+            };
+        }
+        return screens;
+    }
+};
+
+bool contains(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+DockerContainerSummary container(std::string id, std::string state) {
+    DockerContainerSummary record;
+    record.id = std::move(id);
+    record.state = std::move(state);
+    return record;
+}
+
+TEST(DashboardWindowTest, EachAppearanceRefreshesAdoptsTheContextAndStartsOneMonitor) {
+    RuntimeHarness h;
+    h.engineUp();
+    h.docker.setInstalled({"default"});
+    h->dockerContextTakeoverPreference().setEnabled(true);
+    ScreenLog log;
+    DashboardWindow window(*h, h.defaults, log.screens());
+    EXPECT_FALSE(h->monitorTask().has_value());
+
+    window.show();
+    ASSERT_TRUE(runUntil([&] { return !window.isAppearing(); }));
+    const auto requests = h.transport->requests();
+    for (const char* line : {"GET /_ping", "GET /images/json", "GET /containers/json?all=1",
+                             "GET /volumes", "GET /networks", "GET /system/df"}) {
+        EXPECT_TRUE(contains(requests, line)) << line;
+    }
+    const auto operations = h.docker.operations();
+    EXPECT_TRUE(std::any_of(operations.begin(), operations.end(), [](const std::string& op) {
+        return op.starts_with("install ");
+    })) << "the enabled takeover installs the missing context";
+    EXPECT_TRUE(h->monitorTask().has_value());
+
+    window.hide();
+    EXPECT_FALSE(h->monitorTask().has_value());
+
+    // Shown again: the whole sequence once more, and one new monitor.
+    const auto before = h.transport->requests().size();
+    window.show();
+    ASSERT_TRUE(runUntil([&] { return !window.isAppearing(); }));
+    EXPECT_GT(h.transport->requests().size(), before);
+    EXPECT_TRUE(h->monitorTask().has_value());
+    window.hide();
+    h.settle();
+}
+
+TEST(DashboardWindowTest, HidingTheWindowDuringTheSequenceStartsNoMonitor) {
+    RuntimeHarness h;
+    ScreenLog log;
+    DashboardWindow window(*h, h.defaults, log.screens());
+    window.show();
+    // The refresh waits on the engine's first answer while the window goes away.
+    ASSERT_EQ(h.transport->waitForHeld(), "GET /_ping");
+    window.hide();
+    h.engineUp();
+    h.transport->release(test::SteppedTransport::Reply::json(200, "OK"));
+    ASSERT_TRUE(runUntil([&] { return !window.isAppearing(); }));
+    h.settle();
+    EXPECT_FALSE(h->monitorTask().has_value());
+}
+
+TEST(DashboardWindowTest, TheSubtitleCountsWhatTheDestinationShows) {
+    RuntimeHarness h;
+    ScreenLog log;
+    DashboardWindow window(*h, h.defaults, log.screens());
+    EXPECT_EQ(window.selection(), D::containers);
+    EXPECT_EQ(window.title(), "Containers");
+    EXPECT_EQ(window.subtitle(), "0 of 0 running");
+
+    h->setContainers({container("a", "running"), container("b", "exited"),
+                      container("c", "running"), container("d", "created"),
+                      container("e", "exited")});
+    EXPECT_EQ(window.subtitle(), "2 of 5 running");
+    DockerImageSummary image;
+    image.id = "sha256:1";
+    h->setImages({image});
+    window.setSelection(D::images);
+    EXPECT_EQ(window.title(), "Images");
+    EXPECT_EQ(window.subtitle(), "1 images");
+    window.setSelection(D::networks);
+    EXPECT_EQ(window.subtitle(), "0 networks");
+    window.setSelection(D::stacks);
+    EXPECT_EQ(window.subtitle(), "0 stacks");
+    h->setRuntimeState(RuntimeState::starting());
+    window.setSelection(D::overview);
+    EXPECT_EQ(window.title(), "Overview");
+    EXPECT_EQ(window.subtitle(), "Starting runtime…");
+}
+
+TEST(DashboardWindowTest, ToolbarItemsFollowTheGatesAndBusyMarkers) {
+    RuntimeHarness h;
+    ScreenLog log;
+    DashboardWindow window(*h, h.defaults, log.screens());
+    h->setRuntimeState(RuntimeState::starting());
+    h->setIsStarting(true);
+    EXPECT_FALSE(window.runImageButton()->isEnabled());
+    EXPECT_FALSE(window.reclaimSpaceAction()->isEnabled());
+    EXPECT_FALSE(window.refreshAction()->isEnabled());
+
+    h->setRuntimeState(RuntimeState::running());
+    h->setIsStarting(false);
+    EXPECT_TRUE(window.runImageButton()->isEnabled());
+    EXPECT_TRUE(window.reclaimSpaceAction()->isEnabled());
+    EXPECT_TRUE(window.refreshAction()->isEnabled());
+
+    h->setBusyResource("data");
+    EXPECT_FALSE(window.reclaimSpaceAction()->isEnabled());
+    h->setBusyResource(std::nullopt);
+    h->setIsLoading(true);
+    EXPECT_FALSE(window.refreshAction()->isEnabled());
+    EXPECT_TRUE(window.reclaimSpaceAction()->isEnabled());
+
+    window.confirmReclaimSpace();
+    QMessageBox* box = window.reclaimConfirmation();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->text(), "Remove stopped containers and unused images?");
+    EXPECT_EQ(box->informativeText(),
+              "Volumes are not touched. Remove unused volumes from the Volumes screen.");
+    QStringList buttons;
+    for (QAbstractButton* button : box->buttons()) {
+        buttons << button->text();
+    }
+    EXPECT_TRUE(buttons.contains("Reclaim Space"));
+    EXPECT_TRUE(buttons.contains("Cancel") || buttons.contains("&Cancel"));
+    box->reject();
+}
+
+TEST(DashboardWindowTest, ScreensAreMadeAfreshAndTheSearchTextFollowsThem) {
+    RuntimeHarness h;
+    ScreenLog log;
+    DashboardWindow window(*h, h.defaults, log.screens());
+    EXPECT_EQ(log.made[D::containers], 1);
+    window.searchField()->setText("web");
+    EXPECT_EQ(log.searched[D::containers], "web");
+
+    window.setSelection(D::images);
+    EXPECT_EQ(log.searched[D::images], "web") << "the next screen filters at once";
+    window.setSelection(D::overview);
+    EXPECT_EQ(window.searchText(), "web");
+    window.setSelection(D::containers);
+    EXPECT_EQ(log.made[D::containers], 2) << "coming back makes the screen anew";
+    EXPECT_EQ(window.currentScreen(), log.widgets[D::containers]);
+
+    // The sidebar's choice changes the screen as well.
+    emit window.sidebar()->selectionChanged(D::volumes);
+    EXPECT_EQ(window.selection(), D::volumes);
+    EXPECT_EQ(window.title(), "Volumes");
+}
+
+TEST(DashboardWindowTest, RunImageOpensImagesAndFocusesThePullFieldOnce) {
+    RuntimeHarness h;
+    ScreenLog log;
+    DashboardWindow window(*h, h.defaults, log.screens());
+    h->setRuntimeState(RuntimeState::running());
+    window.setSelection(D::overview);
+    window.runImage();
+    EXPECT_EQ(window.selection(), D::images);
+    EXPECT_EQ(log.focusPulls, 1);
+    EXPECT_TRUE(window.sidebar()->row(D::images)->isSelected());
+}
+
+TEST(DashboardWindowTest, TheLogsSheetLivesExactlyWhileTheModelHoldsLogs) {
+    RuntimeHarness h;
+    ScreenLog log;
+    DashboardWindow window(*h, h.defaults, log.screens());
+    h->setLogs("hello\nworld");
+    ASSERT_NE(window.logsSheet(), nullptr);
+    EXPECT_EQ(window.logsSheet()->title(), "Logs");
+    h->setLogsContainerName("web");
+    EXPECT_EQ(window.logsSheet()->title(), "Logs · web");
+
+    window.logsSheet()->reject(); // Escape or Close
+    EXPECT_FALSE(h->logs().has_value());
+    EXPECT_FALSE(h->logsContainerName().has_value());
+    test::drainEvents();
+    EXPECT_EQ(window.logsSheet(), nullptr);
+}
+
+} // namespace
+} // namespace tidewell

@@ -1,0 +1,157 @@
+#include "app/shell/SidebarRuntimePanel.h"
+
+#include "app/shell/AppTheme.h"
+#include "app/shell/ElidedLabel.h"
+#include "tests/app/support/ModelHarness.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace tidewell {
+namespace {
+
+using test::ModelHarness;
+
+const QColor orange(255, 149, 0);
+
+QStringList menuTitles(QMenu* menu) {
+    emit menu->aboutToShow();
+    QStringList titles;
+    for (QAction* action : menu->actions()) {
+        titles << (action->isSeparator() ? QStringLiteral("—") : action->text());
+    }
+    return titles;
+}
+
+QAction* menuAction(QMenu* menu, const QString& title) {
+    for (QAction* action : menu->actions()) {
+        if (action->text() == title) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+TEST(SidebarRuntimePanelTest, EachStateHasItsLabelDotAndButton) {
+    struct Case {
+        RuntimeState state;
+        QString label;
+        QColor dot;
+        QString button;
+    };
+    const QColor yellow(255, 204, 0);
+    const Case cases[] = {
+        {RuntimeState::running(), "Engine running · 1.2.2", QColor(52, 199, 89), ""},
+        {RuntimeState::starting(), "Starting…", QColor(), "Start"},
+        {RuntimeState::offline("socket gone"), "Runtime unavailable", orange, "Start"},
+        {RuntimeState::foreignBridge("/s.sock"), "Another Docker bridge is in use", yellow,
+         "Restart"},
+        {RuntimeState::detached("/gone"), "Runtime storage is missing", yellow, "Restart"},
+        {RuntimeState::degraded({{"bridge", "10.88.0.0/16"}}), "Runtime degraded", yellow,
+         "Restart"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state.title());
+        ModelHarness model(c.state);
+        SidebarRuntimePanel panel(*model);
+        EXPECT_EQ(panel.footerLabel(), c.label);
+        EXPECT_EQ(panel.label()->text(), c.label);
+        EXPECT_EQ(panel.indicatorColor(), c.dot);
+        EXPECT_EQ(panel.buttonTitle(), c.button);
+        EXPECT_EQ(panel.button()->isVisibleTo(&panel), !c.button.isEmpty());
+        EXPECT_EQ(panel.footerColor(), AppTheme::dark().textSecondary);
+    }
+    ModelHarness unknown(RuntimeState::unknown());
+    SidebarRuntimePanel panel(*unknown);
+    EXPECT_EQ(panel.footerLabel(), "Runtime status unknown");
+    EXPECT_EQ(panel.buttonTitle(), "Start");
+}
+
+TEST(SidebarRuntimePanelTest, ButtonsAndRestartWaitWhileStartingOrRestarting) {
+    ModelHarness model(RuntimeState::starting());
+    SidebarRuntimePanel panel(*model);
+    EXPECT_FALSE(panel.button()->isEnabled());
+    menuTitles(panel.runtimeMenu());
+    EXPECT_FALSE(menuAction(panel.runtimeMenu(), "Restart Runtime")->isEnabled());
+    EXPECT_TRUE(menuAction(panel.runtimeMenu(), "Stop Runtime")->isEnabled());
+
+    model->setRuntimeState(RuntimeState::foreignBridge("/s.sock"));
+    EXPECT_TRUE(panel.button()->isEnabled());
+    model->setIsRestarting(true);
+    EXPECT_FALSE(panel.button()->isEnabled());
+    menuTitles(panel.runtimeMenu());
+    EXPECT_FALSE(menuAction(panel.runtimeMenu(), "Restart Runtime")->isEnabled());
+    EXPECT_FALSE(menuAction(panel.runtimeMenu(), "Stop Runtime")->isEnabled());
+}
+
+TEST(SidebarRuntimePanelTest, AServiceMessageTakesTheLabelAndAFailureTurnsItOrange) {
+    ModelHarness model(RuntimeState::running());
+    SidebarRuntimePanel panel(*model);
+    model->setServiceMessage("LaunchAgent registration failed: no folder");
+    EXPECT_EQ(panel.label()->text(), "LaunchAgent registration failed: no folder");
+    EXPECT_EQ(panel.footerColor(), orange);
+
+    model->setServiceMessage("Runtime LaunchAgent registered.");
+    EXPECT_EQ(panel.footerColor(), AppTheme::dark().textPrimary);
+
+    // An empty message is no label but still the first tooltip line and the primary colour.
+    model->setServiceMessage("");
+    EXPECT_EQ(panel.label()->text(), "Engine running · 1.2.2");
+    EXPECT_EQ(panel.footerColor(), AppTheme::dark().textPrimary);
+    EXPECT_TRUE(panel.footerHelp().startsWith("\n/tmp/tidewell-test/container.sock\n"));
+
+    model->setServiceMessage(std::nullopt);
+    EXPECT_EQ(panel.label()->text(), "Engine running · 1.2.2");
+}
+
+TEST(SidebarRuntimePanelTest, TheTooltipListsSocketDetailContextAndLoginAgent) {
+    ModelHarness model(RuntimeState::running());
+    SidebarRuntimePanel panel(*model);
+    QStringList lines = panel.footerHelp().split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], "/tmp/tidewell-test/container.sock");
+    EXPECT_TRUE(lines[1].startsWith("LaunchAgent: "));
+
+    model->setActiveDockerContext("tidewell");
+    model->setRuntimeState(RuntimeState::offline("Runtime could not start: boom"));
+    lines = panel.footerHelp().split('\n');
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[1], "Runtime could not start: boom");
+    EXPECT_EQ(lines[2], "Docker context: tidewell");
+
+    // Only the unknown state, which has no detail, shows the progress line.
+    model->setRuntimeMessage("Adopted the Docker socket already serving this machine.");
+    model->setRuntimeState(RuntimeState::unknown());
+    lines = panel.footerHelp().split('\n');
+    EXPECT_EQ(lines[1], "Adopted the Docker socket already serving this machine.");
+    model->setRuntimeState(RuntimeState::running());
+    EXPECT_FALSE(panel.footerHelp().contains("Adopted"));
+}
+
+TEST(SidebarRuntimePanelTest, TheMenuOffersTheProductContextOnlyForAConflictWithoutOverride) {
+    ModelHarness model(RuntimeState::running());
+    SidebarRuntimePanel panel(*model);
+    const QStringList plain{"Refresh Now", "Restart Runtime",       "Stop Runtime",
+                            "—",           "Use as Docker Context", "Reveal Runtime Log",
+                            "—",           "Enable at Login",       "Disable at Login"};
+    EXPECT_EQ(menuTitles(panel.runtimeMenu()), plain);
+
+    model->dockerContextTakeoverPreference().setEnabled(true);
+    model->setActiveDockerContext("desktop-linux");
+    QStringList offered = plain;
+    offered.insert(5, "Use Tidewell Context");
+    if (!model->dockerContextEnvironmentConflict()) {
+        EXPECT_EQ(menuTitles(panel.runtimeMenu()), offered);
+    }
+    EXPECT_EQ(panel.footerColor(), orange);
+    EXPECT_TRUE(menuAction(panel.runtimeMenu(), "Use as Docker Context")->isChecked());
+
+    model->setActiveDockerContext("tidewell");
+    EXPECT_EQ(menuTitles(panel.runtimeMenu()), plain);
+}
+
+} // namespace
+} // namespace tidewell

@@ -1,0 +1,238 @@
+#include "app/state/RuntimeViewModel.h"
+#include "core/api/CancellationError.h"
+#include "core/api/UnixSocketError.h"
+#include "tests/app/support/RuntimeHarness.h"
+
+#include <QObject>
+#include <gtest/gtest.h>
+
+namespace tidewell {
+namespace {
+
+using namespace std::chrono_literals;
+using test::RuntimeHarness;
+using Reply = test::SteppedTransport::Reply;
+
+// The status answer of a running container system whose storage root is `root`.
+ProcessRunner::Result statusOutput(const std::string& root) {
+    return {0, "apiserver is running\nappRoot      " + root + "/\n"};
+}
+
+TEST(RuntimeMonitorTest, TheCostlyChecksRunAtMostOnceEvery30SecondsInProbes) {
+    RuntimeHarness model;
+    model.engineUp();
+    const std::string root = (model.home / "storage").string();
+    std::filesystem::create_directories(root);
+    model.commands.setScript([&](const std::string& path, const std::vector<std::string>& args) {
+        if (args == std::vector<std::string>{"system", "status"}) {
+            return statusOutput(root);
+        }
+        return ProcessRunner::Result{};
+    });
+    model->setRuntimeState(RuntimeState::running());
+    const auto statusRuns = [&] {
+        return model.commands.count(model.containerTool(), {"system", "status"});
+    };
+    const auto lsofRuns = [&] {
+        int n = 0;
+        for (const auto& call : model.commands.calls()) {
+            n += call.executablePath.find("lsof") != std::string::npos;
+        }
+        return n;
+    };
+    test::SignalCount cadence(model.model.get(), &RuntimeViewModel::appRootCadenceChanged);
+
+    ASSERT_TRUE(test::finish(model->probeRuntime()));
+    EXPECT_EQ(statusRuns(), 1);
+    EXPECT_EQ(lsofRuns(), 1);
+    // Nobody serves the socket that lsof can see: a foreign bridge, by the rules.
+    EXPECT_EQ(model->runtimeState(), RuntimeState::foreignBridge(model.socket));
+
+    model.monotonic.advance(29900ms);
+    ASSERT_TRUE(test::finish(model->probeRuntime()));
+    EXPECT_EQ(statusRuns(), 1) << "within 30 seconds the last result is reused";
+    EXPECT_EQ(lsofRuns(), 1);
+
+    // The storage root vanishes; a full refresh looks afresh and restarts both cadences.
+    std::filesystem::remove(root);
+    model.socketHeldBy(model.bridgePath());
+    model.commands.setScript([&, held = model.bridgePath()](const std::string& path,
+                                                            const std::vector<std::string>& args) {
+        if (args == std::vector<std::string>{"system", "status"}) {
+            return statusOutput(root);
+        }
+        if (path.find("lsof") != std::string::npos) {
+            return ProcessRunner::Result{0, "p4242\n"};
+        }
+        if (path.find("/ps") != std::string::npos) {
+            return ProcessRunner::Result{0, " 4242 " + held + "\n"};
+        }
+        return ProcessRunner::Result{};
+    });
+    ASSERT_TRUE(test::finish(model->refresh()));
+    EXPECT_EQ(statusRuns(), 2);
+    EXPECT_EQ(lsofRuns(), 2);
+    EXPECT_EQ(model->runtimeState(), RuntimeState::detached(root));
+
+    model.monotonic.advance(29s);
+    ASSERT_TRUE(test::finish(model->probeRuntime()));
+    EXPECT_EQ(statusRuns(), 2) << "the refresh's results serve the probe";
+    model.monotonic.advance(1s);
+    ASSERT_TRUE(test::finish(model->probeRuntime()));
+    EXPECT_EQ(statusRuns(), 3) << "exactly 30 seconds later it runs again";
+    EXPECT_EQ(lsofRuns(), 3);
+    EXPECT_GE(cadence(), 3);
+}
+
+TEST(RuntimeMonitorTest, ProbeBranches) {
+    // Healthy and silent: offline, everything the engine served is cleared, list errors stay.
+    {
+        RuntimeHarness model;
+        model.engineDown();
+        model->setRuntimeState(RuntimeState::running());
+        model->setSnapshot(RuntimeHealthSnapshot{});
+        model->setVolumes({DockerVolumeSummary{}});
+        model->setDiskUsage(DockerDiskUsage{});
+        model->setVolumesErrorMessage("kept");
+        ASSERT_TRUE(test::finish(model->probeRuntime()));
+        EXPECT_EQ(model->runtimeState(), RuntimeState::offline("Docker socket is not responding."));
+        EXPECT_FALSE(model->snapshot());
+        EXPECT_TRUE(model->volumes().empty());
+        EXPECT_FALSE(model->diskUsage());
+        EXPECT_EQ(model->volumesErrorMessage(), "kept");
+    }
+    // Down and answering again: running at once, then the staleness check, the refresh and the
+    // context adoption, in that order.
+    {
+        RuntimeHarness model;
+        model.engineUp();
+        model.socketHeldBy(model.bridgePath());
+        // This build's bridge serves, as recorded: the check finds nothing to restart.
+        RuntimeHelperIdentityStore{model.identityPath()}.save(*model->bundledBridgeIdentity());
+        model->setRuntimeState(RuntimeState::offline("down"));
+        model->setRuntimeFailure("down");
+        std::vector<std::string> order;
+        QObject::connect(model.model.get(), &RuntimeViewModel::hasCheckedBridgeIdentityChanged,
+                         [&] { order.push_back("staleness"); });
+        QObject::connect(model.model.get(), &RuntimeViewModel::snapshotChanged,
+                         [&] { order.push_back("refresh"); });
+        QObject::connect(model.model.get(), &RuntimeViewModel::isDockerContextInstalledChanged,
+                         [&] { order.push_back("context"); });
+        QObject::connect(model.model.get(), &RuntimeViewModel::runtimeStateChanged, [&] {
+            if (order.empty()) {
+                order.push_back(model->runtimeState().rendering());
+            }
+        });
+        auto probe = model->probeRuntime();
+        model.settle();
+        ASSERT_TRUE(probe.isReady());
+        EXPECT_EQ(order, (std::vector<std::string>{RuntimeState::running().rendering(), "staleness",
+                                                   "refresh", "context"}));
+        EXPECT_FALSE(model->runtimeFailure());
+    }
+}
+
+TEST(RuntimeMonitorTest, RefreshFailures) {
+    // A failed health request while a start is marked records nothing and stays starting.
+    {
+        RuntimeHarness model;
+        model.engineDown();
+        model->setIsStarting(true);
+        model->setImages({DockerImageSummary{}});
+        model->setImagesErrorMessage("old");
+        ASSERT_TRUE(test::finish(model->refresh()));
+        EXPECT_FALSE(model->runtimeFailure());
+        EXPECT_EQ(model->runtimeState(), RuntimeState::starting());
+        EXPECT_TRUE(model->images().empty());
+        EXPECT_FALSE(model->imagesErrorMessage());
+        EXPECT_FALSE(model->isLoading());
+    }
+    // Without a start, the failure is the sentence for the socket error.
+    {
+        RuntimeHarness model;
+        model.engineDown();
+        ASSERT_TRUE(test::finish(model->refresh()));
+        ASSERT_TRUE(model->runtimeFailure());
+        EXPECT_EQ(model->runtimeFailure()->rfind("Docker socket error ", 0), 0u);
+        EXPECT_EQ(model->errorMessage(), model->runtimeFailure());
+        EXPECT_EQ(model->runtimeState(), RuntimeState::offline(*model->runtimeFailure()));
+    }
+    // A cancelled health request changes nothing but the loading marker.
+    {
+        RuntimeHarness model;
+        model->setRuntimeState(RuntimeState::running());
+        model->setImages({DockerImageSummary{}});
+        RuntimeViewModel::HealthSource cancelled = []() -> QCoro::Task<RuntimeHealthSnapshot> {
+            throw CancellationError();
+            co_return RuntimeHealthSnapshot{};
+        };
+        ASSERT_TRUE(test::finish(model->refresh(cancelled)));
+        EXPECT_EQ(model->runtimeState(), RuntimeState::running());
+        EXPECT_EQ(model->images().size(), 1u);
+        EXPECT_FALSE(model->isLoading());
+    }
+}
+
+TEST(RuntimeMonitorTest, RoutesAreReadOnlyForNetworksThatPublishPorts) {
+    RuntimeHarness model;
+    model.engineUp();
+    model.socketHeldBy(model.bridgePath());
+    model->setRuntimeState(RuntimeState::running());
+    ASSERT_TRUE(test::finish(model->probeRuntime()));
+    EXPECT_EQ(model.shell.routeReads(), 0) << "nothing publishes a port";
+
+    model.transport->answer("GET /containers/json?all=1",
+                            Reply::json(200, R"([{"Id":"c1","Names":["/web"],"State":"running",
+            "Ports":[{"PrivatePort":80,"PublicPort":8080,"Type":"tcp"}],
+            "NetworkSettings":{"Networks":{"front":{}}}}])"));
+    model.transport->answer("GET /networks", Reply::json(200, R"([{"Name":"front","Id":"n1",
+                "IPAM":{"Config":[{"Subnet":"10.89.0.0/24","Gateway":"10.89.0.1"}]}}])"));
+    model.shell.setRoutes("default 192.168.1.1 UGS eth0\n");
+    ASSERT_TRUE(test::finish(model->probeRuntime()));
+    EXPECT_EQ(model.shell.routeReads(), 1);
+    EXPECT_EQ(model->runtimeState().kind(), RuntimeState::Kind::degraded);
+
+    model.shell.setRoutes("10.89/24 link#1 U podman1\n");
+    ASSERT_TRUE(test::finish(model->probeRuntime()));
+    EXPECT_EQ(model->runtimeState(), RuntimeState::running());
+}
+
+TEST(MonitorLoopTest, OneLoopThatPausesAfterEachCycleAndExpiresNotices) {
+    RuntimeHarness model;
+    model.engineUp();
+    model.socketHeldBy(model.bridgePath());
+    model->setRuntimeState(RuntimeState::running());
+    model->setHasCheckedBridgeIdentity(true);
+
+    model->startMonitoring(3s);
+    model->startMonitoring(3s);
+    model.settle();
+    EXPECT_EQ(model.sleeper.pending(), 1u) << "one loop";
+    EXPECT_EQ(model.sleeper.nextDuration(), 3s);
+    EXPECT_TRUE(model->monitorTask());
+    EXPECT_EQ(model->activeDockerContext(), "default") << "the context status is read each cycle";
+
+    model->setServiceMessage("notice");
+    model.clock.advance(4s);
+    ASSERT_TRUE(model.step());
+    EXPECT_EQ(model->serviceMessage(), "notice") << "4 seconds old";
+    model.clock.advance(1s);
+    ASSERT_TRUE(model.step());
+    EXPECT_FALSE(model->serviceMessage()) << "5 seconds old";
+
+    model->stopMonitoring();
+    EXPECT_FALSE(model->monitorTask());
+    model.settle();
+    EXPECT_EQ(model.sleeper.pending(), 0u) << "the pause ended at once";
+    const auto requests = model.transport->requests().size();
+    model.settle();
+    EXPECT_EQ(model.transport->requests().size(), requests) << "no further cycle";
+
+    model->startMonitoring(3s);
+    model.settle();
+    EXPECT_EQ(model.sleeper.pending(), 1u) << "a new loop";
+    model->stopMonitoring();
+}
+
+} // namespace
+} // namespace tidewell

@@ -1,0 +1,216 @@
+#include "app/state/RuntimeViewModel.h"
+#include "core/runtime/ProcessRunner.h"
+#include "core/runtime/RuntimeHelperIdentity.h"
+#include "tests/app/support/RuntimeHarness.h"
+
+#include <QObject>
+#include <gtest/gtest.h>
+
+namespace tidewell {
+namespace {
+
+using namespace std::chrono_literals;
+using test::RuntimeHarness;
+
+const std::string ellipsis = "\u2026";
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Every text the progress line showed, in order.
+struct ProgressLines {
+    std::vector<std::string> lines;
+    explicit ProgressLines(RuntimeViewModel& model) {
+        QObject::connect(&model, &RuntimeViewModel::runtimeMessageChanged, [this, &model] {
+            lines.push_back(model.runtimeMessage().value_or("<none>"));
+        });
+    }
+};
+
+TEST(RuntimeStartTest, AMissingHelperFailsTheStartWithItsPath) {
+    RuntimeHarness model({.stageHelper = false});
+    model.engineDown();
+    model->startRuntime();
+    EXPECT_TRUE(model->isStarting());
+    EXPECT_EQ(model->runtimeState(), RuntimeState::starting());
+    model.settle();
+
+    const std::string text = "Runtime helper is missing: " + model.helperPath();
+    EXPECT_EQ(model->runtimeMessage(), text);
+    EXPECT_EQ(model->runtimeState(), RuntimeState::offline(text));
+    EXPECT_FALSE(model->isStarting());
+    EXPECT_TRUE(model.launcher.launches.empty());
+    EXPECT_FALSE(model->runtimeProcess());
+}
+
+TEST(RuntimeStartTest, AHelperThatExitsAtOnceNamesTheLog) {
+    RuntimeHarness model;
+    model.engineDown();
+    // An earlier run's log is kept and appended to.
+    std::filesystem::create_directories(std::filesystem::path(model.logPath()).parent_path());
+    std::ofstream(model.logPath()) << "earlier run\n";
+    model.launcher.childrenRun = false;
+    model->startRuntime();
+    model.settle();
+    ASSERT_EQ(model.launcher.launches.size(), 1u);
+    EXPECT_EQ(model.launcher.launches[0].executablePath, model.helperPath());
+    EXPECT_TRUE(model.launcher.launches[0].arguments.empty());
+    EXPECT_EQ(model->runtimeLogPath(), model.logPath());
+    ASSERT_TRUE(model->runtimeLogHandle());
+    EXPECT_TRUE(model->runtimeLogHandle()->isOpen());
+    EXPECT_EQ(model.sleeper.nextDuration(), 1s);
+
+    ASSERT_TRUE(model.step());
+    const std::string text = "Runtime helper exited. Check " + model.logPath() + ".";
+    EXPECT_EQ(model->runtimeMessage(), text);
+    EXPECT_EQ(model->runtimeState(), RuntimeState::offline(text));
+    EXPECT_FALSE(model->isStarting());
+    EXPECT_EQ(model.sleeper.pending(), 0u) << "the wait has ended";
+    EXPECT_EQ(readFile(model.logPath()), "earlier run\n");
+}
+
+TEST(RuntimeStartTest, TheWaitCountsAttemptsUntilTheSocketAnswers) {
+    RuntimeHarness model({.startsRuntime = true});
+    EXPECT_EQ(model->runtimeState(), RuntimeState::starting()) << "at once, before any task ran";
+    EXPECT_TRUE(model->isStarting());
+    model.engineDown();
+    ProgressLines progress(*model);
+    model.settle();
+    ASSERT_EQ(model.launcher.launches.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(model.logPath())) << "created empty before the child";
+
+    ASSERT_TRUE(model.step());
+    ASSERT_TRUE(model.step());
+    model.engineUp();
+    ASSERT_TRUE(model.step());
+
+    EXPECT_EQ(progress.lines,
+              (std::vector<std::string>{"Starting Apple Container and Docker bridge" + ellipsis,
+                                        "Waiting for Docker socket" + ellipsis + " (1/60)",
+                                        "Waiting for Docker socket" + ellipsis + " (2/60)",
+                                        "Runtime ready."}));
+    EXPECT_EQ(model->runtimeState(), RuntimeState::running());
+    EXPECT_FALSE(model->isStarting());
+    EXPECT_TRUE(model->hasCheckedBridgeIdentity());
+    EXPECT_TRUE(model->snapshot()) << "the refresh ran";
+    const auto recorded = RuntimeHelperIdentityStore{model.identityPath()}.load();
+    ASSERT_TRUE(recorded);
+    EXPECT_EQ(recorded->bundleVersion, "7");
+    EXPECT_EQ(recorded, model->bundledBridgeIdentity());
+
+    // The child this model launched still runs: a new start changes nothing.
+    model->startRuntime();
+    EXPECT_FALSE(model->isStarting());
+    model.settle();
+    EXPECT_EQ(model.launcher.launches.size(), 1u);
+}
+
+TEST(RuntimeStartTest, SixtySilentAttemptsWithTheChildRunningStayStarting) {
+    RuntimeHarness model;
+    model.engineDown();
+    model->startRuntime();
+    model.settle();
+    ProgressLines progress(*model);
+    for (int attempt = 1; attempt <= 60; ++attempt) {
+        ASSERT_TRUE(model.step()) << attempt;
+    }
+    ASSERT_GE(progress.lines.size(), 2u);
+    EXPECT_EQ(progress.lines[progress.lines.size() - 2],
+              "Waiting for Docker socket" + ellipsis + " (60/60)");
+    EXPECT_EQ(model->runtimeMessage(), "Docker socket did not become ready within 60 seconds.");
+    EXPECT_EQ(model->runtimeFailure(), "Docker socket did not become ready within 60 seconds.");
+    EXPECT_EQ(model->runtimeState(), RuntimeState::starting()) << "the child still runs";
+    EXPECT_FALSE(model->isStarting());
+    EXPECT_EQ(model.sleeper.pending(), 0u);
+
+    model.launcher.launches[0].child->running = false;
+    model->deriveRuntimeState(false);
+    EXPECT_EQ(model->runtimeState(),
+              RuntimeState::offline("Docker socket did not become ready within 60 seconds."));
+}
+
+TEST(RuntimeStartTest, OverlappingStartsEachLaunchAndWait) {
+    RuntimeHarness model;
+    model.engineDown();
+    model->startRuntime();
+    model->startRuntime();
+    model.settle();
+    ASSERT_EQ(model.launcher.launches.size(), 2u) << "both starts found the socket silent";
+    EXPECT_EQ(model->runtimeProcess(), model.launcher.launches[1].child) << "the newer child";
+    EXPECT_EQ(model.sleeper.pending(), 2u) << "two waits side by side";
+
+    model.engineUp();
+    ASSERT_TRUE(model.step());
+    EXPECT_EQ(model->runtimeMessage(), "Runtime ready.");
+    EXPECT_TRUE(model->isStarting() == false);
+    ASSERT_TRUE(model.step());
+    EXPECT_EQ(model->runtimeMessage(), "Runtime ready.");
+    EXPECT_EQ(model->runtimeState(), RuntimeState::running());
+}
+
+TEST(RuntimeStartTest, AnAnsweringSocketIsAdoptedAndChecked) {
+    RuntimeHarness model;
+    model.engineUp();
+    model.socketHeldBy(model.bridgePath());
+    // Recorded by this very build: nothing to restart.
+    RuntimeHelperIdentityStore{model.identityPath()}.save(*model->bundledBridgeIdentity());
+    model->startRuntime();
+    model.settle();
+    EXPECT_EQ(model->runtimeMessage(), "Adopted the Docker socket already serving this machine.");
+    EXPECT_FALSE(model->isStarting());
+    EXPECT_TRUE(model.launcher.launches.empty());
+    EXPECT_TRUE(model->hasCheckedBridgeIdentity());
+    EXPECT_FALSE(model->serviceMessage());
+    EXPECT_TRUE(model->snapshot());
+    EXPECT_EQ(model->runtimeState(), RuntimeState::running());
+    EXPECT_TRUE(model.shell.terminated().empty());
+}
+
+TEST(LoginAgentTest, StatusTextsAndRegistration) {
+    RuntimeHarness model;
+    const std::vector<std::pair<LoginAgentStatus, std::string>> cases = {
+        {LoginAgentStatus::enabled, "Enabled"},
+        {LoginAgentStatus::requiresApproval, "Requires approval"},
+        {LoginAgentStatus::notRegistered,
+         "Not registered \u2014 use 'Enable at Login' to start the runtime at login"},
+        {LoginAgentStatus::notFound,
+         "Not registered \u2014 use 'Enable at Login' to start the runtime at login"},
+    };
+    for (const auto& [status, text] : cases) {
+        model.service.currentStatus = status;
+        EXPECT_EQ(model->launchAgentStatus(), text);
+    }
+    std::filesystem::remove(model.bundle +
+                            "/Contents/Library/LaunchAgents/com.tidewell.runtime.plist");
+    EXPECT_EQ(model->launchAgentStatus(),
+              "Not staged in this build \u2014 run the app from an installed bundle");
+    EXPECT_FALSE(RuntimeViewModel::launchAgentPlistIsStaged(std::nullopt));
+
+    model.service.currentStatus = LoginAgentStatus::notRegistered;
+    model->registerRuntime();
+    EXPECT_EQ(model->serviceMessage(), "Runtime LaunchAgent registered.");
+    EXPECT_EQ(model.service.currentStatus, LoginAgentStatus::enabled);
+    model->unregisterRuntime();
+    EXPECT_EQ(model->serviceMessage(), "Runtime LaunchAgent disabled.");
+}
+
+TEST(RuntimeLogTest, RevealMakesTheLogAndSelectsIt) {
+    RuntimeHarness model;
+    model->revealRuntimeLog();
+    EXPECT_TRUE(std::filesystem::is_regular_file(model.logPath()));
+    EXPECT_EQ(model.workspace.revealedFiles, QStringList{QString::fromStdString(model.logPath())});
+    EXPECT_FALSE(model->serviceMessage());
+
+    // A file where the log folder belongs: no log, and the user is told.
+    RuntimeHarness blocked;
+    std::filesystem::create_directories(blocked.home / "Library/Logs");
+    std::ofstream(blocked.home / "Library/Logs/Tidewell") << "not a folder";
+    blocked->revealRuntimeLog();
+    EXPECT_EQ(blocked->serviceMessage(), "Runtime log is not available yet.");
+    EXPECT_TRUE(blocked.workspace.revealedFiles.isEmpty());
+}
+
+} // namespace
+} // namespace tidewell

@@ -1,0 +1,153 @@
+#include "app/state/RuntimeViewModel.h"
+#include "core/compose/ComposeProjectDiscovery.h"
+#include "core/compose/ComposeRunner.h"
+#include "core/runtime/ProcessRunner.h"
+#include "core/support/AtomicFile.h"
+#include "support/RealEngine.h"
+#include "support/TemporaryDirectory.h"
+#include "tests/app/support/EventLoop.h"
+#include "tests/app/support/FakeClock.h"
+#include "tests/app/support/FakeLoginAgent.h"
+#include "tests/app/support/FakeUserDefaults.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace tidewell {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::RealEngine;
+
+// The real `docker` CLI with its Compose plugin; where the machine has none, the stand-in from
+// this tree is handed to the CLI through a private configuration folder.
+void useDockerCompose(const fs::path& configFolder) {
+    if (std::system("docker compose version >/dev/null 2>&1") == 0) {
+        return;
+    }
+    fs::create_directories(configFolder / "cli-plugins");
+    fs::copy_file(fs::path(TIDEWELL_SOURCE_DIR) / "platform/linux/compose/docker-compose",
+                  configFolder / "cli-plugins/docker-compose");
+    ::setenv("DOCKER_CONFIG", configFolder.c_str(), 1);
+}
+
+bool finish(const QCoro::Task<>& task) {
+    return test::runUntil([&] { return task.isReady(); }, 180000);
+}
+
+struct EngineStacks {
+    testing::TemporaryDirectory home;
+    WorkPools pools;
+    test::FakeClock clock;
+    test::FakeLoginAgent service;
+    test::FakeUserDefaults defaults;
+    std::unique_ptr<RuntimeViewModel> model;
+
+    EngineStacks() {
+        useDockerCompose(home / "docker");
+        start();
+    }
+
+    void start() {
+        RuntimeViewModel::Wiring wiring{
+            RealEngine::socketPath(), nullptr, &pools, &clock, &service, &defaults};
+        wiring.stackRegistryURL = home / "data/stacks.json";
+        model = std::make_unique<RuntimeViewModel>(std::move(wiring));
+        model->setRuntimeState(RuntimeState::running());
+    }
+
+    RuntimeViewModel* operator->() { return model.get(); }
+};
+
+TEST(StackOperationsEngineTest, AStackFromCreationToTakingItDown) {
+    EngineStacks h;
+    const std::string name = "tw-stack-" + std::to_string(::getpid());
+    const fs::path folder = h.home / "project";
+    fs::create_directories(folder);
+
+    ASSERT_TRUE(finish(h->createStack(name, folder)));
+    ASSERT_EQ(h->stacks().size(), 1u) << h->stacksErrorMessage().value_or("");
+    const ComposeStack stack = h->stacks().front();
+    // The starter file is read back by Compose itself.
+    EXPECT_EQ(h->stackMessage(), "Created " + name + " in project.");
+    ASSERT_TRUE(h->stackModels().contains(stack.id));
+    ASSERT_EQ(h->ports(stack, "webserver").size(), 1u);
+    EXPECT_EQ(h->ports(stack, "webserver").front().hostPort, 3000);
+
+    // Only the local image can be had here.
+    writeFileAtomically(stack.fileURL, "services:\n"
+                                       "  web:\n"
+                                       "    image: localhost/busybox:latest\n"
+                                       "    command: [\"sleep\", \"3600\"]\n"
+                                       "    stop_grace_period: 1s\n");
+    struct TakeDown {
+        ComposeStack stack;
+        ~TakeDown() { ComposeRunner(RealEngine::socketPath()).down(stack, true); }
+    } takeDown{stack};
+
+    ASSERT_TRUE(finish(h->upStack(stack)));
+    EXPECT_FALSE(h->stackMessage()->starts_with(name + " failed")) << *h->stackMessage();
+    ASSERT_EQ(h->stackStatuses().at(stack.id).size(), 1u);
+    EXPECT_EQ(h->stackStatuses().at(stack.id).front().name, "web");
+    EXPECT_TRUE(h->stackStatuses().at(stack.id).front().isRunning);
+
+    // Its container is found among the engine's and grouped under the registered stack.
+    ASSERT_TRUE(finish(h->refreshContainers()));
+    const auto& projects = h->discoveredProjects();
+    const auto found = std::find_if(projects.begin(), projects.end(),
+                                    [&](const auto& p) { return p.name == name; });
+    ASSERT_NE(found, projects.end());
+    EXPECT_EQ(found->services, std::vector<std::string>{"web"});
+    const auto listed = ComposeProjectDiscovery::merge(h->stacks(), {*found});
+    EXPECT_EQ(listed, h->stacks());
+
+    ASSERT_TRUE(finish(h->restartStack(stack)));
+    EXPECT_FALSE(h->stackMessage()->starts_with(name + " failed")) << *h->stackMessage();
+    EXPECT_TRUE(h->stackStatuses().at(stack.id).front().isRunning);
+
+    ASSERT_TRUE(finish(h->refreshStacks()));
+    EXPECT_FALSE(h->stackMessage()) << *h->stackMessage();
+    EXPECT_TRUE(h->stackModels().contains(stack.id));
+
+    // Ports edited in the file, validated by Compose and read back.
+    const auto port = *ComposePortMapping::parse("18080:80");
+    ASSERT_TRUE(finish(h->addPort(port, "web", stack)));
+    EXPECT_EQ(h->stackMessage(),
+              "Added 18080:80 to web. Press Up to apply it to the running stack.");
+    // Compose names the transport it reads ("18080:80/tcp").
+    ASSERT_EQ(h->ports(stack, "web").size(), 1u);
+    EXPECT_EQ(h->ports(stack, "web").front().hostPort, 18080);
+    EXPECT_EQ(h->ports(stack, "web").front().containerPort, 80);
+    ASSERT_TRUE(finish(h->removePort(port, "web", stack)));
+    EXPECT_EQ(h->stackMessage(),
+              "Removed 18080:80 from web. Press Up to apply it to the running stack.");
+    EXPECT_TRUE(h->ports(stack, "web").empty());
+
+    // An edit Compose refuses leaves the file as it was, byte for byte.
+    const std::string before = readFile(stack.fileURL) + "bogus: true\n";
+    writeFileAtomically(stack.fileURL, before);
+    ASSERT_TRUE(finish(h->addPort(port, "web", stack)));
+    EXPECT_TRUE(h->stackMessage()->starts_with("Compose rejected the edit: invalidComposeFile("))
+        << *h->stackMessage();
+    EXPECT_EQ(readFile(stack.fileURL), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 2); // no validation copy left
+    writeFileAtomically(stack.fileURL, before.substr(0, before.size() - 12));
+
+    ASSERT_TRUE(finish(h->downStack(stack, false)));
+    EXPECT_EQ(h->stackMessage()->find(name + " failed"), std::string::npos) << *h->stackMessage();
+    EXPECT_TRUE(h->stackStatuses().at(stack.id).empty());
+    ASSERT_TRUE(finish(h->refreshContainers()));
+    for (const auto& project : h->discoveredProjects()) {
+        EXPECT_NE(project.name, name);
+    }
+
+    // The registry outlives the model.
+    h.start();
+    h->loadStacks();
+    EXPECT_EQ(h->stacks(), std::vector<ComposeStack>{stack});
+    EXPECT_FALSE(h->stacksErrorMessage());
+}
+
+} // namespace
+} // namespace tidewell
