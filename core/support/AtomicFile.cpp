@@ -99,9 +99,14 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
 
 bool createFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                           mode_t newFileMode) {
-    const std::filesystem::path staging =
-        path.parent_path() / ("." + path.filename().string() + "." + std::to_string(::getpid()) +
-                              "." + std::to_string(stagingCounter.fetch_add(1)) + ".new");
+    std::string stagingName(".");
+    stagingName += path.filename().string();
+    stagingName += '.';
+    stagingName += std::to_string(::getpid());
+    stagingName += '.';
+    stagingName += std::to_string(stagingCounter.fetch_add(1));
+    stagingName += ".new";
+    const std::filesystem::path staging = path.parent_path() / stagingName;
     writeFileAtomically(staging, bytes, newFileMode);
     const int linked = ::link(staging.c_str(), path.c_str());
     const int linkError = errno;
