@@ -34,10 +34,11 @@ void errorLine(const std::string& text) {
     std::fflush(stderr);
 }
 
-ProcessRunner::Result runTool(const std::string& path, const std::vector<std::string>& arguments,
-                              Mode mode, ProcessRunner::Seconds timeout) {
+ProcessRunner::Result runTool(const TidewellRuntime::Run& run, const std::string& path,
+                              const std::vector<std::string>& arguments, Mode mode,
+                              ProcessRunner::Seconds timeout) {
     std::fflush(nullptr); // the child writes to the same log: keep our lines in order
-    return ProcessRunner::run(path, arguments, mode, std::nullopt, timeout, grace);
+    return run(path, arguments, mode, std::nullopt, timeout, grace);
 }
 
 } // namespace
@@ -61,11 +62,20 @@ void TidewellRuntime::redirectOutputToRuntimeLog(const std::string& home) {
         return;
     }
     std::fflush(nullptr);
-    ::dup2(fd, STDOUT_FILENO);
-    ::dup2(fd, STDERR_FILENO);
+    // Started with 1 or 2 closed, the open hands back that very number: dup2 onto itself does
+    // nothing, so it must stay open and lose close-on-exec, or the children write nowhere.
+    for (const int target : {STDOUT_FILENO, STDERR_FILENO}) {
+        if (target != fd) {
+            ::dup2(fd, target);
+        }
+    }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     printLine(headerLine(std::chrono::system_clock::now()));
-    ::close(fd);
+    if (fd > STDERR_FILENO) {
+        ::close(fd);
+    } else {
+        ::fcntl(fd, F_SETFD, 0);
+    }
 }
 
 std::string TidewellRuntime::socktainerPath(const ProcessRunner::Environment& environment,
@@ -81,13 +91,13 @@ std::string TidewellRuntime::socktainerPath(const ProcessRunner::Environment& en
     return RuntimePaths::sibling("socktainer", argumentZero, workingDirectory);
 }
 
-void TidewellRuntime::waitForContainerSystem(const std::string& executablePath,
-                                             const Sleep& sleep) {
+void TidewellRuntime::waitForContainerSystem(const std::string& executablePath, const Sleep& sleep,
+                                             const Run& run) {
     std::string lastStatus;
     for (int attempt = 0; attempt < 30; ++attempt) {
         try {
-            const auto result = runTool(executablePath, {"system", "status"}, Mode::capture(true),
-                                        ProcessRunner::diagnosticTimeout);
+            const auto result = runTool(run, executablePath, {"system", "status"},
+                                        Mode::capture(true), ProcessRunner::diagnosticTimeout);
             if (result.status == 0) {
                 lastStatus = result.output;
                 if (RuntimeStatusParser::isRunning(result.output)) {
@@ -103,14 +113,14 @@ void TidewellRuntime::waitForContainerSystem(const std::string& executablePath,
 }
 
 void TidewellRuntime::runRuntime(const RuntimeProcessConfiguration& configuration,
-                                 const Sleep& sleep) {
+                                 const Sleep& sleep, const Run& run) {
     const auto& tool = configuration.containerPath;
-    const auto started = runTool(tool, configuration.containerStartArguments(), Mode::inherit(),
-                                 ProcessRunner::lifecycleTimeout);
+    const auto started = runTool(run, tool, configuration.containerStartArguments(),
+                                 Mode::inherit(), ProcessRunner::lifecycleTimeout);
     if (started.status != 0) {
         throw RuntimeProcessError::failed(tool, started.status);
     }
-    waitForContainerSystem(tool, sleep);
+    waitForContainerSystem(tool, sleep, run);
 
     const auto& socketPath = configuration.socketPath;
     struct stat before {};
@@ -125,7 +135,7 @@ void TidewellRuntime::runRuntime(const RuntimeProcessConfiguration& configuratio
     }
 
     const auto& bridge = configuration.socktainerPath;
-    const bool ours = ourBridgeHoldsSocket(bridge, socketPath);
+    const bool ours = ourBridgeHoldsSocket(bridge, socketPath, run);
     if (answers) {
         if (ours) {
             printLine("Docker bridge already listening on " + socketPath + "; adopting it.");
@@ -151,9 +161,9 @@ void TidewellRuntime::runRuntime(const RuntimeProcessConfiguration& configuratio
 
     std::fflush(nullptr);
     const auto result =
-        ProcessRunner::run(bridge, configuration.socktainerArguments(), Mode::inherit(),
-                           RuntimeProcessConfiguration::socktainerEnvironment(currentEnvironment()),
-                           std::nullopt, grace);
+        run(bridge, configuration.socktainerArguments(), Mode::inherit(),
+            RuntimeProcessConfiguration::socktainerEnvironment(currentEnvironment()), std::nullopt,
+            grace);
     if (result.status != 0) {
         throw RuntimeProcessError::failed(bridge, result.status);
     }
@@ -171,8 +181,15 @@ int TidewellRuntime::main(int argc, char** argv) {
         bridge, RuntimeProcessConfiguration::defaultSocketPath(),
         RuntimeProcessConfiguration::bundledInstallRoot(executable), environment);
 
+    return runConfigured(
+        configuration, [](std::chrono::seconds delay) { std::this_thread::sleep_for(delay); },
+        ProcessRunner::run);
+}
+
+int TidewellRuntime::runConfigured(const RuntimeProcessConfiguration& configuration,
+                                   const Sleep& sleep, const Run& run) {
     try {
-        const auto version = runTool(configuration.containerPath, {"--version"},
+        const auto version = runTool(run, configuration.containerPath, {"--version"},
                                      Mode::capture(true), ProcessRunner::diagnosticTimeout);
         if (version.status != 0) {
             throw RuntimeProcessError::failed(configuration.containerPath, version.status);
@@ -186,8 +203,7 @@ int TidewellRuntime::main(int argc, char** argv) {
             std::fflush(stderr);
             return 1;
         }
-        runRuntime(configuration,
-                   [](std::chrono::seconds delay) { std::this_thread::sleep_for(delay); });
+        runRuntime(configuration, sleep, run);
     } catch (const std::exception& error) {
         errorLine(errorMessage(error));
         return 1;

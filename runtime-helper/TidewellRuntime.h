@@ -16,6 +16,7 @@ namespace tidewell {
 class TidewellRuntime {
 public:
     using Sleep = std::function<void(std::chrono::seconds)>;
+    using Run = ProcessRunner::Function;
 
     // The program's entry: 0 when a bridge already answered or the bridge it ran ended with 0,
     // 1 after the unsupported-version line or an error line.
@@ -32,13 +33,20 @@ public:
                                       const std::string& argumentZero,
                                       const std::string& workingDirectory);
 
+    // The steps after the configuration: the version check, then `runRuntime`; the exit status,
+    // after the unsupported-version line or the error line on standard error when it is 1.
+    static int runConfigured(const RuntimeProcessConfiguration& configuration, const Sleep& sleep,
+                             const Run& run);
+
     // Starts the container system, waits for it, probes the socket and either returns (a bridge
-    // answers) or runs the bridge until it ends. Throws on failure.
-    static void runRuntime(const RuntimeProcessConfiguration& configuration, const Sleep& sleep);
+    // answers) or runs the bridge until it ends. Every tool runs through `run`. Throws on failure.
+    static void runRuntime(const RuntimeProcessConfiguration& configuration, const Sleep& sleep,
+                           const Run& run);
 
     // Up to 30 status calls, sleeping one second after each one that did not show a running
     // API server; throws RuntimeProcessError::notReady with the last status output.
-    static void waitForContainerSystem(const std::string& executablePath, const Sleep& sleep);
+    static void waitForContainerSystem(const std::string& executablePath, const Sleep& sleep,
+                                       const Run& run = ProcessRunner::run);
 
     // The header line: "--- TidewellRuntime started 2026-03-01T09:15:02Z ---".
     static std::string headerLine(std::chrono::system_clock::time_point now);

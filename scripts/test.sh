@@ -13,7 +13,8 @@ if grep -rnE '#include\s*[<"]Q[A-Za-z]' core/; then
 fi
 
 build=${TIDEWELL_TEST_BUILD_DIR:-$root/build-test}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTIDEWELL_SANITIZE=ON -DTIDEWELL_BUILD_BENCH=ON
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTIDEWELL_SANITIZE=ON -DTIDEWELL_BUILD_BENCH=ON \
+    -DTIDEWELL_WERROR=ON
 cmake --build "$build" -j "$(nproc)"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}

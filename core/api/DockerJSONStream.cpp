@@ -10,7 +10,7 @@ std::vector<std::string> objects(std::string_view bytes) {
     std::size_t depth = 0;
     bool inString = false;
     bool escaped = false;
-    std::optional<std::size_t> start;
+    std::size_t start = 0; // where the object at depth 1 began
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const char byte = bytes[i];
         if (inString) {
@@ -34,9 +34,8 @@ std::vector<std::string> objects(std::string_view bytes) {
             ++depth;
         } else if (byte == '}' && depth > 0) {
             --depth;
-            if (depth == 0 && start) {
-                result.emplace_back(bytes.substr(*start, i - *start + 1));
-                start.reset();
+            if (depth == 0) {
+                result.emplace_back(bytes.substr(start, i - start + 1));
             }
         }
     }

@@ -64,8 +64,8 @@ bool isKeptCharacter(const std::string& cluster) {
 std::string ComposeStack::suggestedName(const std::filesystem::path& fileURL) {
     const std::filesystem::path folder = fileURL.parent_path();
     std::string folderName = folder.filename().string();
-    if (folderName.empty()) {
-        folderName = folder.empty() ? "" : "/";
+    if (folderName.empty() && !folder.empty()) {
+        folderName.push_back('/');
     }
     std::string result;
     bool lastWasReplacement = false;

@@ -89,7 +89,7 @@ std::filesystem::path standardized(const std::filesystem::path& path) {
         out += components[i];
     }
     if (out.empty()) {
-        out = ".";
+        out.push_back('.');
     }
     return out;
 }

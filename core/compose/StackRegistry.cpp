@@ -154,9 +154,13 @@ std::filesystem::path StackRegistry::setAside(std::chrono::system_clock::time_po
     const std::string base = url_.stem().string() + ".unreadable-" + utcStamp(when);
     const std::string extension = url_.extension().string();
     for (int attempt = 1;; ++attempt) {
-        const std::filesystem::path target =
-            url_.parent_path() /
-            (base + (attempt == 1 ? "" : "-" + std::to_string(attempt)) + extension);
+        std::string name = base;
+        if (attempt != 1) {
+            name += '-';
+            name += std::to_string(attempt);
+        }
+        name += extension;
+        const std::filesystem::path target = url_.parent_path() / name;
         if (::renameat2(AT_FDCWD, url_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
             return target;
         }

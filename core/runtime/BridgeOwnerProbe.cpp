@@ -9,12 +9,12 @@ namespace tidewell {
 
 namespace {
 
-std::string outputOrEmpty(std::string_view tool, const std::vector<std::string>& arguments) {
+std::string outputOrEmpty(const ProcessRunner::Function& run, std::string_view tool,
+                          const std::vector<std::string>& arguments) {
     try {
-        return ProcessRunner::run(std::string(tool), arguments,
-                                  ProcessRunner::OutputMode::capture(false), std::nullopt,
-                                  ProcessRunner::diagnosticTimeout,
-                                  ProcessRunner::standardGracePeriod)
+        return run(std::string(tool), arguments, ProcessRunner::OutputMode::capture(false),
+                   std::nullopt, ProcessRunner::diagnosticTimeout,
+                   ProcessRunner::standardGracePeriod)
             .output;
     } catch (const std::exception&) {
         return {};
@@ -24,10 +24,15 @@ std::string outputOrEmpty(std::string_view tool, const std::vector<std::string>&
 } // namespace
 
 bool ourBridgeHoldsSocket(const std::string& bridgePath, const std::string& socketPath) {
+    return ourBridgeHoldsSocket(bridgePath, socketPath, ProcessRunner::run);
+}
+
+bool ourBridgeHoldsSocket(const std::string& bridgePath, const std::string& socketPath,
+                          const ProcessRunner::Function& run) {
     const auto holder = BridgeOwnership::holder(
-        outputOrEmpty(RuntimeTools::lsofPath, RuntimeTools::lsofArguments(socketPath)));
+        outputOrEmpty(run, RuntimeTools::lsofPath, RuntimeTools::lsofArguments(socketPath)));
     const auto ours = ProcessTable::pids(
-        bridgePath, outputOrEmpty(RuntimeTools::psPath, RuntimeTools::psArguments()));
+        bridgePath, outputOrEmpty(run, RuntimeTools::psPath, RuntimeTools::psArguments()));
     return BridgeOwnership::isOurs(holder, ours);
 }
 

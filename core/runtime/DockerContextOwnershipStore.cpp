@@ -53,7 +53,7 @@ void DockerContextOwnershipStore::remember(const DockerContextOwnership& record)
     std::error_code error;
     fs::create_directories(fileURL.parent_path(), error);
     if (error) {
-        throw FileError("createDirectory", fileURL.parent_path().string(), error.value());
+        throw FileError("create the folder", fileURL.parent_path().string(), error.value());
     }
     writeFileAtomically(fileURL, record.toJson().dump());
 }
@@ -64,7 +64,7 @@ void DockerContextOwnershipStore::clear() const {
         if (errno == ENOENT) {
             return;
         }
-        throw FileError("stat", fileURL.string(), errno);
+        throw FileError("check", fileURL.string(), errno);
     }
     if (::unlink(fileURL.c_str()) != 0) {
         throw FileError("remove", fileURL.string(), errno);

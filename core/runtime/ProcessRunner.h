@@ -3,6 +3,7 @@
 #include "core/support/Error.h"
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -101,6 +102,11 @@ public:
 
     using Environment = std::map<std::string, std::string>;
     using Seconds = std::chrono::duration<double>;
+    // `run` as a value, for code that takes the runner as a parameter so that a test can see
+    // what every tool run was given.
+    using Function =
+        std::function<Result(const std::string&, const std::vector<std::string>&, OutputMode,
+                             const std::optional<Environment>&, std::optional<Seconds>, Seconds)>;
 
     // Short diagnostic commands: the tool's version and status, lsof, ps, netstat.
     static constexpr Seconds diagnosticTimeout{10.0};

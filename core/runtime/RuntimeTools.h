@@ -23,7 +23,13 @@ struct RuntimeTools {
     }
     // One line per process: its id and its full command line.
     static std::vector<std::string> psArguments() {
+#if defined(__APPLE__)
         return {"-A", "-o", "pid=,command="};
+#else
+        // procps cuts the command column to $COLUMNS when that is set (a terminal exports it):
+        // a cut bridge path would read as somebody else's bridge.
+        return {"-A", "-ww", "-o", "pid=,command="};
+#endif
     }
 };
 

@@ -87,7 +87,8 @@ std::optional<std::int64_t> TwellInvocation::intValue(const std::string& name) c
         return std::nullopt;
     }
     // Parse with the sign so that the smallest value, whose magnitude has no positive twin, fits.
-    const std::string signedDigits = (negative ? "-" : "") + std::string(digits);
+    std::string signedDigits(negative ? "-" : "");
+    signedDigits += digits;
     std::int64_t number = 0;
     const auto* end = signedDigits.data() + signedDigits.size();
     const auto [stop, error] = std::from_chars(signedDigits.data(), end, number);

@@ -53,7 +53,10 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
                          mode_t newFileMode) {
     const std::filesystem::path folder =
         path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    std::string pattern = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+    std::string temporaryName(".");
+    temporaryName += path.filename().string();
+    temporaryName += ".tmp-XXXXXX";
+    std::string pattern = (folder / temporaryName).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     Descriptor fd(::mkostemp(name.data(), O_CLOEXEC));
@@ -96,9 +99,14 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
 
 bool createFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                           mode_t newFileMode) {
-    const std::filesystem::path staging =
-        path.parent_path() / ("." + path.filename().string() + "." + std::to_string(::getpid()) +
-                              "." + std::to_string(stagingCounter.fetch_add(1)) + ".new");
+    std::string stagingName(".");
+    stagingName += path.filename().string();
+    stagingName += '.';
+    stagingName += std::to_string(::getpid());
+    stagingName += '.';
+    stagingName += std::to_string(stagingCounter.fetch_add(1));
+    stagingName += ".new";
+    const std::filesystem::path staging = path.parent_path() / stagingName;
     writeFileAtomically(staging, bytes, newFileMode);
     const int linked = ::link(staging.c_str(), path.c_str());
     const int linkError = errno;

@@ -4,11 +4,18 @@
 // and in both directions (hijacked attach streams included). It holds the socket itself, so the
 // socket's holder is the bundle's own bridge program, as the ownership rules expect.
 //
+// Accepting never waits on the engine: each connection gets its own thread, which connects to the
+// engine under a time-out and then relays, so one wedged engine connect holds up only its own
+// client. Running out of descriptors makes accepting back off instead of spinning on a connection
+// it cannot take yet; that connection stays queued until descriptors are free again.
+//
 // Arguments "--no-check-compatibility" and "--no-docker-context" are accepted and change nothing.
 // The service's socket: $TIDEWELL_ENGINE_SOCKET, else $TIDEWELL_CONTAINER_ROOT/engine.sock, else
 // ~/.tidewell-container/engine.sock. SIGTERM ends it, as it would end the real bridge.
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +25,9 @@
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -52,6 +61,12 @@ bool makeAddress(const std::string& path, sockaddr_un& address) {
     return true;
 }
 
+// How long a connection waits for the engine to take it before its client is told the engine
+// is not reachable.
+constexpr std::chrono::seconds engineConnectLimit{30};
+
+// A Unix-socket connect waits for room in the listener's queue for as long as the send time-out
+// allows; the time-out is lifted again once connected, so relaying never times out.
 int connectTo(const std::string& path) {
     sockaddr_un address;
     if (!makeAddress(path, address)) {
@@ -62,7 +77,18 @@ int connectTo(const std::string& path) {
     if (fd < 0) {
         return -1;
     }
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    timeval limit{engineConnectLimit.count(), 0};
+    const timeval none{0, 0};
+    int result = ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    if (result == 0) {
+        do {
+            result = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        } while (result != 0 && errno == EINTR);
+    }
+    if (result == 0) {
+        result = ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &none, sizeof none);
+    }
+    if (result != 0) {
         const int saved = errno;
         ::close(fd);
         errno = saved;
@@ -136,6 +162,33 @@ void relay(int client, int engine) {
     ::close(engine);
 }
 
+bool debugging() {
+    const char* level = std::getenv("LOG_LEVEL");
+    return level != nullptr && std::strcmp(level, "debug") == 0;
+}
+
+// One client, on its own thread: connect to the engine, then relay until both sides are done.
+void serve(int client, std::string target) {
+    if (debugging()) {
+        std::fprintf(stderr, "socktainer: connecting to %s\n", target.c_str());
+    }
+    const int engine = connectTo(target);
+    if (engine < 0) {
+        const int number = errno;
+        static const char answer[] =
+            "HTTP/1.1 502 Bad Gateway\r\nContent-Type: application/json\r\n"
+            "Connection: close\r\nContent-Length: 51\r\n\r\n"
+            "{\"message\":\"the container system is not reachable\"}";
+        writeAll(client, answer, sizeof answer - 1);
+        ::close(client);
+        if (debugging()) {
+            std::fprintf(stderr, "socktainer: %s: %s\n", target.c_str(), std::strerror(number));
+        }
+        return;
+    }
+    relay(client, engine);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -169,29 +222,32 @@ int main(int argc, char** argv) {
     std::printf("socktainer: listening on %s, relaying to %s (log level %s)\n", path.c_str(),
                 target.c_str(), level ? level : "unset");
 
+    // Out of descriptors, the pending connection stays queued and the listener stays readable:
+    // wait, longer each time up to a second, for descriptors to come free.
+    constexpr std::chrono::milliseconds firstPause{10};
+    constexpr std::chrono::milliseconds longestPause{1000};
+    std::chrono::milliseconds pause = firstPause;
     for (;;) {
         const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) {
-            if (errno == EINTR || errno == ECONNABORTED || errno == EMFILE || errno == ENFILE) {
+            if (errno == EINTR || errno == ECONNABORTED) {
+                continue;
+            }
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                std::this_thread::sleep_for(pause);
+                pause = std::min(pause * 2, longestPause);
                 continue;
             }
             std::fprintf(stderr, "socktainer: accept failed: %s\n", std::strerror(errno));
             return 1;
         }
-        const int engine = connectTo(target);
-        if (engine < 0) {
-            const int number = errno;
-            static const char answer[] =
-                "HTTP/1.1 502 Bad Gateway\r\nContent-Type: application/json\r\n"
-                "Connection: close\r\nContent-Length: 51\r\n\r\n"
-                "{\"message\":\"the container system is not reachable\"}";
-            writeAll(client, answer, sizeof answer - 1);
+        pause = firstPause;
+        try {
+            std::thread(serve, client, target).detach();
+        } catch (const std::system_error&) {
+            // No thread to be had: the client is refused rather than served on this thread.
             ::close(client);
-            if (level != nullptr && std::strcmp(level, "debug") == 0) {
-                std::fprintf(stderr, "socktainer: %s: %s\n", target.c_str(), std::strerror(number));
-            }
-            continue;
+            std::this_thread::sleep_for(firstPause);
         }
-        std::thread(relay, client, engine).detach();
     }
 }

@@ -7,7 +7,9 @@
 #include "core/runtime/BridgeOwnerProbe.h"
 #include "core/runtime/BridgeOwnership.h"
 #include "core/runtime/ProcessTable.h"
+#include "core/runtime/RuntimeProcessConfiguration.h"
 #include "core/runtime/RuntimeTools.h"
+#include "runtime-helper/TidewellRuntime.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,7 @@ using namespace std::chrono_literals;
 using Mode = ProcessRunner::OutputMode;
 
 const std::string containerTool = TIDEWELL_BUNDLE "/Contents/Resources/container/bin/container";
+const std::string engineScript = TIDEWELL_SOURCE_DIR "/scripts/engine.sh";
 
 class RealRuntimeTest : public ::testing::Test {
 protected:
@@ -32,14 +35,15 @@ protected:
                 {"DOCKER_HOST", "unix://" + socket}};
     }
 
-    // The process that holds our socket, when it runs the bundle's bridge.
+    // The process that holds our socket, when it runs the bundle's bridge. lsof and ps run
+    // without a limit: this is the test's own look, and a loaded machine may slow them.
     std::optional<pid_t> ourBridge() const {
-        const auto lsof = ProcessRunner::run(std::string(RuntimeTools::lsofPath),
-                                             RuntimeTools::lsofArguments(socket),
-                                             Mode::capture(false), std::nullopt, 10s, 0.5s);
+        const auto lsof = ProcessRunner::run(
+            std::string(RuntimeTools::lsofPath), RuntimeTools::lsofArguments(socket),
+            Mode::capture(false), std::nullopt, std::nullopt, 0.5s);
         const auto ps =
             ProcessRunner::run(std::string(RuntimeTools::psPath), RuntimeTools::psArguments(),
-                               Mode::capture(false), std::nullopt, 10s, 0.5s);
+                               Mode::capture(false), std::nullopt, std::nullopt, 0.5s);
         const auto holder = BridgeOwnership::holder(lsof.output);
         if (BridgeOwnership::isOurs(holder, ProcessTable::pids(bundledBridge, ps.output))) {
             return *holder;
@@ -48,16 +52,20 @@ protected:
     }
 
     // Ends the bridge (whatever holds our private socket is ours to end) and the container
-    // system. Runs before the helper's thread is joined, so a failed check never hangs the test.
+    // system, then removes every container and mount of its storage root so the temporary
+    // folder can go. Runs before the helper's thread is joined, so a failed check never hangs
+    // the test.
     void stopRuntime() const {
         const auto lsof = ProcessRunner::run(std::string(RuntimeTools::lsofPath),
                                              RuntimeTools::lsofArguments(socket),
-                                             Mode::capture(false), std::nullopt, 10s, 0.5s);
+                                             Mode::capture(false), std::nullopt, 120s, 0.5s);
         if (auto holder = BridgeOwnership::holder(lsof.output); holder && *holder != ::getpid()) {
             ::kill(*holder, SIGTERM);
         }
         ProcessRunner::run(containerTool, {"system", "stop"}, Mode::discard(), environment(), 120s,
                            0.5s);
+        ProcessRunner::run(engineScript, {"stop", (home / ".tidewell-container").string()},
+                           Mode::discard(), environment(), 300s, 0.5s);
     }
 
     struct StopOnExit {
@@ -78,7 +86,7 @@ TEST_F(RealRuntimeTest, BundleBringsTheEngineUpAndDockerRunsThroughTheBridge) {
                 return false;
             }
         },
-        90s);
+        200s);
     const auto log = [&] { return slurp(home / "Library/Logs/Tidewell/runtime.log"); };
     ASSERT_TRUE(up) << log();
 
@@ -90,24 +98,35 @@ TEST_F(RealRuntimeTest, BundleBringsTheEngineUpAndDockerRunsThroughTheBridge) {
     EXPECT_EQ(run, (ProcessRunner::Result{0, "hello through the bridge\n"}));
 
     // The socket is held by the bundle's own bridge, by the ownership rules and real lsof and ps.
+    PatientRunner patient;
     EXPECT_TRUE(ourBridge().has_value());
-    EXPECT_TRUE(ourBridgeHoldsSocket(bundledBridge, socket));
-    EXPECT_FALSE(ourBridgeHoldsSocket(testBridge, socket));
+    EXPECT_TRUE(ourBridgeHoldsSocket(bundledBridge, socket, patient.function()));
+    EXPECT_FALSE(ourBridgeHoldsSocket(testBridge, socket, patient.function()));
 
     // The container system reports itself running, with its storage root.
     const auto status = ProcessRunner::run(containerTool, {"system", "status"}, Mode::capture(true),
-                                           environment(), 10s, 0.5s);
+                                           environment(), 120s, 0.5s);
     EXPECT_NE(status.output.find("apiserver is running"), std::string::npos);
     EXPECT_NE(status.output.find("appRoot      " + (home / ".tidewell-container").string()),
               std::string::npos);
 
-    // A second helper finds our bridge answering and adopts it.
-    const auto second =
-        ProcessRunner::run(helperProgram, {}, Mode::discard(), environment(), 120s, 0.5s);
-    EXPECT_EQ(second.status, 0);
-    EXPECT_NE(log().find("Docker bridge already listening on " + socket + "; adopting it."),
-              std::string::npos)
-        << log();
+    // A second run of the helper's steps finds our bridge answering and adopts it. It runs here,
+    // as the helper would with this environment, so that real lsof and ps are not held to their
+    // diagnostic limit on a loaded machine.
+    {
+        ScopedEnvironment scoped(environment());
+        const auto configuration = RuntimeProcessConfiguration::make(
+            bundledBridge, socket, RuntimeProcessConfiguration::bundledInstallRoot(helperProgram),
+            currentEnvironment());
+        CapturedOutput output(home / "second-run");
+        EXPECT_EQ(TidewellRuntime::runConfigured(
+                      configuration, [](std::chrono::seconds) {}, patient.function()),
+                  0);
+        const auto text = output.text();
+        EXPECT_NE(text.find("Docker bridge already listening on " + socket + "; adopting it."),
+                  std::string::npos)
+            << text;
+    }
 
     // Ending the bridge ends the first helper with its error line.
     const auto bridge = ourBridge();

@@ -4,6 +4,8 @@
 #include "support/TemporaryDirectory.h"
 
 #include <csignal>
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -13,6 +15,8 @@
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace tidewell::testing {
 
@@ -110,6 +114,101 @@ public:
 private:
     std::filesystem::path pidFile_;
     std::vector<std::string> programs_;
+};
+
+// A process runner for steps run inside the test: it records what every tool run was given
+// and then runs the real tool, with no limit on a run that asked for the diagnostic one. On a
+// loaded machine lsof and ps may take longer than that limit; which limit each run asks for is
+// checked by the test that records it, not by waiting for a slow tool.
+class PatientRunner {
+public:
+    struct Call {
+        std::string tool;
+        std::vector<std::string> arguments;
+        std::optional<ProcessRunner::Seconds> timeout;
+        ProcessRunner::Seconds grace = ProcessRunner::standardGracePeriod;
+        bool operator==(const Call&) const = default;
+    };
+
+    ProcessRunner::Function function() {
+        return [this](const std::string& tool, const std::vector<std::string>& arguments,
+                      ProcessRunner::OutputMode mode,
+                      const std::optional<ProcessRunner::Environment>& environment,
+                      std::optional<ProcessRunner::Seconds> timeout, ProcessRunner::Seconds grace) {
+            calls.push_back({tool, arguments, timeout, grace});
+            const bool diagnostic = timeout && *timeout <= ProcessRunner::diagnosticTimeout;
+            return ProcessRunner::run(tool, arguments, mode, environment,
+                                      diagnostic ? std::nullopt : timeout, grace);
+        };
+    }
+
+    std::vector<Call> calls;
+};
+
+// Standard output and standard error of this process, and so of the children it starts with
+// inherited output, go to a file while the object lives.
+class CapturedOutput {
+public:
+    explicit CapturedOutput(std::filesystem::path file) : file_(std::move(file)) {
+        std::fflush(nullptr);
+        savedOut_ = ::dup(STDOUT_FILENO);
+        savedErr_ = ::dup(STDERR_FILENO);
+        const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ::dup2(fd, STDOUT_FILENO);
+        ::dup2(fd, STDERR_FILENO);
+        ::close(fd);
+    }
+    ~CapturedOutput() { restore(); }
+    CapturedOutput(const CapturedOutput&) = delete;
+    CapturedOutput& operator=(const CapturedOutput&) = delete;
+
+    // Ends the capture; what was written.
+    std::string text() {
+        restore();
+        return slurp(file_);
+    }
+
+private:
+    void restore() {
+        if (savedOut_ < 0) {
+            return;
+        }
+        std::fflush(nullptr);
+        ::dup2(savedOut_, STDOUT_FILENO);
+        ::dup2(savedErr_, STDERR_FILENO);
+        ::close(savedOut_);
+        ::close(savedErr_);
+        savedOut_ = savedErr_ = -1;
+    }
+    std::filesystem::path file_;
+    int savedOut_ = -1;
+    int savedErr_ = -1;
+};
+
+// Sets environment variables of this process while the object lives.
+class ScopedEnvironment {
+public:
+    explicit ScopedEnvironment(const ProcessRunner::Environment& values) {
+        for (const auto& [name, value] : values) {
+            const char* old = std::getenv(name.c_str());
+            saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+            ::setenv(name.c_str(), value.c_str(), 1);
+        }
+    }
+    ~ScopedEnvironment() {
+        for (const auto& [name, value] : saved_) {
+            if (value) {
+                ::setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                ::unsetenv(name.c_str());
+            }
+        }
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 } // namespace tidewell::testing

@@ -1,5 +1,7 @@
 #include "RuntimeHelperSupport.h"
+#include "core/runtime/RuntimeProcessConfiguration.h"
 #include "core/runtime/RuntimeProcessError.h"
+#include "core/runtime/RuntimeTools.h"
 #include "runtime-helper/TidewellRuntime.h"
 
 #include <gtest/gtest.h>
@@ -127,9 +129,25 @@ TEST_F(RuntimeHelperTest, FolderAtTheSocketPathIsNeverRemoved) {
     std::ofstream(home / ".socktainer/container.sock/keep/data") << "precious";
     EXPECT_EQ(runHelper({{"TEST_BRIDGE_MODE", "exit"}}), 1);
     EXPECT_EQ(slurp(home / ".socktainer/container.sock/keep/data"), "precious");
-    const auto body = logBody();
-    EXPECT_EQ(body.find("Removed stale socket"), std::string::npos) << body;
-    EXPECT_TRUE(body.ends_with(testBridge + " exited with status 3\n")) << body;
+    EXPECT_EQ(logBody(), "fixture: system start\nLeft " + socket +
+                             " in place: it is a folder, not a stale socket.\n" + bridgeLine() +
+                             "test bridge: cannot listen on " + socket +
+                             ": Address already in use\nTidewellRuntime: " + testBridge +
+                             " exited with status 3\n");
+}
+
+// Started with some of 0, 1 and 2 closed, the log's descriptor takes a closed number; the helper
+// must keep it open, and its children must still write to the log.
+TEST_F(RuntimeHelperTest, StartedWithStandardStreamsClosedStillLogsEverything) {
+    for (const std::string closing : {">&-", "2>&-", ">&- 2>&-", "<&- >&-"}) {
+        std::filesystem::remove(home / "Library/Logs/Tidewell/runtime.log");
+        const auto result = ProcessRunner::run(
+            "/bin/sh", {"-c", "exec \"$0\" " + closing, helperProgram},
+            ProcessRunner::OutputMode::discard(), environment({{"TEST_BRIDGE_MODE", "exit"}}), 60s,
+            ProcessRunner::standardGracePeriod);
+        EXPECT_EQ(result.status, 0) << closing;
+        EXPECT_EQ(logBody(), "fixture: system start\n" + bridgeLine()) << closing;
+    }
 }
 
 TEST_F(RuntimeHelperTest, BridgeEndedBySigtermIsAnErrorWithStatus15) {
@@ -142,12 +160,14 @@ TEST_F(RuntimeHelperTest, BridgeEndedBySigtermIsAnErrorWithStatus15) {
                              "TidewellRuntime: " + testBridge + " exited with status 15\n");
 }
 
+// The helper's steps run in this process with a runner that records each tool run's limit but
+// does not hold real lsof and ps to it, so a loaded machine cannot turn "ours" into "foreign".
 TEST_F(RuntimeHelperTest, AnsweringBridgeIsAdoptedWhenOursAndLeftAloneWhenForeign) {
     const auto foreignCopy = (home / "other-bridge").string();
     std::filesystem::copy_file(testBridge, foreignCopy);
     struct Case {
         std::string running;   // the program serving the socket
-        std::string ourBridge; // TIDEWELL_SOCKTAINER_PATH
+        std::string ourBridge; // the configuration's bridge
         std::string line;
     };
     const std::vector<Case> cases{
@@ -162,15 +182,35 @@ TEST_F(RuntimeHelperTest, AnsweringBridgeIsAdoptedWhenOursAndLeftAloneWhenForeig
              " is not the one this build ships ( is not running). Lifecycle calls may hang. Stop "
              "the other bridge, then start the runtime again.\n"},
     };
+    ScopedEnvironment scoped({{"HOME", home.path().string()}});
+    for (const char* name : {"FIXTURE_VERSION", "FIXTURE_VERSION_STATUS", "FIXTURE_START_STATUS",
+                             "FIXTURE_RUNNING_FROM", "FIXTURE_STATUS_STATUS"}) {
+        ::unsetenv(name);
+    }
+    const auto diagnostic = ProcessRunner::diagnosticTimeout;
     for (const auto& c : cases) {
-        std::filesystem::remove(home / "Library/Logs/Tidewell/runtime.log");
         std::filesystem::remove(home / "bridge.pid");
         std::filesystem::remove(socket);
         Background bridge(c.running, environment());
         BridgeGuard guard(home / "bridge.pid", {c.running});
         ASSERT_TRUE(eventually([&] { return accepts(socket); }));
-        EXPECT_EQ(runHelper({{"TIDEWELL_SOCKTAINER_PATH", c.ourBridge}}), 0);
-        EXPECT_EQ(logBody(), "fixture: system start\n" + c.line);
+
+        PatientRunner runner;
+        const RuntimeProcessConfiguration configuration{containerFixture, c.ourBridge, socket,
+                                                        "1.2.2", std::nullopt};
+        CapturedOutput output(home / "output");
+        const int status = TidewellRuntime::runConfigured(
+            configuration, [](std::chrono::seconds) {}, runner.function());
+        EXPECT_EQ(output.text(), "fixture: system start\n" + c.line);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(runner.calls,
+                  (std::vector<PatientRunner::Call>{
+                      {containerFixture, {"--version"}, diagnostic},
+                      {containerFixture, {"system", "start"}, ProcessRunner::lifecycleTimeout},
+                      {containerFixture, {"system", "status"}, diagnostic},
+                      {"/usr/bin/lsof", {"-Fpcn", "--", socket}, diagnostic},
+                      {"/bin/ps", RuntimeTools::psArguments(), diagnostic},
+                  }));
         EXPECT_TRUE(accepts(socket)) << "the answering bridge is left in place";
         ::kill(bridgePid(), SIGKILL);
         EXPECT_EQ(bridge.join(), SIGKILL);
@@ -240,6 +280,43 @@ TEST_F(ContainerSystemWaitTest, NeverRunningGivesUpAfterThirtyAttempts) {
     EXPECT_THROW(TidewellRuntime::waitForContainerSystem("/nonexistent", sleep),
                  RuntimeProcessError);
     EXPECT_EQ(sleeps.size(), 60u);
+}
+
+// Every tool run of the helper's steps, through a runner that records what each was given and
+// then runs it for real: the fixture tool, real lsof and ps, and the test bridge.
+class HelperToolRunsTest : public ContainerSystemWaitTest {
+protected:
+    PatientRunner runner;
+    std::string socket = (home / ".socktainer/container.sock").string();
+    RuntimeProcessConfiguration configuration{containerFixture, testBridge, socket, "1.2.2",
+                                              std::nullopt};
+
+    void SetUp() override {
+        ContainerSystemWaitTest::SetUp();
+        for (const char* name : {"FIXTURE_VERSION", "FIXTURE_VERSION_STATUS",
+                                 "FIXTURE_START_STATUS", "TIDEWELL_SOCKTAINER_PATH"}) {
+            ::unsetenv(name);
+        }
+        ::setenv("TEST_BRIDGE_MODE", "exit", 1);
+    }
+    void TearDown() override { ::unsetenv("TEST_BRIDGE_MODE"); }
+};
+
+TEST_F(HelperToolRunsTest, EachToolRunGetsItsOwnLimit) {
+    ::setenv("FIXTURE_RUNNING_FROM", "2", 1);
+    EXPECT_EQ(TidewellRuntime::runConfigured(configuration, sleep, runner.function()), 0);
+    const auto diagnostic = ProcessRunner::diagnosticTimeout;
+    EXPECT_EQ(runner.calls,
+              (std::vector<PatientRunner::Call>{
+                  {containerFixture, {"--version"}, diagnostic},
+                  {containerFixture, {"system", "start"}, ProcessRunner::lifecycleTimeout},
+                  {containerFixture, {"system", "status"}, diagnostic},
+                  {containerFixture, {"system", "status"}, diagnostic},
+                  {"/usr/bin/lsof", {"-Fpcn", "--", socket}, diagnostic},
+                  {"/bin/ps", RuntimeTools::psArguments(), diagnostic},
+                  {testBridge, {"--no-check-compatibility", "--no-docker-context"}, std::nullopt},
+              }));
+    EXPECT_EQ(sleeps, (std::vector<std::chrono::seconds>{1s}));
 }
 
 TEST(TidewellRuntimeTest, BridgePathComesFromTheEnvironmentThenTheExecutable) {

@@ -1,8 +1,10 @@
 #include "core/runtime/DockerContextOwnershipStore.h"
 
+#include "core/runtime/RuntimeHelperIdentity.h"
 #include "core/support/AtomicFile.h"
 #include "support/TemporaryDirectory.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -55,6 +57,60 @@ TEST(DockerContextOwnershipStoreTest, AFolderInPlaceOfTheFileFailsEveryCall) {
     const DockerContextOwnershipStore blocked{folder / "plain" / "ownership.json"};
     writeFileAtomically(folder / "plain", "x");
     EXPECT_THROW(blocked.remember({"default", true}), FileError);
+}
+
+// What the user reads when a store cannot do its job: sentences, the same one for the same
+// failure in the ownership store and the identity store.
+TEST(DockerContextOwnershipStoreTest, FailuresReadAsTheSameSentencesInBothStores) {
+    testing::TemporaryDirectory folder;
+    writeFileAtomically(folder / "plain", "x");
+    const auto blocked = folder / "plain" / "deeper";
+    fs::create_directories(folder / "taken" / "record.json");
+    const auto taken = folder / "taken" / "record.json";
+
+    const DockerContextOwnershipStore ownershipInBlocked{blocked / "record.json"};
+    const RuntimeHelperIdentityStore identityInBlocked{(blocked / "record.json").string()};
+    const DockerContextOwnershipStore ownershipOnFolder{taken};
+    const RuntimeHelperIdentityStore identityOnFolder{taken.string()};
+    const struct {
+        const char* what;
+        std::function<void()> call;
+        std::string message;
+    } cases[] = {
+        {"ownership: folder",
+         [&] {
+             ownershipInBlocked.remember({"default", true});
+         },
+         "Could not create the folder " + blocked.string() + ": Not a directory"},
+        {"identity: folder",
+         [&] {
+             identityInBlocked.save({"1", "d"});
+         },
+         "Could not create the folder " + blocked.string() + ": Not a directory"},
+        {"ownership: replace",
+         [&] {
+             ownershipOnFolder.remember({"default", true});
+         },
+         "Could not replace " + taken.string() + ": Is a directory"},
+        {"identity: replace",
+         [&] {
+             identityOnFolder.save({"1", "d"});
+         },
+         "Could not replace " + taken.string() + ": Is a directory"},
+        {"ownership: read", [&] { (void)ownershipOnFolder.ownership(); },
+         "Could not read " + taken.string() + ": Is a directory"},
+        {"ownership: clear", [&] { ownershipOnFolder.clear(); },
+         "Could not remove " + taken.string() + ": Is a directory"},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.call();
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const FileError& error) {
+            EXPECT_EQ(errorMessage(error), c.message) << c.what;
+        }
+    }
+    EXPECT_EQ(identityOnFolder.load(), std::nullopt) << "loading never fails";
 }
 
 TEST(DockerContextOwnershipStoreTest, LocationFollowsDockerConfig) {

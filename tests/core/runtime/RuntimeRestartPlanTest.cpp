@@ -79,7 +79,9 @@ TEST(BridgeOwnershipTest, HolderAndOwnership) {
 }
 
 // Real lsof and ps: this test program holds a listening socket, so it is the socket's holder and
-// its own command line names "our" program.
+// its own command line names "our" program. The tools run without the diagnostic limit they ask
+// for (a loaded machine can slow them past it, and a run cut short counts as "not ours"); that
+// they ask for it is checked here too.
 TEST(BridgeOwnershipTest, RealToolsTellWhoHoldsASocket) {
     testing::TemporaryDirectory folder;
     const auto socketPath = (folder / "bridge.sock").string();
@@ -94,10 +96,28 @@ TEST(BridgeOwnershipTest, RealToolsTellWhoHoldsASocket) {
     std::string argumentZero;
     std::getline(cmdline, argumentZero, '\0');
 
-    EXPECT_TRUE(ourBridgeHoldsSocket(argumentZero, socketPath));
-    EXPECT_FALSE(ourBridgeHoldsSocket("/bin/sh", socketPath));
+    std::vector<std::string> asked;
+    const ProcessRunner::Function patient =
+        [&](const std::string& tool, const std::vector<std::string>& arguments,
+            ProcessRunner::OutputMode mode, const std::optional<ProcessRunner::Environment>& env,
+            std::optional<ProcessRunner::Seconds> timeout, ProcessRunner::Seconds grace) {
+            EXPECT_EQ(mode, ProcessRunner::OutputMode::capture(false));
+            EXPECT_EQ(timeout, ProcessRunner::diagnosticTimeout);
+            EXPECT_EQ(grace, ProcessRunner::standardGracePeriod);
+            asked.push_back(tool);
+            return ProcessRunner::run(tool, arguments, mode, env, std::nullopt, grace);
+        };
+    EXPECT_TRUE(ourBridgeHoldsSocket(argumentZero, socketPath, patient));
+    // Started from a terminal that exports its width, ps must still show whole command lines.
+    ::setenv("COLUMNS", "20", 1);
+    EXPECT_TRUE(ourBridgeHoldsSocket(argumentZero, socketPath, patient));
+    ::unsetenv("COLUMNS");
+    EXPECT_FALSE(ourBridgeHoldsSocket("/bin/sh", socketPath, patient));
     ::close(listener);
-    EXPECT_FALSE(ourBridgeHoldsSocket(argumentZero, (folder / "nobody.sock").string()));
+    EXPECT_FALSE(ourBridgeHoldsSocket(argumentZero, (folder / "nobody.sock").string(), patient));
+    EXPECT_EQ(asked, (std::vector<std::string>{"/usr/bin/lsof", "/bin/ps", "/usr/bin/lsof",
+                                               "/bin/ps", "/usr/bin/lsof", "/bin/ps",
+                                               "/usr/bin/lsof", "/bin/ps"}));
 }
 
 } // namespace

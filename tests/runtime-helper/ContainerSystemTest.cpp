@@ -1,0 +1,122 @@
+// The bundle's `container` tool for real: a podman service with its storage under a temporary
+// HOME, driven with the real `docker` CLI. Everything it starts is removed again, whatever the
+// outcome.
+#include "RuntimeHelperSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace tidewell {
+namespace {
+
+using namespace testing;
+using namespace std::chrono_literals;
+using Mode = ProcessRunner::OutputMode;
+
+const std::string containerTool = TIDEWELL_BUNDLE "/Contents/Resources/container/bin/container";
+const std::string engineScript = TIDEWELL_SOURCE_DIR "/scripts/engine.sh";
+
+class ContainerSystemTest : public ::testing::Test {
+protected:
+    TemporaryDirectory home{"twc"};
+    std::filesystem::path root = home / ".tidewell-container";
+    std::string engineSocket = (root / "engine.sock").string();
+
+    ~ContainerSystemTest() override {
+        // The storage root has the test engine's layout: its stop removes every container and
+        // mount, so the temporary folder can go.
+        ProcessRunner::run(engineScript, {"stop", root.string()}, Mode::discard(), environment(),
+                           300s, 0.5s);
+    }
+
+    ProcessRunner::Environment environment() const {
+        return {{"HOME", home.path().string()},
+                {"PATH", "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"},
+                {"DOCKER_CONFIG", (home / ".docker").string()},
+                {"DOCKER_HOST", "unix://" + engineSocket}};
+    }
+
+    ProcessRunner::Result system(const std::string& command) const {
+        return ProcessRunner::run(containerTool, {"system", command}, Mode::capture(true),
+                                  environment(), ProcessRunner::lifecycleTimeout, 0.5s);
+    }
+
+    ProcessRunner::Result docker(const std::vector<std::string>& arguments) const {
+        return ProcessRunner::run("/usr/local/bin/docker", arguments, Mode::capture(true),
+                                  environment(), ProcessRunner::lifecycleTimeout, 0.5s);
+    }
+
+    // The processes serving this root's socket, by their command lines.
+    std::vector<std::int32_t> services() const {
+        const auto ps = ProcessRunner::run("/bin/ps", {"-A", "-ww", "-o", "pid=,command="},
+                                           Mode::capture(false), std::nullopt, 120s, 0.5s);
+        std::vector<std::int32_t> out;
+        std::istringstream lines(ps.output);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.ends_with("podman system service --time=0 unix://" + engineSocket)) {
+                out.push_back(std::stoi(line));
+            }
+        }
+        return out;
+    }
+};
+
+// A restart is a stop and a start: the user's containers, volumes and images all survive it, and
+// a container that ran is stopped, not removed.
+TEST_F(ContainerSystemTest, StopAndStartKeepContainersVolumesAndImages) {
+    ASSERT_EQ(system("start").status, 0) << slurp(root / "service.log");
+    ASSERT_EQ(docker({"create", "--name", "made", "--network", "none", "localhost/busybox:latest",
+                      "true"})
+                  .status,
+              0);
+    const auto started =
+        docker({"run", "-d", "--name", "running", "--network", "none", "localhost/busybox:latest",
+                "sh", "-c", "trap 'exit 0' TERM; sleep 1000 & wait"});
+    ASSERT_EQ(started.status, 0) << started.output;
+    ASSERT_EQ(docker({"volume", "create", "kept"}).status, 0);
+
+    const auto stopped = system("stop");
+    EXPECT_EQ(stopped, (ProcessRunner::Result{0, "container system stopped\n"}));
+    EXPECT_TRUE(services().empty());
+    EXPECT_FALSE(std::filesystem::exists(engineSocket));
+    EXPECT_EQ(system("status").status, 1);
+
+    ASSERT_EQ(system("start").status, 0) << slurp(root / "service.log");
+    EXPECT_EQ(docker({"ps", "-a", "--format", "{{.Names}} {{.State}}", "--filter", "name=made"}),
+              (ProcessRunner::Result{0, "made created\n"}));
+    EXPECT_EQ(docker({"ps", "-a", "--format", "{{.Names}} {{.State}}", "--filter", "name=running"}),
+              (ProcessRunner::Result{0, "running exited\n"}));
+    EXPECT_EQ(docker({"volume", "ls", "--format", "{{.Name}}"}),
+              (ProcessRunner::Result{0, "kept\n"}));
+    EXPECT_EQ(docker({"image", "ls", "--format", "{{.Repository}}:{{.Tag}}"}),
+              (ProcessRunner::Result{0, "localhost/busybox:latest\n"}));
+
+    // The stopped container starts again.
+    EXPECT_EQ(docker({"start", "running"}).status, 0);
+    EXPECT_EQ(system("stop").status, 0);
+}
+
+// Two starts at once on a cold root make one service; a stop ends every service of the root,
+// even one whose pid was never recorded.
+TEST_F(ContainerSystemTest, ConcurrentStartsMakeOneServiceAndStopEndsIt) {
+    ProcessRunner::Result first;
+    ProcessRunner::Result second;
+    {
+        std::thread other([&] { second = system("start"); });
+        first = system("start");
+        other.join();
+    }
+    EXPECT_EQ(first.status, 0) << first.output;
+    EXPECT_EQ(second.status, 0) << second.output;
+    const auto output = first.output + second.output;
+    EXPECT_NE(output.find("container system already running"), std::string::npos) << output;
+    EXPECT_EQ(services().size(), 1u);
+    EXPECT_EQ(system("status").status, 0);
+
+    std::filesystem::remove(root / "service.pid");
+    EXPECT_EQ(system("stop").status, 0);
+    EXPECT_TRUE(services().empty());
+    EXPECT_FALSE(std::filesystem::exists(engineSocket));
+}
+
+} // namespace
+} // namespace tidewell
