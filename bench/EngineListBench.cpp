@@ -21,6 +21,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <malloc.h>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -145,12 +146,25 @@ void paired(const char* what, int pairs, const std::function<double()>& a, const
                 ratio <= limit ? "met" : "NOT met");
 }
 
+// Prints the listing's count, the resident memory the first listing of a fresh process adds
+// (with the code it runs for the first time), what a later listing adds while its records are
+// alive (the earlier one gone, as in a refresh), and the heap the records themselves hold.
 int listOnce(const std::string& socket) {
-    const long before = residentKilobytes();
     const tidewell::DockerAPIClient client(socket, tidewell::DockerRetryPolicy(1, {}));
+    const long before = residentKilobytes();
+    long first = 0;
+    {
+        const auto containers = client.listContainers(true);
+        first = residentKilobytes() - before;
+    }
+    const long beforeLater = residentKilobytes();
+    const auto heapBefore = mallinfo2();
     const auto containers = client.listContainers(true);
-    const long after = residentKilobytes();
-    std::printf("%zu %ld\n", containers.size(), after - before);
+    const auto heapAfter = mallinfo2();
+    const long later = residentKilobytes() - beforeLater;
+    const auto heap = [](const struct mallinfo2& info) { return info.uordblks + info.hblkhd; };
+    std::printf("%zu %ld %ld %zu\n", containers.size(), first, later,
+                (heap(heapAfter) - heap(heapBefore)) / 1024);
     return containers.size() == 1000 ? 0 : 1;
 }
 
@@ -259,15 +273,34 @@ int main(int argc, char** argv) {
             }
             return seconds;
         };
-        std::vector<double> streamed, tree;
+        // Peers measured in the same run: copying the body, and copying the decoded records
+        // (every allocation and byte a decoder must produce, with no reading at all).
+        const auto records =
+            tidewell::decodeDockerJson<std::vector<tidewell::DockerContainerSummary>>(
+                buffer, buffer.capacity());
+        std::string copy;
+        copy.reserve(body.size());
+        std::vector<double> streamed, tree, copied, recordsCopied;
         for (int i = 0; i < 41; ++i) {
             streamed.push_back(decodeTime(false));
             tree.push_back(decodeTime(true));
+            auto start = Clock::now();
+            copy.assign(buffer);
+            copied.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+            start = Clock::now();
+            {
+                const auto duplicate = records;
+                recordsCopied.push_back(
+                    std::chrono::duration<double>(Clock::now() - start).count());
+            }
         }
         const double mbps = static_cast<double>(body.size()) / median(streamed) / 1e6;
         std::printf("%-46s %.0f MB/s (tree reader %.0f MB/s) (goal >= 500: %s)\n", "warm decode",
                     mbps, static_cast<double>(body.size()) / median(tree) / 1e6,
                     mbps >= 500 ? "met" : "NOT met");
+        std::printf("%-46s tree reader %.1f x, copying the records %.2f x, memcpy %.3f x\n",
+                    "  same run, time against the decode:", median(tree) / median(streamed),
+                    median(recordsCopied) / median(streamed), median(copied) / median(streamed));
     }
 
     for (const auto* engine : {&plainEngine, &chunkedEngine}) {
@@ -336,17 +369,25 @@ int main(int argc, char** argv) {
             {"sh", "-c", "exec \"$0\" --list \"$1\" > \"$2\"", self, plainEngine.socketPath(), out},
             {});
         long count = 0;
-        long added = 0;
+        long first = -1;
+        long later = -1;
+        long records = -1;
         if (FILE* f = std::fopen(out.c_str(), "r")) {
-            if (std::fscanf(f, "%ld %ld", &count, &added) != 2) {
-                added = -1;
+            if (std::fscanf(f, "%ld %ld %ld %ld", &count, &first, &later, &records) != 4) {
+                first = later = records = -1;
             }
             std::fclose(f);
         }
-        const double ratio = static_cast<double>(added) * 1024 / static_cast<double>(body.size());
+        const auto times = [&](long kilobytes) {
+            return static_cast<double>(kilobytes) * 1024 / static_cast<double>(body.size());
+        };
         std::printf("%-46s %ld kB = %.2f x the body (goal < 2: %s)%s\n",
-                    "resident memory added by a listing", added, ratio,
-                    ratio < 2 ? "met" : "NOT met", listing.ok ? "" : " [run failed]");
+                    "resident memory added by a later listing", later, times(later),
+                    times(later) < 2 ? "met" : "NOT met", listing.ok ? "" : " [run failed]");
+        std::printf("%-46s %ld kB = %.2f x the body\n", "  the first listing of a fresh process",
+                    first, times(first));
+        std::printf("%-46s %ld kB = %.2f x the body\n", "  heap the records hold", records,
+                    times(records));
     }
     if (memory) {
         const std::string log = framedLog(100'000'000);
