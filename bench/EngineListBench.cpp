@@ -7,6 +7,7 @@
 //
 // Run by hand from a release build (the machine may be loaded: quote the ratios):
 //   cmake --build build-bench --target EngineListBench && build-bench/bin/EngineListBench
+// ("--speed" or "--memory" runs one half only).
 #include "core/api/DockerAPIClient.h"
 #include "core/api/DockerContainerSummary.h"
 #include "core/api/DockerJson.h"
@@ -17,8 +18,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <malloc.h>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -54,7 +57,10 @@ std::string containerJson(int i) {
 std::string listBody() {
     std::string body = "[";
     for (int i = 0; i < 1000; ++i) {
-        body += (i == 0 ? "" : ",") + containerJson(i);
+        if (i > 0) {
+            body += ',';
+        }
+        body += containerJson(i);
     }
     return body + "]\n";
 }
@@ -73,7 +79,6 @@ long residentKilobytes() {
 
 struct RunResult {
     double seconds = 0;
-    long peakKilobytes = 0;
     bool ok = false;
 };
 
@@ -112,7 +117,6 @@ RunResult run(std::vector<std::string> arguments, const std::vector<std::string>
     while (wait4(pid, &status, 0, &usage) < 0) {
     }
     result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    result.peakKilobytes = usage.ru_maxrss;
     result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return result;
 }
@@ -142,22 +146,52 @@ void paired(const char* what, int pairs, const std::function<double()>& a, const
                 ratio <= limit ? "met" : "NOT met");
 }
 
+// Prints the listing's count, the resident memory the first listing of a fresh process adds
+// (with the code it runs for the first time), what a later listing adds while its records are
+// alive (the earlier one gone, as in a refresh), and the heap the records themselves hold.
 int listOnce(const std::string& socket) {
-    const long before = residentKilobytes();
     const tidewell::DockerAPIClient client(socket, tidewell::DockerRetryPolicy(1, {}));
+    const long before = residentKilobytes();
+    long first = 0;
+    {
+        const auto containers = client.listContainers(true);
+        first = residentKilobytes() - before;
+    }
+    const long beforeLater = residentKilobytes();
+    const auto heapBefore = mallinfo2();
     const auto containers = client.listContainers(true);
-    const long after = residentKilobytes();
-    std::printf("%zu %ld\n", containers.size(), after - before);
+    const auto heapAfter = mallinfo2();
+    const long later = residentKilobytes() - beforeLater;
+    const auto heap = [](const struct mallinfo2& info) { return info.uordblks + info.hblkhd; };
+    std::printf("%zu %ld %ld %zu\n", containers.size(), first, later,
+                (heap(heapAfter) - heap(heapBefore)) / 1024);
     return containers.size() == 1000 ? 0 : 1;
 }
 
+// One line of /proc/self/status in kilobytes ("VmHWM:", "VmRSS:"), or -1.
+long statusKilobytes(const char* name) {
+    long value = -1;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f) != nullptr) {
+            if (std::strncmp(line, name, std::strlen(name)) == 0) {
+                value = std::strtol(line + std::strlen(name), nullptr, 10);
+                break;
+            }
+        }
+        std::fclose(f);
+    }
+    return value;
+}
+
+// The peak is this address space's own high-water mark (VmHWM), never getrusage's ru_maxrss:
+// that one survives exec, and a child started with posix_spawn briefly runs in its parent's
+// address space, so it would report the peak of the benchmark itself, which holds the log twice.
 int logsOnce(const std::string& socket) {
     const tidewell::DockerAPIClient client(socket, tidewell::DockerRetryPolicy(1, {}));
-    const long before = residentKilobytes();
+    const long before = statusKilobytes("VmHWM:");
     const std::string logs = client.containerLogs("c", std::nullopt);
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("%zu %ld %ld\n", logs.size(), before, usage.ru_maxrss);
+    std::printf("%zu %ld %ld\n", logs.size(), before, statusKilobytes("VmHWM:"));
     return 0;
 }
 
@@ -187,6 +221,10 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--logs") {
         return logsOnce(argv[2]);
     }
+    // "--memory" or "--speed" runs one half only.
+    const std::string only = argc == 2 ? argv[1] : "";
+    const bool speed = only != "--memory";
+    const bool memory = only != "--speed";
     const std::string self = argv[0];
     tidewell::testing::TemporaryDirectory directory{"twl"};
     const std::string body = listBody();
@@ -217,7 +255,7 @@ int main(int argc, char** argv) {
     std::printf("answer: %zu bytes, 1000 containers\n", body.size());
 
     // Warm decoding alone, from a buffer with room past its end as the transport leaves it.
-    {
+    if (speed) {
         std::string buffer;
         buffer.reserve(body.size() + 64);
         buffer.assign(body);
@@ -235,18 +273,40 @@ int main(int argc, char** argv) {
             }
             return seconds;
         };
-        std::vector<double> streamed, tree;
+        // Peers measured in the same run: copying the body, and copying the decoded records
+        // (every allocation and byte a decoder must produce, with no reading at all).
+        const auto records =
+            tidewell::decodeDockerJson<std::vector<tidewell::DockerContainerSummary>>(
+                buffer, buffer.capacity());
+        std::string copy;
+        copy.reserve(body.size());
+        std::vector<double> streamed, tree, copied, recordsCopied;
         for (int i = 0; i < 41; ++i) {
             streamed.push_back(decodeTime(false));
             tree.push_back(decodeTime(true));
+            auto start = Clock::now();
+            copy.assign(buffer);
+            copied.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+            start = Clock::now();
+            {
+                const auto duplicate = records;
+                recordsCopied.push_back(
+                    std::chrono::duration<double>(Clock::now() - start).count());
+            }
         }
         const double mbps = static_cast<double>(body.size()) / median(streamed) / 1e6;
         std::printf("%-46s %.0f MB/s (tree reader %.0f MB/s) (goal >= 500: %s)\n", "warm decode",
                     mbps, static_cast<double>(body.size()) / median(tree) / 1e6,
                     mbps >= 500 ? "met" : "NOT met");
+        std::printf("%-46s tree reader %.1f x, copying the records %.2f x, memcpy %.3f x\n",
+                    "  same run, time against the decode:", median(tree) / median(streamed),
+                    median(recordsCopied) / median(streamed), median(copied) / median(streamed));
     }
 
     for (const auto* engine : {&plainEngine, &chunkedEngine}) {
+        if (!speed) {
+            break;
+        }
         const std::string socket = engine->socketPath();
         const char* shape = engine == &plainEngine ? "Content-Length" : "chunked 2 KB";
         std::printf("-- answer with %s\n", shape);
@@ -303,47 +363,67 @@ int main(int argc, char** argv) {
 
     // Memory, each in a fresh process: what a listing adds while its records are alive, and
     // the peak of reading a 100 MB log.
-    {
+    if (memory) {
         const std::string out = (directory / "list.txt").string();
         const RunResult listing = run(
             {"sh", "-c", "exec \"$0\" --list \"$1\" > \"$2\"", self, plainEngine.socketPath(), out},
             {});
         long count = 0;
-        long added = 0;
+        long first = -1;
+        long later = -1;
+        long records = -1;
         if (FILE* f = std::fopen(out.c_str(), "r")) {
-            if (std::fscanf(f, "%ld %ld", &count, &added) != 2) {
-                added = -1;
+            if (std::fscanf(f, "%ld %ld %ld %ld", &count, &first, &later, &records) != 4) {
+                first = later = records = -1;
             }
             std::fclose(f);
         }
-        const double ratio = static_cast<double>(added) * 1024 / static_cast<double>(body.size());
+        const auto times = [&](long kilobytes) {
+            return static_cast<double>(kilobytes) * 1024 / static_cast<double>(body.size());
+        };
         std::printf("%-46s %ld kB = %.2f x the body (goal < 2: %s)%s\n",
-                    "resident memory added by a listing", added, ratio,
-                    ratio < 2 ? "met" : "NOT met", listing.ok ? "" : " [run failed]");
+                    "resident memory added by a later listing", later, times(later),
+                    times(later) < 2 ? "met" : "NOT met", listing.ok ? "" : " [run failed]");
+        std::printf("%-46s %ld kB = %.2f x the body\n", "  the first listing of a fresh process",
+                    first, times(first));
+        std::printf("%-46s %ld kB = %.2f x the body\n", "  heap the records hold", records,
+                    times(records));
     }
-    {
+    if (memory) {
         const std::string log = framedLog(100'000'000);
-        FakeEngine logEngine(directory / "logs.sock");
-        const FakeReply logReply =
-            FakeReply::answer(200, log, {{"Content-Type", "application/vnd.docker.raw-stream"}});
-        logEngine.setHandler([&](const FakeRequest&) { return logReply; });
-        const std::string out = (directory / "logs.txt").string();
-        run({"sh", "-c", "exec \"$0\" --logs \"$1\" > \"$2\"", self, logEngine.socketPath(), out},
-            {});
-        long size = 0;
-        long before = 0;
-        long peak = 0;
-        if (FILE* f = std::fopen(out.c_str(), "r")) {
-            if (std::fscanf(f, "%ld %ld %ld", &size, &before, &peak) != 3) {
-                peak = -1;
-            }
-            std::fclose(f);
+        std::vector<std::string> logPieces;
+        for (std::size_t at = 0; at < log.size(); at += 32 * 1024) {
+            logPieces.push_back(log.substr(at, 32 * 1024));
         }
-        const double ratio =
-            static_cast<double>(peak - before) * 1024 / static_cast<double>(log.size());
-        std::printf("%-46s %ld kB over a %zu byte answer = %.2f x (goal < 1.5: %s)\n",
-                    "peak memory reading a 100 MB log", peak - before, log.size(), ratio,
-                    ratio < 1.5 ? "met" : "NOT met");
+        const std::pair<const char*, FakeReply> replies[] = {
+            {"Content-Length",
+             FakeReply::answer(200, log, {{"Content-Type", "application/vnd.docker.raw-stream"}})},
+            {"chunked 32 KB", FakeReply::chunked(200, logPieces)},
+        };
+        logPieces.clear();
+        logPieces.shrink_to_fit();
+        for (const auto& [shape, reply] : replies) {
+            FakeEngine logEngine(directory / "logs.sock");
+            logEngine.setHandler([&reply](const FakeRequest&) { return reply; });
+            const std::string out = (directory / "logs.txt").string();
+            run({"sh", "-c", "exec \"$0\" --logs \"$1\" > \"$2\"", self, logEngine.socketPath(),
+                 out},
+                {});
+            long size = 0;
+            long before = 0;
+            long peak = 0;
+            if (FILE* f = std::fopen(out.c_str(), "r")) {
+                if (std::fscanf(f, "%ld %ld %ld", &size, &before, &peak) != 3) {
+                    peak = -1;
+                }
+                std::fclose(f);
+            }
+            const double ratio =
+                static_cast<double>(peak - before) * 1024 / static_cast<double>(log.size());
+            std::printf("peak memory reading a 100 MB log, %-15s %ld kB over a %zu byte log = %.2f "
+                        "x (goal < 1.5: %s)\n",
+                        shape, peak - before, log.size(), ratio, ratio < 1.5 ? "met" : "NOT met");
+        }
     }
     return 0;
 }

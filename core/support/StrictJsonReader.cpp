@@ -17,6 +17,16 @@ bool isWhitespace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+std::string_view trimmed(std::string_view token) {
+    while (!token.empty() && isWhitespace(token.back())) {
+        token.remove_suffix(1);
+    }
+    if (token.empty()) {
+        throw Refused{};
+    }
+    return token;
+}
+
 std::string_view trimmedToken(Value& value) {
     std::string_view token = value.raw_json_token();
     while (!token.empty() && isWhitespace(token.back())) {
@@ -164,10 +174,20 @@ void unescapeInto(std::string_view content, std::string& out) {
     }
 }
 
+// Texts are short, so one plain pass beats two library searches.
+bool needsUnescaping(std::string_view content) {
+    for (const char c : content) {
+        if (c == '\\' || c == '"') {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The bytes between the quotes of a string token; the parser moves past it. The bytes stay
 // where they are in the document.
-std::string_view stringContent(Value& value) {
-    const std::string_view token = trimmedToken(value);
+std::string_view stringContent(Value& value, std::string_view rawToken) {
+    const std::string_view token = trimmed(rawToken);
     if (token.size() < 2 || token.front() != '"' || token.back() != '"') {
         throw Refused{};
     }
@@ -175,9 +195,19 @@ std::string_view stringContent(Value& value) {
     return token.substr(1, token.size() - 2);
 }
 
-bool needsUnescaping(std::string_view content) {
-    return std::memchr(content.data(), '\\', content.size()) != nullptr ||
-           std::memchr(content.data(), '"', content.size()) != nullptr;
+std::string_view stringContent(Value& value) {
+    return stringContent(value, value.raw_json_token());
+}
+
+// The text of a string token already known to start with a quote.
+std::string stringFromToken(Value& value, std::string_view rawToken) {
+    const std::string_view content = stringContent(value, rawToken);
+    if (!needsUnescaping(content)) {
+        return std::string(content);
+    }
+    std::string out;
+    unescapeInto(content, out);
+    return out;
 }
 
 // Digits of a JSON number: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
@@ -335,8 +365,43 @@ void skipAtDepth(Value& value, std::size_t depth) {
 
 } // namespace
 
+namespace {
+
+struct ThreadParser {
+    simdjson::ondemand::parser parser;
+    bool lent = false;
+};
+
+ThreadParser& threadParser() {
+    thread_local ThreadParser shared;
+    return shared;
+}
+
+} // namespace
+
 Document::Document(std::string_view bytes, std::size_t capacity) {
-    check(parser_.iterate(bytes.data(), bytes.size(), capacity).get(document_));
+    ThreadParser& shared = threadParser();
+    simdjson::ondemand::parser* parser = nullptr;
+    if (!shared.lent && bytes.size() <= kReusedParserBytes) {
+        shared.lent = true;
+        borrowed_ = true;
+        parser = &shared.parser;
+    } else {
+        parser = &ownParser_.emplace();
+    }
+    const auto error = parser->iterate(bytes.data(), bytes.size(), capacity).get(document_);
+    if (error != simdjson::SUCCESS) {
+        if (borrowed_) {
+            shared.lent = false;
+        }
+        throw Refused{};
+    }
+}
+
+Document::~Document() {
+    if (borrowed_) {
+        threadParser().lent = false;
+    }
 }
 
 Value Document::root() {
@@ -405,16 +470,11 @@ bool isNull(Value& value) {
 }
 
 std::string readString(Value& value) {
-    if (kindOf(value) != Kind::string) {
+    const std::string_view token = value.raw_json_token();
+    if (token.empty() || token.front() != '"') {
         throw Refused{};
     }
-    const std::string_view content = stringContent(value);
-    if (!needsUnescaping(content)) {
-        return std::string(content);
-    }
-    std::string out;
-    unescapeInto(content, out);
-    return out;
+    return stringFromToken(value, token);
 }
 
 std::int64_t readInt64(Value& value) {
@@ -435,10 +495,14 @@ std::int64_t readInt64(Value& value) {
 }
 
 std::optional<std::string> optionalString(Value& value) {
+    const std::string_view token = value.raw_json_token();
+    if (!token.empty() && token.front() == '"') {
+        return stringFromToken(value, token);
+    }
     if (isNull(value)) {
         return std::nullopt;
     }
-    return readString(value);
+    throw Refused{};
 }
 
 std::optional<std::int64_t> optionalInt64(Value& value) {
@@ -486,17 +550,19 @@ std::string_view keyOf(simdjson::ondemand::field& field, std::string& scratch) {
     // The closing quote is the first quote not escaped; the parser has found the string's end.
     const char* at = start;
     bool escaped = false;
+    bool anyEscape = false;
     for (;; ++at) {
         if (escaped) {
             escaped = false;
         } else if (*at == '\\') {
             escaped = true;
+            anyEscape = true;
         } else if (*at == '"') {
             break;
         }
     }
     const std::string_view content(start, static_cast<std::size_t>(at - start));
-    if (!escaped && std::memchr(content.data(), '\\', content.size()) == nullptr) {
+    if (!anyEscape) {
         return content;
     }
     unescapeInto(content, scratch);

@@ -26,9 +26,20 @@ struct Refused {};
 
 // One parse of a whole document. The bytes must stay readable SIMDJSON_PADDING bytes past their
 // end; `capacity` is how many bytes are readable from the start.
+//
+// A parser's buffers are sized to the document (several times its length), and allocating and
+// first touching them cost more than reading a listing; so each thread keeps one parser for
+// documents up to kReusedParserBytes and lends it to one document at a time. A document read
+// while the thread's parser is lent, or a larger one, gets a parser of its own, so that one huge
+// answer never leaves its buffers behind.
 class Document {
 public:
+    static constexpr std::size_t kReusedParserBytes = 4 * 1024 * 1024;
+
     Document(std::string_view bytes, std::size_t capacity);
+    ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
     // The top-level value; call once.
     Value root();
     // Throws Refused unless everything after the root value is whitespace; call after the root
@@ -36,7 +47,8 @@ public:
     void requireEnd();
 
 private:
-    simdjson::ondemand::parser parser_;
+    std::optional<simdjson::ondemand::parser> ownParser_;
+    bool borrowed_ = false;
     simdjson::ondemand::document document_;
 };
 

@@ -5,6 +5,7 @@
 #include "core/api/DockerJson.h"
 #include "core/api/DockerJsonStreamReaders.h"
 #include "core/api/DockerPullEvent.h"
+#include "core/support/StrictJsonReader.h"
 
 #include <filesystem>
 #include <fstream>
@@ -220,6 +221,62 @@ TEST(DockerJsonDecodersTest, EdgeInputsAreJudgedAlike) {
     for (const std::string& piece : pullPieces) {
         pullEventsAlike(piece);
     }
+}
+
+} // namespace
+} // namespace tidewell
+
+namespace tidewell {
+namespace {
+
+// Each thread lends one parser to one document at a time: a document opened while another is
+// still being read, one larger than the lent parser keeps, and one after a refusal must each be
+// read from their own bytes.
+TEST(DockerJsonDecodersTest, DocumentsOpenAtOnceOrTooLargeToKeepReadTheirOwnBytes) {
+    const auto idsOf = [](json::stream::Document& document) {
+        std::vector<std::string> ids;
+        json::stream::Value root = document.root();
+        json::stream::forEachElement(root, [&](json::stream::Value& element) {
+            json::stream::forEachField(element, [&](std::string_view, json::stream::Value& id) {
+                ids.push_back(json::stream::readString(id));
+            });
+        });
+        document.requireEnd();
+        return ids;
+    };
+    const auto padded = [](std::string text) {
+        text.reserve(text.size() + simdjson::SIMDJSON_PADDING);
+        return text;
+    };
+    const std::string outer = padded(R"([{"Id":"outer-1"},{"Id":"outer-2"}])");
+    const std::string inner = padded(R"([{"Id":"inner"}])");
+    std::string large = "[";
+    while (large.size() <= json::stream::Document::kReusedParserBytes) {
+        large += R"({"Id":"large"},)";
+    }
+    large.back() = ']';
+    large = padded(large);
+
+    json::stream::Document first(outer, outer.capacity());
+    json::stream::Value root = first.root();
+    std::vector<std::string> outerIds;
+    json::stream::forEachElement(root, [&](json::stream::Value& element) {
+        json::stream::forEachField(element, [&](std::string_view, json::stream::Value& id) {
+            outerIds.push_back(json::stream::readString(id));
+            json::stream::Document second(inner, inner.capacity());
+            EXPECT_EQ(idsOf(second), std::vector<std::string>{"inner"});
+        });
+    });
+    first.requireEnd();
+    EXPECT_EQ(outerIds, (std::vector<std::string>{"outer-1", "outer-2"}));
+
+    json::stream::Document big(large, large.capacity());
+    const auto bigIds = idsOf(big);
+    EXPECT_GT(bigIds.size(), 1000u);
+    EXPECT_EQ(bigIds.front(), "large");
+
+    EXPECT_FALSE(DockerJsonStreamReader<Containers>::read(R"([{"Id":"a"}] x)", 0));
+    EXPECT_EQ(decodeDockerJson<Containers>(R"([{"Id":"after"}])").at(0).id, "after");
 }
 
 } // namespace
