@@ -638,6 +638,30 @@ void refuseHiddenStructure(const Document& document) {
     }
 }
 
+// A mapping entry whose key the editor reads: a plain or quoted key and its colon. A line that
+// opens with a tag, an anchor, an alias or another indicator is something else to a YAML reader
+// (`!image: x` is one tagged scalar), or a key the editor cannot compare with its own.
+bool isReadableEntry(std::string_view line) {
+    const std::string_view text = trimmedBlanks(line);
+    if (text.empty() || isItemLine(text)) {
+        return false;
+    }
+    if (text.front() == '"' || text.front() == '\'') {
+        try {
+            std::size_t pos = 0;
+            const auto value = readQuoted(text, pos);
+            return value && afterQuote(text, pos, true, "key") == AfterQuote::key;
+        } catch (const EditError&) {
+            return false;
+        }
+    }
+    constexpr std::string_view indicators = "!&*?:[]{},#|>%@`";
+    if (indicators.find(text.front()) != std::string_view::npos) {
+        return false;
+    }
+    return readsAsMapping(trimmedBlanks(text.substr(0, commentStart(text))));
+}
+
 // What follows the colon of a service's key: nothing, a comment or an anchor. Anything else
 // (an inline mapping, a tag, an alias, a scalar) is a value the editor cannot add lines to.
 void requireBlockValue(std::string_view rest, const std::string& what) {
@@ -1114,15 +1138,31 @@ std::string perform(const typename Kind::Entry& entry, const std::string& servic
     }
     // The service's value must be a mapping: a sequence (deeper, or compact at the service's
     // own indent) or a scalar cannot take a key.
-    const auto isMappingEntry = [](std::string_view line) {
-        const std::string_view text = trimmedBlanks(line);
-        return !isItemLine(line) &&
-               readsAsMapping(trimmedBlanks(text.substr(0, commentStart(text))));
-    };
-    if ((firstSignificant && !isMappingEntry(document.text(*firstSignificant))) ||
+    if ((firstSignificant && !isReadableEntry(document.text(*firstSignificant))) ||
         (blockEnd < document.size() && leadingSpaces(document.text(blockEnd)) == S &&
          isItemLine(document.text(blockEnd)))) {
         throw EditError::malformedDocument("service " + service + " is not a mapping");
+    }
+    const std::size_t C =
+        firstSignificant ? leadingSpaces(document.text(*firstSignificant)) : 2 * S;
+    // Every key of the service is one the editor reads, at the indent of the first: a key it
+    // cannot read might be the one it edits, and a line at another indent is no key of this
+    // mapping. Neither an item of a compact sequence nor the closing bracket of a flow collection
+    // over several lines is a key; both belong to the key above them.
+    for (std::size_t i = *serviceLine + 1; i < blockEnd; ++i) {
+        const std::string_view line = document.text(i);
+        if (!isSignificant(line)) {
+            continue;
+        }
+        const std::size_t indent = leadingSpaces(line);
+        if (indent < C) {
+            throw EditError::malformedDocument("service " + service + " is not indented evenly");
+        }
+        if (indent == C && !isReadableEntry(line) && !isItemLine(line) && line[C] != ']' &&
+            line[C] != '}') {
+            throw EditError::malformedDocument("service " + service +
+                                               " has a key the editor cannot read");
+        }
     }
 
     if (blockEnd == *serviceLine + 1) {
@@ -1135,8 +1175,6 @@ std::string perform(const typename Kind::Entry& entry, const std::string& servic
         return document.joined();
     }
 
-    const std::size_t C =
-        firstSignificant ? leadingSpaces(document.text(*firstSignificant)) : 2 * S;
     for (std::size_t i = *serviceLine + 1; i < blockEnd; ++i) {
         const std::string_view line = document.text(i);
         if (const auto colon = mappingKeyColon(line, C);

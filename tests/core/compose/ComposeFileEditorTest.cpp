@@ -550,6 +550,8 @@ TEST(ComposeFileEditorTest, UnknownLayoutsAreRefused) {
         {"item over two lines", "services:\n  web:\n    ports:\n      - \"80:\n        80\"\n"},
         {"item continued deeper", "services:\n  web:\n    ports:\n      - 80\n        - 81\n"},
         {"unknown escape", "services:\n  web:\n    ports:\n      - \"\\q\"\n"},
+        {"key less indented than the first",
+         "services:\n  web:\n      image: x\n    ports:\n      - \"80:80\"\n"},
     };
     for (const auto& [name, input] : cases) {
         SCOPED_TRACE(name);
@@ -559,6 +561,37 @@ TEST(ComposeFileEditorTest, UnknownLayoutsAreRefused) {
             editError([&] { ComposeFileEditor::removePort(port(80, 80), "web", input); }).kind(),
             EditError::Kind::malformedDocument);
     }
+}
+
+// A service whose keys are not all plain or quoted keys at one indent is YAML the editor does not
+// follow: a line opening with a tag is a tagged node, not a key, and a key written with a tag or
+// anchor might be the very key it edits. Each input here is YAML to a real reader.
+TEST(ComposeFileEditorTest, ServiceKeysTheEditorCannotReadAreRefused) {
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"tag-like first line at an odd indent, CRLF", "services:\r\n  web:\r\n   !image: x"},
+        {"tag over a deeper mapping, then a look-alike block outside services",
+         "services:\n  web:\n    !olumes:\n     olumes:\ns:\n  web:\n    volumes:\n"
+         "      - ./a:/b\n"},
+        {"tagged ports key", "services:\n  web:\n    image: x\n    !t ports:\n      - \"80:80\"\n"},
+        {"anchored ports key", "services:\n  web:\n    image: x\n    &k ports: [\"80:80\"]\n"},
+    };
+    for (const auto& [name, input] : cases) {
+        SCOPED_TRACE(name);
+        expectYaml(input);
+        EXPECT_EQ(editError([&] { ComposeFileEditor::addPort(port(1, 2), "web", input); }).kind(),
+                  EditError::Kind::malformedDocument);
+        EXPECT_EQ(
+            editError([&] { ComposeFileEditor::removePort(port(80, 80), "web", input); }).kind(),
+            EditError::Kind::malformedDocument);
+        EXPECT_EQ(
+            editError([&] { ComposeFileEditor::addVolume(volume("./a:/b"), "web", input); }).kind(),
+            EditError::Kind::malformedDocument);
+    }
+    // Nothing outside the services mapping is edited, however much it looks like a service.
+    const std::string outside = "services:\n  api:\n    image: x\ns:\n  web:\n    volumes:\n"
+                                "      - ./a:/b\n";
+    EXPECT_EQ(editError([&] { ComposeFileEditor::removeVolume(volume("./a:/b"), "web", outside); }),
+              EditError::serviceNotFound("web"));
 }
 
 } // namespace
