@@ -136,20 +136,25 @@ struct Document {
 
 // A YAML reader also breaks lines at a lone CR and at U+0085, U+2028 and U+2029; the editor
 // splits at LF only, so it would misread the layout of such a file. A CR that ends the file is
-// the last line's line end.
+// the last line's line end. Each lead byte is looked for with memchr, which keeps the common
+// file (ASCII, LF) to a few quick passes.
 void refuseForeignLineBreaks(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const std::size_t size = text.size();
-    for (std::size_t i = 0; i < size; ++i) {
-        const unsigned char c = bytes[i];
-        if (c < 0xC2 && c != '\r') {
-            continue;
+    for (std::size_t i = text.find('\r'); i != std::string_view::npos; i = text.find('\r', i + 1)) {
+        if (i + 1 < size && text[i + 1] != '\n') {
+            throw EditError::malformedDocument("line breaks other than LF and CRLF");
         }
-        const bool foreign = (c == '\r' && i + 1 < size && bytes[i + 1] != '\n') ||
-                             (c == 0xC2 && i + 1 < size && bytes[i + 1] == 0x85) ||
-                             (c == 0xE2 && i + 2 < size && bytes[i + 1] == 0x80 &&
-                              (bytes[i + 2] == 0xA8 || bytes[i + 2] == 0xA9));
-        if (foreign) {
+    }
+    for (std::size_t i = text.find('\xC2'); i != std::string_view::npos;
+         i = text.find('\xC2', i + 1)) {
+        if (i + 1 < size && at(i + 1) == 0x85) {
+            throw EditError::malformedDocument("line breaks other than LF and CRLF");
+        }
+    }
+    for (std::size_t i = text.find('\xE2'); i != std::string_view::npos;
+         i = text.find('\xE2', i + 1)) {
+        if (i + 2 < size && at(i + 1) == 0x80 && (at(i + 2) == 0xA8 || at(i + 2) == 0xA9)) {
             throw EditError::malformedDocument("line breaks other than LF and CRLF");
         }
     }
@@ -162,8 +167,8 @@ Document splitLines(std::string_view text) {
     refuseForeignLineBreaks(text);
     Document document;
     document.source = text;
-    document.lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) +
-                           1);
+    // Enough for lines of eight bytes on average, so a typical file never grows the table.
+    document.lines.reserve(text.size() / 8 + 1);
     std::size_t start = 0;
     while (true) {
         const std::size_t found = text.find('\n', start);
@@ -226,16 +231,26 @@ std::string_view trimmed(std::string_view line, std::string& scratch) {
     return trimmedBlanks(line);
 }
 
-bool isSignificant(std::string_view line) {
+// The first character of the line's trimmed text, or -1 when the line is blank. Whatever trimming
+// takes off, a printable ASCII character after the indent is where the text starts: the quick
+// path for nearly every line.
+int firstTextCharacter(std::string_view line) {
+    const std::size_t indent = leadingSpaces(line);
+    if (indent < line.size() && line[indent] > ' ' && line[indent] < 0x7F) {
+        return line[indent];
+    }
     std::string scratch;
     const std::string_view text = trimmed(line, scratch);
-    return !text.empty() && text.front() != '#';
+    return text.empty() ? -1 : text.front();
+}
+
+bool isSignificant(std::string_view line) {
+    const int first = firstTextCharacter(line);
+    return first != -1 && first != '#';
 }
 
 bool isComment(std::string_view line) {
-    std::string scratch;
-    const std::string_view text = trimmed(line, scratch);
-    return !text.empty() && text.front() == '#';
+    return firstTextCharacter(line) == '#';
 }
 
 // A block sequence item: "- " and its value, or a lone "-".
@@ -565,6 +580,33 @@ ItemValue readFlowItem(std::string_view text, const std::string& key) {
     return {std::string(text)};
 }
 
+// The next byte at or after a position that may open a quoted text or a flow collection. Each of
+// the four is found with memchr and searched again only once passed, so the whole text is read
+// about once however many lines ask.
+class OpenerFinder {
+public:
+    explicit OpenerFinder(std::string_view text) : text_(text) {
+        for (std::size_t k = 0; k < openers.size(); ++k) {
+            next_[k] = text_.find(openers[k]);
+        }
+    }
+    std::size_t next(std::size_t from) {
+        std::size_t nearest = std::string_view::npos;
+        for (std::size_t k = 0; k < openers.size(); ++k) {
+            if (next_[k] < from) {
+                next_[k] = text_.find(openers[k], from);
+            }
+            nearest = std::min(nearest, next_[k]);
+        }
+        return nearest;
+    }
+
+private:
+    static constexpr std::string_view openers = "\"'[{";
+    std::string_view text_;
+    std::size_t next_[4] = {};
+};
+
 // Quoted text and flow collections may go on over several lines, and a YAML reader takes what
 // looks like keys on those lines as text. The editor reads lines as structure, so it accepts
 // such a construct only when its further lines are indented deeper than the line it opens on.
@@ -572,7 +614,14 @@ void refuseHiddenStructure(const Document& document) {
     char quote = 0;
     int depth = 0;
     std::size_t openIndent = 0;
+    OpenerFinder openers(document.source);
     for (std::size_t i = 0; i < document.size(); ++i) {
+        const Line& entry = document.lines[i];
+        // Most lines open nothing: skipping them unread keeps large files fast.
+        if (quote == 0 && depth == 0 && entry.original &&
+            openers.next(entry.offset) >= entry.offset + entry.size) {
+            continue;
+        }
         const std::string_view line = document.text(i);
         std::size_t pos = leadingSpaces(line);
         bool valueStart = true;
@@ -586,10 +635,6 @@ void refuseHiddenStructure(const Document& document) {
             }
             valueStart = quote == 0;
         } else {
-            // Most lines open nothing: the quick path keeps large files fast.
-            if (line.find_first_of("\"'[{") == std::string_view::npos) {
-                continue;
-            }
             openIndent = pos;
         }
         for (; pos < line.size(); ++pos) {
@@ -671,8 +716,15 @@ void requireBlockValue(std::string_view rest, const std::string& what) {
         while (end < text.size() && !isBlank(text[end])) {
             ++end;
         }
+        // Readers differ on where an anchor's name ends (`&a:b` is the anchor "a" and the text
+        // ":b" to some): only letters, digits, "-" and "_" mean the same to all of them.
+        const std::string_view name = text.substr(1, end - 1);
+        const bool plainName = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                   c == '-' || c == '_';
+        });
         text = trimmedBlanks(text.substr(end));
-        if (!text.empty() && text.front() != '#') {
+        if (!plainName || (!text.empty() && text.front() != '#')) {
             throw EditError::malformedDocument(what + " is not written as a block");
         }
         return;
@@ -1077,6 +1129,10 @@ std::string perform(const typename Kind::Entry& entry, const std::string& servic
     }
     if (!servicesLine) {
         throw EditError::malformedDocument("no services: mapping");
+    }
+    {
+        const std::string_view line = document.text(*servicesLine);
+        requireBlockValue(line.substr(*mappingKeyColon(line, 0) + 1), "services");
     }
 
     std::optional<std::size_t> serviceIndent;

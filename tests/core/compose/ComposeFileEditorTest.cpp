@@ -550,6 +550,8 @@ TEST(ComposeFileEditorTest, UnknownLayoutsAreRefused) {
         {"item over two lines", "services:\n  web:\n    ports:\n      - \"80:\n        80\"\n"},
         {"item continued deeper", "services:\n  web:\n    ports:\n      - 80\n        - 81\n"},
         {"unknown escape", "services:\n  web:\n    ports:\n      - \"\\q\"\n"},
+        {"anchor name holding a colon", "services:\n  web: &80:2 \n"},
+        {"services with an inline value", "services: {}\n  web:\n    image: x\n"},
         {"key less indented than the first",
          "services:\n  web:\n      image: x\n    ports:\n      - \"80:80\"\n"},
     };
