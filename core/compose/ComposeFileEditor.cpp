@@ -164,6 +164,11 @@ Document splitLines(std::string_view text) {
     if (text.size() > maximumDocumentSize) {
         throw EditError::malformedDocument("document too large");
     }
+    // A YAML reader decodes a text that opens with a UTF-16 byte-order mark as UTF-16; the
+    // editor reads bytes as UTF-8 and would edit a layout the reader never sees.
+    if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
+        throw EditError::malformedDocument("the text is not UTF-8");
+    }
     refuseForeignLineBreaks(text);
     Document document;
     document.source = text;
@@ -241,7 +246,7 @@ int firstTextCharacter(std::string_view line) {
     }
     std::string scratch;
     const std::string_view text = trimmed(line, scratch);
-    return text.empty() ? -1 : text.front();
+    return text.empty() ? -1 : static_cast<unsigned char>(text.front());
 }
 
 bool isSignificant(std::string_view line) {
@@ -1120,15 +1125,26 @@ std::string perform(const typename Kind::Entry& entry, const std::string& servic
     Document document = splitLines(text);
     refuseHiddenStructure(document);
 
+    // A top-level key before "services:" that the editor cannot read (tagged, anchored, quoted)
+    // might be "services" too, and a reader takes the first of two.
     std::optional<std::size_t> servicesLine;
+    bool unreadableKeyBefore = false;
     for (std::size_t i = 0; i < document.size(); ++i) {
-        if (const auto found = mappingKey(document.text(i), 0); found && *found == "services") {
+        const std::string_view line = document.text(i);
+        if (const auto found = mappingKey(line, 0); found && *found == "services") {
             servicesLine = i;
             break;
         }
+        unreadableKeyBefore =
+            unreadableKeyBefore ||
+            (!line.empty() && (line.front() == '!' || line.front() == '&' || line.front() == '?' ||
+                               isOtherSpellingOfKey(line, 0, "services")));
     }
     if (!servicesLine) {
         throw EditError::malformedDocument("no services: mapping");
+    }
+    if (unreadableKeyBefore) {
+        throw EditError::malformedDocument("a top-level key before services: cannot be read");
     }
     {
         const std::string_view line = document.text(*servicesLine);
@@ -1147,6 +1163,8 @@ std::string perform(const typename Kind::Entry& entry, const std::string& servic
     }
     const std::size_t S = *serviceIndent;
 
+    // Every key of the services mapping is read, not just those up to the service: a service
+    // written twice, once in a way the editor cannot read, is refused wherever the other stands.
     std::optional<std::size_t> serviceLine;
     for (std::size_t i = *servicesLine + 1; i < document.size(); ++i) {
         const std::string_view line = document.text(i);
@@ -1157,15 +1175,21 @@ std::string perform(const typename Kind::Entry& entry, const std::string& servic
         if (indent < S) {
             break;
         }
-        if (indent == S) {
-            if (const auto found = mappingKey(line, S); found && *found == service) {
+        if (indent != S) {
+            continue;
+        }
+        if (isOtherSpellingOfKey(line, S, service)) {
+            throw EditError::malformedDocument("service " + service +
+                                               " is written with a quoted or spaced key");
+        }
+        if (const auto found = mappingKey(line, S)) {
+            if (*found == service && !serviceLine) {
                 serviceLine = i;
-                break;
             }
-            if (isOtherSpellingOfKey(line, S, service)) {
-                throw EditError::malformedDocument("service " + service +
-                                                   " is written with a quoted or spaced key");
-            }
+            continue;
+        }
+        if (!isReadableEntry(line) && !isItemLine(line) && line[S] != ']' && line[S] != '}') {
+            throw EditError::malformedDocument("services has a key the editor cannot read");
         }
     }
     if (!serviceLine) {

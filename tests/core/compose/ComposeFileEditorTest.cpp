@@ -550,6 +550,7 @@ TEST(ComposeFileEditorTest, UnknownLayoutsAreRefused) {
         {"item over two lines", "services:\n  web:\n    ports:\n      - \"80:\n        80\"\n"},
         {"item continued deeper", "services:\n  web:\n    ports:\n      - 80\n        - 81\n"},
         {"unknown escape", "services:\n  web:\n    ports:\n      - \"\\q\"\n"},
+        {"UTF-16 byte-order mark", "\xFF\xFEservices:\n  web:\n    image: x\n"},
         {"anchor name holding a colon", "services:\n  web: &80:2 \n"},
         {"services with an inline value", "services: {}\n  web:\n    image: x\n"},
         {"key less indented than the first",
@@ -575,6 +576,11 @@ TEST(ComposeFileEditorTest, ServiceKeysTheEditorCannotReadAreRefused) {
          "services:\n  web:\n    !olumes:\n     olumes:\ns:\n  web:\n    volumes:\n"
          "      - ./a:/b\n"},
         {"tagged ports key", "services:\n  web:\n    image: x\n    !t ports:\n      - \"80:80\"\n"},
+        {"service also written with a tag",
+         "services:\n  !t web:\n    image: a\n  web:\n    image: b\n"},
+        {"anchored service key", "services:\n  &a web:\n    image: a\n"},
+        {"services also written with a tag",
+         "!t services:\n  api:\n    image: a\nservices:\n  web:\n    image: b\n"},
         {"anchored ports key", "services:\n  web:\n    image: x\n    &k ports: [\"80:80\"]\n"},
     };
     for (const auto& [name, input] : cases) {
@@ -589,11 +595,20 @@ TEST(ComposeFileEditorTest, ServiceKeysTheEditorCannotReadAreRefused) {
             editError([&] { ComposeFileEditor::addVolume(volume("./a:/b"), "web", input); }).kind(),
             EditError::Kind::malformedDocument);
     }
-    // Nothing outside the services mapping is edited, however much it looks like a service.
-    const std::string outside = "services:\n  api:\n    image: x\ns:\n  web:\n    volumes:\n"
-                                "      - ./a:/b\n";
-    EXPECT_EQ(editError([&] { ComposeFileEditor::removeVolume(volume("./a:/b"), "web", outside); }),
-              EditError::serviceNotFound("web"));
+    // Nothing outside the service is edited, however much it looks like the service: a block
+    // outside services, or the next service when its key opens with a byte that is no ASCII.
+    const std::vector<std::pair<std::string, EditError>> outside = {
+        {"services:\n  api:\n    image: x\ns:\n  web:\n    volumes:\n      - ./a:/b\n",
+         EditError::serviceNotFound("web")},
+        {"services:\n  web:\n    image: x\n  \xFF:\n    volumes:\n      - ./a:/b\n",
+         EditError::entryNotFound("./a:/b")},
+    };
+    for (const auto& [input, expected] : outside) {
+        SCOPED_TRACE(input);
+        EXPECT_EQ(
+            editError([&] { ComposeFileEditor::removeVolume(volume("./a:/b"), "web", input); }),
+            expected);
+    }
 }
 
 } // namespace
