@@ -252,6 +252,10 @@ TEST(ComposeFileEditorTest, WorkedExamples) {
              return ComposeFileEditor::removePort(port(8080, 80, "tcp"), "web", t);
          },
          "services:\n  web:\n    ports:\n      # keep me\n      - ${P}:81\n"},
+        {"the last item takes its key along; a shallower comment between them stays",
+         "services:\n  web:\n    ports:\n # note\n    - '80:80'\n    image: x\n",
+         [](std::string_view t) { return ComposeFileEditor::removePort(port(80, 80), "web", t); },
+         "services:\n  web:\n # note\n    image: x\n"},
         {"volumes match by target", "services:\n  web:\n    volumes:\n      - ./a:/data\n",
          [](std::string_view t) {
              return ComposeFileEditor::removeVolume(volume("./b:/data"), "web", t);
