@@ -136,20 +136,25 @@ struct Document {
 
 // A YAML reader also breaks lines at a lone CR and at U+0085, U+2028 and U+2029; the editor
 // splits at LF only, so it would misread the layout of such a file. A CR that ends the file is
-// the last line's line end.
+// the last line's line end. Each lead byte is looked for with memchr, which keeps the common
+// file (ASCII, LF) to a few quick passes.
 void refuseForeignLineBreaks(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const std::size_t size = text.size();
-    for (std::size_t i = 0; i < size; ++i) {
-        const unsigned char c = bytes[i];
-        if (c < 0xC2 && c != '\r') {
-            continue;
+    for (std::size_t i = text.find('\r'); i != std::string_view::npos; i = text.find('\r', i + 1)) {
+        if (i + 1 < size && text[i + 1] != '\n') {
+            throw EditError::malformedDocument("line breaks other than LF and CRLF");
         }
-        const bool foreign = (c == '\r' && i + 1 < size && bytes[i + 1] != '\n') ||
-                             (c == 0xC2 && i + 1 < size && bytes[i + 1] == 0x85) ||
-                             (c == 0xE2 && i + 2 < size && bytes[i + 1] == 0x80 &&
-                              (bytes[i + 2] == 0xA8 || bytes[i + 2] == 0xA9));
-        if (foreign) {
+    }
+    for (std::size_t i = text.find('\xC2'); i != std::string_view::npos;
+         i = text.find('\xC2', i + 1)) {
+        if (i + 1 < size && at(i + 1) == 0x85) {
+            throw EditError::malformedDocument("line breaks other than LF and CRLF");
+        }
+    }
+    for (std::size_t i = text.find('\xE2'); i != std::string_view::npos;
+         i = text.find('\xE2', i + 1)) {
+        if (i + 2 < size && at(i + 1) == 0x80 && (at(i + 2) == 0xA8 || at(i + 2) == 0xA9)) {
             throw EditError::malformedDocument("line breaks other than LF and CRLF");
         }
     }
@@ -159,11 +164,16 @@ Document splitLines(std::string_view text) {
     if (text.size() > maximumDocumentSize) {
         throw EditError::malformedDocument("document too large");
     }
+    // A YAML reader decodes a text that opens with a UTF-16 byte-order mark as UTF-16; the
+    // editor reads bytes as UTF-8 and would edit a layout the reader never sees.
+    if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
+        throw EditError::malformedDocument("the text is not UTF-8");
+    }
     refuseForeignLineBreaks(text);
     Document document;
     document.source = text;
-    document.lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) +
-                           1);
+    // Enough for lines of eight bytes on average, so a typical file never grows the table.
+    document.lines.reserve(text.size() / 8 + 1);
     std::size_t start = 0;
     while (true) {
         const std::size_t found = text.find('\n', start);
@@ -226,16 +236,26 @@ std::string_view trimmed(std::string_view line, std::string& scratch) {
     return trimmedBlanks(line);
 }
 
-bool isSignificant(std::string_view line) {
+// The first character of the line's trimmed text, or -1 when the line is blank. Whatever trimming
+// takes off, a printable ASCII character after the indent is where the text starts: the quick
+// path for nearly every line.
+int firstTextCharacter(std::string_view line) {
+    const std::size_t indent = leadingSpaces(line);
+    if (indent < line.size() && line[indent] > ' ' && line[indent] < 0x7F) {
+        return line[indent];
+    }
     std::string scratch;
     const std::string_view text = trimmed(line, scratch);
-    return !text.empty() && text.front() != '#';
+    return text.empty() ? -1 : static_cast<unsigned char>(text.front());
+}
+
+bool isSignificant(std::string_view line) {
+    const int first = firstTextCharacter(line);
+    return first != -1 && first != '#';
 }
 
 bool isComment(std::string_view line) {
-    std::string scratch;
-    const std::string_view text = trimmed(line, scratch);
-    return !text.empty() && text.front() == '#';
+    return firstTextCharacter(line) == '#';
 }
 
 // A block sequence item: "- " and its value, or a lone "-".
@@ -565,6 +585,33 @@ ItemValue readFlowItem(std::string_view text, const std::string& key) {
     return {std::string(text)};
 }
 
+// The next byte at or after a position that may open a quoted text or a flow collection. Each of
+// the four is found with memchr and searched again only once passed, so the whole text is read
+// about once however many lines ask.
+class OpenerFinder {
+public:
+    explicit OpenerFinder(std::string_view text) : text_(text) {
+        for (std::size_t k = 0; k < openers.size(); ++k) {
+            next_[k] = text_.find(openers[k]);
+        }
+    }
+    std::size_t next(std::size_t from) {
+        std::size_t nearest = std::string_view::npos;
+        for (std::size_t k = 0; k < openers.size(); ++k) {
+            if (next_[k] < from) {
+                next_[k] = text_.find(openers[k], from);
+            }
+            nearest = std::min(nearest, next_[k]);
+        }
+        return nearest;
+    }
+
+private:
+    static constexpr std::string_view openers = "\"'[{";
+    std::string_view text_;
+    std::size_t next_[4] = {};
+};
+
 // Quoted text and flow collections may go on over several lines, and a YAML reader takes what
 // looks like keys on those lines as text. The editor reads lines as structure, so it accepts
 // such a construct only when its further lines are indented deeper than the line it opens on.
@@ -572,7 +619,14 @@ void refuseHiddenStructure(const Document& document) {
     char quote = 0;
     int depth = 0;
     std::size_t openIndent = 0;
+    OpenerFinder openers(document.source);
     for (std::size_t i = 0; i < document.size(); ++i) {
+        const Line& entry = document.lines[i];
+        // Most lines open nothing: skipping them unread keeps large files fast.
+        if (quote == 0 && depth == 0 && entry.original &&
+            openers.next(entry.offset) >= entry.offset + entry.size) {
+            continue;
+        }
         const std::string_view line = document.text(i);
         std::size_t pos = leadingSpaces(line);
         bool valueStart = true;
@@ -586,10 +640,6 @@ void refuseHiddenStructure(const Document& document) {
             }
             valueStart = quote == 0;
         } else {
-            // Most lines open nothing: the quick path keeps large files fast.
-            if (line.find_first_of("\"'[{") == std::string_view::npos) {
-                continue;
-            }
             openIndent = pos;
         }
         for (; pos < line.size(); ++pos) {
@@ -638,6 +688,30 @@ void refuseHiddenStructure(const Document& document) {
     }
 }
 
+// A mapping entry whose key the editor reads: a plain or quoted key and its colon. A line that
+// opens with a tag, an anchor, an alias or another indicator is something else to a YAML reader
+// (`!image: x` is one tagged scalar), or a key the editor cannot compare with its own.
+bool isReadableEntry(std::string_view line) {
+    const std::string_view text = trimmedBlanks(line);
+    if (text.empty() || isItemLine(text)) {
+        return false;
+    }
+    if (text.front() == '"' || text.front() == '\'') {
+        try {
+            std::size_t pos = 0;
+            const auto value = readQuoted(text, pos);
+            return value && afterQuote(text, pos, true, "key") == AfterQuote::key;
+        } catch (const EditError&) {
+            return false;
+        }
+    }
+    constexpr std::string_view indicators = "!&*?:[]{},#|>%@`";
+    if (indicators.find(text.front()) != std::string_view::npos) {
+        return false;
+    }
+    return readsAsMapping(trimmedBlanks(text.substr(0, commentStart(text))));
+}
+
 // What follows the colon of a service's key: nothing, a comment or an anchor. Anything else
 // (an inline mapping, a tag, an alias, a scalar) is a value the editor cannot add lines to.
 void requireBlockValue(std::string_view rest, const std::string& what) {
@@ -647,8 +721,15 @@ void requireBlockValue(std::string_view rest, const std::string& what) {
         while (end < text.size() && !isBlank(text[end])) {
             ++end;
         }
+        // Readers differ on where an anchor's name ends (`&a:b` is the anchor "a" and the text
+        // ":b" to some): only letters, digits, "-" and "_" mean the same to all of them.
+        const std::string_view name = text.substr(1, end - 1);
+        const bool plainName = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                   c == '-' || c == '_';
+        });
         text = trimmedBlanks(text.substr(end));
-        if (!text.empty() && text.front() != '#') {
+        if (!plainName || (!text.empty() && text.front() != '#')) {
             throw EditError::malformedDocument(what + " is not written as a block");
         }
         return;
@@ -1044,15 +1125,30 @@ std::string perform(const typename Kind::Entry& entry, const std::string& servic
     Document document = splitLines(text);
     refuseHiddenStructure(document);
 
+    // A top-level key before "services:" that the editor cannot read (tagged, anchored, quoted)
+    // might be "services" too, and a reader takes the first of two.
     std::optional<std::size_t> servicesLine;
+    bool unreadableKeyBefore = false;
     for (std::size_t i = 0; i < document.size(); ++i) {
-        if (const auto found = mappingKey(document.text(i), 0); found && *found == "services") {
+        const std::string_view line = document.text(i);
+        if (const auto found = mappingKey(line, 0); found && *found == "services") {
             servicesLine = i;
             break;
         }
+        unreadableKeyBefore =
+            unreadableKeyBefore ||
+            (!line.empty() && (line.front() == '!' || line.front() == '&' || line.front() == '?' ||
+                               isOtherSpellingOfKey(line, 0, "services")));
     }
     if (!servicesLine) {
         throw EditError::malformedDocument("no services: mapping");
+    }
+    if (unreadableKeyBefore) {
+        throw EditError::malformedDocument("a top-level key before services: cannot be read");
+    }
+    {
+        const std::string_view line = document.text(*servicesLine);
+        requireBlockValue(line.substr(*mappingKeyColon(line, 0) + 1), "services");
     }
 
     std::optional<std::size_t> serviceIndent;
@@ -1067,6 +1163,8 @@ std::string perform(const typename Kind::Entry& entry, const std::string& servic
     }
     const std::size_t S = *serviceIndent;
 
+    // Every key of the services mapping is read, not just those up to the service: a service
+    // written twice, once in a way the editor cannot read, is refused wherever the other stands.
     std::optional<std::size_t> serviceLine;
     for (std::size_t i = *servicesLine + 1; i < document.size(); ++i) {
         const std::string_view line = document.text(i);
@@ -1077,15 +1175,21 @@ std::string perform(const typename Kind::Entry& entry, const std::string& servic
         if (indent < S) {
             break;
         }
-        if (indent == S) {
-            if (const auto found = mappingKey(line, S); found && *found == service) {
+        if (indent != S) {
+            continue;
+        }
+        if (isOtherSpellingOfKey(line, S, service)) {
+            throw EditError::malformedDocument("service " + service +
+                                               " is written with a quoted or spaced key");
+        }
+        if (const auto found = mappingKey(line, S)) {
+            if (*found == service && !serviceLine) {
                 serviceLine = i;
-                break;
             }
-            if (isOtherSpellingOfKey(line, S, service)) {
-                throw EditError::malformedDocument("service " + service +
-                                                   " is written with a quoted or spaced key");
-            }
+            continue;
+        }
+        if (!isReadableEntry(line) && !isItemLine(line) && line[S] != ']' && line[S] != '}') {
+            throw EditError::malformedDocument("services has a key the editor cannot read");
         }
     }
     if (!serviceLine) {
@@ -1114,15 +1218,31 @@ std::string perform(const typename Kind::Entry& entry, const std::string& servic
     }
     // The service's value must be a mapping: a sequence (deeper, or compact at the service's
     // own indent) or a scalar cannot take a key.
-    const auto isMappingEntry = [](std::string_view line) {
-        const std::string_view text = trimmedBlanks(line);
-        return !isItemLine(line) &&
-               readsAsMapping(trimmedBlanks(text.substr(0, commentStart(text))));
-    };
-    if ((firstSignificant && !isMappingEntry(document.text(*firstSignificant))) ||
+    if ((firstSignificant && !isReadableEntry(document.text(*firstSignificant))) ||
         (blockEnd < document.size() && leadingSpaces(document.text(blockEnd)) == S &&
          isItemLine(document.text(blockEnd)))) {
         throw EditError::malformedDocument("service " + service + " is not a mapping");
+    }
+    const std::size_t C =
+        firstSignificant ? leadingSpaces(document.text(*firstSignificant)) : 2 * S;
+    // Every key of the service is one the editor reads, at the indent of the first: a key it
+    // cannot read might be the one it edits, and a line at another indent is no key of this
+    // mapping. Neither an item of a compact sequence nor the closing bracket of a flow collection
+    // over several lines is a key; both belong to the key above them.
+    for (std::size_t i = *serviceLine + 1; i < blockEnd; ++i) {
+        const std::string_view line = document.text(i);
+        if (!isSignificant(line)) {
+            continue;
+        }
+        const std::size_t indent = leadingSpaces(line);
+        if (indent < C) {
+            throw EditError::malformedDocument("service " + service + " is not indented evenly");
+        }
+        if (indent == C && !isReadableEntry(line) && !isItemLine(line) && line[C] != ']' &&
+            line[C] != '}') {
+            throw EditError::malformedDocument("service " + service +
+                                               " has a key the editor cannot read");
+        }
     }
 
     if (blockEnd == *serviceLine + 1) {
@@ -1135,8 +1255,6 @@ std::string perform(const typename Kind::Entry& entry, const std::string& servic
         return document.joined();
     }
 
-    const std::size_t C =
-        firstSignificant ? leadingSpaces(document.text(*firstSignificant)) : 2 * S;
     for (std::size_t i = *serviceLine + 1; i < blockEnd; ++i) {
         const std::string_view line = document.text(i);
         if (const auto colon = mappingKeyColon(line, C);

@@ -16,7 +16,8 @@ namespace tidewell {
 // It finds the top-level "services:" key, the service's block and that block's "ports:" or
 // "volumes:" key, and edits the key's sequence either in place on a one-line flow sequence
 // (`ports: [a, b]`) or as block items (`- item` lines). What it cannot edit safely (nested
-// mappings, long-syntax items) is refused with EditError. Lines end with LF or CRLF; inserted
+// mappings, long-syntax items, keys written with tags or anchors, layouts YAML readers read
+// differently) is refused with EditError rather than rewritten. Lines end with LF or CRLF; inserted
 // lines take the line end of the file's first line.
 //
 // Every operation is a pure function: it returns the whole edited text or throws EditError.

@@ -5,6 +5,7 @@
 // to libyaml, the result is YAML whose tree differs from the original by exactly the entry.
 #include "core/compose/ComposeFileEditor.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -286,7 +287,26 @@ std::vector<std::string_view> lines(std::string_view text) {
     return out;
 }
 
-// Everything but a few lines in one place is unchanged; line ends stay of one kind.
+// The length of the longest common subsequence of two runs of lines.
+std::size_t commonLines(const std::vector<std::string_view>& a, std::size_t aBegin,
+                        std::size_t aEnd, const std::vector<std::string_view>& b,
+                        std::size_t bBegin, std::size_t bEnd) {
+    std::vector<std::size_t> row(bEnd - bBegin + 1, 0);
+    for (std::size_t i = aBegin; i < aEnd; ++i) {
+        std::size_t diagonal = 0;
+        for (std::size_t j = bBegin; j < bEnd; ++j) {
+            const std::size_t above = row[j - bBegin + 1];
+            row[j - bBegin + 1] = a[i] == b[j] ? diagonal + 1 : std::max(above, row[j - bBegin]);
+            diagonal = above;
+        }
+    }
+    return row.back();
+}
+
+// Every line but the few removed and added is unchanged and in its place; line ends stay of one
+// kind. Removing a sequence's last item takes its key along, and lines between the two (a
+// comment less indented than the key) stay: the lines that stay are matched, not only the
+// common start and end.
 void checkLines(std::string_view before, std::string_view after, std::size_t maxRemoved,
                 std::size_t maxAdded) {
     const auto a = lines(before);
@@ -300,7 +320,10 @@ void checkLines(std::string_view before, std::string_view after, std::size_t max
            a[a.size() - 1 - suffix] == b[b.size() - 1 - suffix]) {
         ++suffix;
     }
-    if (a.size() - prefix - suffix > maxRemoved || b.size() - prefix - suffix > maxAdded) {
+    const std::size_t kept =
+        commonLines(a, prefix, a.size() - suffix, b, prefix, b.size() - suffix);
+    if (a.size() - prefix - suffix - kept > maxRemoved ||
+        b.size() - prefix - suffix - kept > maxAdded) {
         fail("lines outside the edited sequence changed");
     }
     if (before.ends_with('\n') != after.ends_with('\n')) {

@@ -252,6 +252,10 @@ TEST(ComposeFileEditorTest, WorkedExamples) {
              return ComposeFileEditor::removePort(port(8080, 80, "tcp"), "web", t);
          },
          "services:\n  web:\n    ports:\n      # keep me\n      - ${P}:81\n"},
+        {"the last item takes its key along; a shallower comment between them stays",
+         "services:\n  web:\n    ports:\n # note\n    - '80:80'\n    image: x\n",
+         [](std::string_view t) { return ComposeFileEditor::removePort(port(80, 80), "web", t); },
+         "services:\n  web:\n # note\n    image: x\n"},
         {"volumes match by target", "services:\n  web:\n    volumes:\n      - ./a:/data\n",
          [](std::string_view t) {
              return ComposeFileEditor::removeVolume(volume("./b:/data"), "web", t);
@@ -550,6 +554,11 @@ TEST(ComposeFileEditorTest, UnknownLayoutsAreRefused) {
         {"item over two lines", "services:\n  web:\n    ports:\n      - \"80:\n        80\"\n"},
         {"item continued deeper", "services:\n  web:\n    ports:\n      - 80\n        - 81\n"},
         {"unknown escape", "services:\n  web:\n    ports:\n      - \"\\q\"\n"},
+        {"UTF-16 byte-order mark", "\xFF\xFEservices:\n  web:\n    image: x\n"},
+        {"anchor name holding a colon", "services:\n  web: &80:2 \n"},
+        {"services with an inline value", "services: {}\n  web:\n    image: x\n"},
+        {"key less indented than the first",
+         "services:\n  web:\n      image: x\n    ports:\n      - \"80:80\"\n"},
     };
     for (const auto& [name, input] : cases) {
         SCOPED_TRACE(name);
@@ -558,6 +567,51 @@ TEST(ComposeFileEditorTest, UnknownLayoutsAreRefused) {
         EXPECT_EQ(
             editError([&] { ComposeFileEditor::removePort(port(80, 80), "web", input); }).kind(),
             EditError::Kind::malformedDocument);
+    }
+}
+
+// A service whose keys are not all plain or quoted keys at one indent is YAML the editor does not
+// follow: a line opening with a tag is a tagged node, not a key, and a key written with a tag or
+// anchor might be the very key it edits. Each input here is YAML to a real reader.
+TEST(ComposeFileEditorTest, ServiceKeysTheEditorCannotReadAreRefused) {
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"tag-like first line at an odd indent, CRLF", "services:\r\n  web:\r\n   !image: x"},
+        {"tag over a deeper mapping, then a look-alike block outside services",
+         "services:\n  web:\n    !olumes:\n     olumes:\ns:\n  web:\n    volumes:\n"
+         "      - ./a:/b\n"},
+        {"tagged ports key", "services:\n  web:\n    image: x\n    !t ports:\n      - \"80:80\"\n"},
+        {"service also written with a tag",
+         "services:\n  !t web:\n    image: a\n  web:\n    image: b\n"},
+        {"anchored service key", "services:\n  &a web:\n    image: a\n"},
+        {"services also written with a tag",
+         "!t services:\n  api:\n    image: a\nservices:\n  web:\n    image: b\n"},
+        {"anchored ports key", "services:\n  web:\n    image: x\n    &k ports: [\"80:80\"]\n"},
+    };
+    for (const auto& [name, input] : cases) {
+        SCOPED_TRACE(name);
+        expectYaml(input);
+        EXPECT_EQ(editError([&] { ComposeFileEditor::addPort(port(1, 2), "web", input); }).kind(),
+                  EditError::Kind::malformedDocument);
+        EXPECT_EQ(
+            editError([&] { ComposeFileEditor::removePort(port(80, 80), "web", input); }).kind(),
+            EditError::Kind::malformedDocument);
+        EXPECT_EQ(
+            editError([&] { ComposeFileEditor::addVolume(volume("./a:/b"), "web", input); }).kind(),
+            EditError::Kind::malformedDocument);
+    }
+    // Nothing outside the service is edited, however much it looks like the service: a block
+    // outside services, or the next service when its key opens with a byte that is no ASCII.
+    const std::vector<std::pair<std::string, EditError>> outside = {
+        {"services:\n  api:\n    image: x\ns:\n  web:\n    volumes:\n      - ./a:/b\n",
+         EditError::serviceNotFound("web")},
+        {"services:\n  web:\n    image: x\n  \xFF:\n    volumes:\n      - ./a:/b\n",
+         EditError::entryNotFound("./a:/b")},
+    };
+    for (const auto& [input, expected] : outside) {
+        SCOPED_TRACE(input);
+        EXPECT_EQ(
+            editError([&] { ComposeFileEditor::removeVolume(volume("./a:/b"), "web", input); }),
+            expected);
     }
 }
 
