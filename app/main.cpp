@@ -9,6 +9,7 @@
 #include "app/shell/DashboardWindow.h"
 #include "app/shell/DesktopWorkspace.h"
 #include "app/shell/FeedUpdater.h"
+#include "app/shell/FirstPaintReport.h"
 #include "app/shell/MenuBarController.h"
 #include "app/shell/SingleInstance.h"
 #include "app/state/RuntimeViewModel.h"
@@ -105,6 +106,7 @@ int main(int argc, char** argv) {
     QObject::connect(&application, &QCoreApplication::aboutToQuit,
                      [] { ProcessRunner::terminateBoundedChildren(); });
 
+    FirstPaintReport::installIfRequested(window);
     window.show();
     return application.exec();
 }

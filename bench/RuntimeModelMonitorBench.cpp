@@ -15,6 +15,7 @@
 #include "core/runtime/RuntimeTools.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QTimer>
 #include <chrono>
 #include <climits>
@@ -56,9 +57,12 @@ void turnUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
     }
 }
 
+// Blocks in the event loop for the whole span: a polling wait would add its own wake-ups to
+// the CPU time measured below.
 void turnFor(std::chrono::seconds span) {
-    const auto end = Steady::now() + span;
-    turnUntil([&] { return Steady::now() >= end; }, span + 1s);
+    QEventLoop loop;
+    QTimer::singleShot(span, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 std::optional<int> socketHolder(const std::string& socket) {
@@ -85,6 +89,17 @@ double processSeconds(int pid) {
         }
     }
     return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+double usageSeconds(int who) {
+    rusage usage{};
+    ::getrusage(who, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+           usage.ru_stime.tv_usec / 1e6;
+}
+
+double childrenSeconds() {
+    return usageSeconds(RUSAGE_CHILDREN);
 }
 
 double selfAndChildrenSeconds() {
@@ -153,10 +168,13 @@ int main(int argc, char** argv) {
     const auto window = 60s;
 
     double engineBefore = engineSeconds();
+    const double appIdleBefore = selfAndChildrenSeconds();
     turnFor(window);
     const double engineIdle = engineSeconds() - engineBefore;
+    const double appIdle = selfAndChildrenSeconds() - appIdleBefore;
 
     const double appBefore = selfAndChildrenSeconds();
+    const double childrenBefore = childrenSeconds();
     engineBefore = engineSeconds();
     const auto loopBegin = Steady::now();
     model.startMonitoring(3s);
@@ -164,10 +182,14 @@ int main(int argc, char** argv) {
     model.stopMonitoring();
     const double wall = std::chrono::duration<double>(Steady::now() - loopBegin).count();
     const double appLoop = selfAndChildrenSeconds() - appBefore;
+    const double childrenLoop = childrenSeconds() - childrenBefore;
     const double engineLoop = engineSeconds() - engineBefore;
     std::printf("monitor: application and children %.3f s CPU over %.0f s = %.2f%% of a core "
                 "(goal under 1%%)\n",
                 appLoop, wall, 100.0 * appLoop / wall);
+    std::printf("  of which the children it ran %.3f s; the same process without the loop %.3f s "
+                "over %.0f s\n",
+                childrenLoop, appIdle, std::chrono::duration<double>(window).count());
     std::printf("engine and bridge: %.3f s CPU with the loop, %.3f s without, difference %.2f%% "
                 "of a core\n",
                 engineLoop, engineIdle, 100.0 * (engineLoop - engineIdle) / wall);
