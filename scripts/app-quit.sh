@@ -19,6 +19,10 @@ export HOME=$work/home
 mkdir -p "$HOME" "$work/bin"
 export XDG_CONFIG_HOME=$HOME/.config XDG_RUNTIME_DIR=$work/run
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+# The single-instance socket lives in the temporary folder: a private one keeps an application
+# running elsewhere on this machine from answering for this one.
+export TMPDIR=$work/tmp
+mkdir -p "$TMPDIR"
 socket=$HOME/.socktainer/container.sock
 pids=()
 runtime_pids=()
@@ -48,12 +52,18 @@ running() { # pid: alive and not a zombie waiting to be reaped
 }
 api() { curl -s --max-time 20 --unix-socket "$socket" "$@"; }
 
-# The wrapper: everything goes to the staged tool, except the held status of one process.
+# The wrapper: everything goes to the staged tool, except the held status of one process. The
+# held child waits in a shell builtin (no grandchild to outlive it) and notes a SIGTERM: the
+# runner's own time-out starts with one, while quitting kills at once. The note thus tells that
+# the child was ended by its limit, not by the quit.
 cat >"$work/bin/container" <<EOF
-#!/bin/sh
+#!/bin/bash
 if [ "\$1 \$2" = "system status" ] && [ -f "$work/hold" ] && [ "\$PPID" = "\$(cat "$work/hold")" ]; then
+    trap 'touch "$work/timed-out"; exit 143' TERM
+    mkfifo "$work/fifo.\$\$" && exec 3<>"$work/fifo.\$\$" && rm -f "$work/fifo.\$\$"
     echo \$\$ >"$work/held.tmp" && mv "$work/held.tmp" "$work/held"
-    exec sleep 600
+    read -r -t 600 -u 3 || true
+    exit 0
 fi
 exec "$tool" "\$@"
 EOF
@@ -80,30 +90,31 @@ bridge=$(pgrep -f "$bundle/Contents/Helpers/socktainer" | head -1 || true)
 [ -n "$bridge" ] || fail "no bridge serves the socket"
 runtime_pids+=("$helper" "$bridge")
 
+# The tray item first, so that the quit follows the hold at once.
+wait_for '[ -n "$(xdotool search --onlyvisible --class trayer | head -1)" ]' 20
+tray=$(xdotool search --onlyvisible --class trayer | head -1)
+eval "$(xdotool getwindowgeometry --shell "$tray")"
+quit_from_tray() { # the tray menu's last item
+    xdotool mousemove $((X + WIDTH - 12)) $((Y + 14)) click 1
+    sleep 1
+    xdotool key Up Return
+}
+
 # Hold the application's next status run; the monitor runs it at least every 30 seconds.
 echo "$app_pid" >"$work/hold"
 wait_for '[ -f "$work/held" ]' 90
 held=$(cat "$work/held")
 running "$held" || fail "the held diagnostic child is not running"
 
-# Quit from the tray menu (its last item).
-wait_for '[ -n "$(xdotool search --onlyvisible --class trayer | head -1)" ]' 20
-tray=$(xdotool search --onlyvisible --class trayer | head -1)
-eval "$(xdotool getwindowgeometry --shell "$tray")"
-quit_from_tray() {
-    xdotool mousemove $((X + WIDTH - 12)) $((Y + 14)) click 1
-    sleep 1
-    xdotool key Up Return
-}
 quit_from_tray
-# A menu that opened late gets a second try; the application must end well within the child's
-# own limit of 10 seconds, or the check below could not tell a kill from the time-out.
+# A menu that opened late gets a second try, well within the child's own limit of 10 seconds.
 for _ in $(seq 25); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.2; done
 kill -0 "$app_pid" 2>/dev/null && quit_from_tray
 wait_for '! kill -0 "$app_pid" 2>/dev/null' 30
 wait "$app_pid" || true
 
 running "$held" && fail "the diagnostic child (pid $held) outlived the application"
+[ -f "$work/timed-out" ] && fail "quitting left the diagnostic child to its own time-out"
 running "$helper" || fail "the runtime helper (pid $helper) ended with the application"
 running "$bridge" || fail "the bridge (pid $bridge) ended with the application"
 api http://d/_ping | grep -q OK || fail "the socket no longer answers after quitting"

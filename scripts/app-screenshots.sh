@@ -16,6 +16,10 @@ export HOME=$work/home
 mkdir -p "$HOME"
 export XDG_CONFIG_HOME=$HOME/.config XDG_RUNTIME_DIR=$work/run
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+# The single-instance socket lives in the temporary folder: a private one keeps an application
+# running elsewhere on this machine from answering for this one.
+export TMPDIR=$work/tmp
+mkdir -p "$TMPDIR"
 socket=$HOME/.socktainer/container.sock
 pids=()
 
