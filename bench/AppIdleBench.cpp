@@ -171,6 +171,10 @@ int main(int argc, char** argv) {
     ::setenv("HOME", home.c_str(), 1);
     ::setenv("DOCKER_CONFIG", (home / ".docker").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+    // The single-instance socket lives there: another copy of the program elsewhere on this
+    // machine must not answer for the one measured.
+    fs::create_directories(home / "tmp");
+    ::setenv("TMPDIR", (home / "tmp").c_str(), 1);
     const std::string socket = (home / ".socktainer/container.sock").string();
     const std::string helper = (bundle() / "Contents/Helpers/TidewellRuntime").string();
     const std::string tool = (bundle() / "Contents/Resources/container/bin/container").string();

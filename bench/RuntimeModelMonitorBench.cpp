@@ -5,13 +5,15 @@
 //   2. the monitor loop at the window's 3-second interval for 60 seconds: CPU time of this
 //      process plus the children it ran, as a share of one core (goal: under 1%), and the
 //      engine's and bridge's CPU time with the loop beside 60 seconds without it (goal: no
-//      measurable difference).
+//      measurable difference);
+//   3. the cost of each child the loop runs, alone.
 //
 //   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTIDEWELL_BUILD_BENCH=ON
 //   cmake --build build-bench && build-bench/bin/RuntimeModelMonitorBench
 #include "app/state/RuntimeViewModel.h"
 #include "app/state/StandardWiring.h"
 #include "core/runtime/BridgeOwnership.h"
+#include "core/runtime/DockerCLI.h"
 #include "core/runtime/RuntimeTools.h"
 
 #include <QCoreApplication>
@@ -193,6 +195,36 @@ int main(int argc, char** argv) {
     std::printf("engine and bridge: %.3f s CPU with the loop, %.3f s without, difference %.2f%% "
                 "of a core\n",
                 engineLoop, engineIdle, 100.0 * (engineLoop - engineIdle) / wall);
+
+    // 3. Where the loop's time goes: each child it runs, alone, with the runtime still up.
+    const auto childCost = [](const std::function<void()>& once) {
+        const int runs = 10;
+        const double before = childrenSeconds();
+        for (int i = 0; i < runs; ++i) {
+            once();
+        }
+        return (childrenSeconds() - before) / runs;
+    };
+    const auto diagnostic = [](const std::string& path, const std::vector<std::string>& arguments) {
+        return [path, arguments] {
+            try {
+                ProcessRunner::run(path, arguments, ProcessRunner::OutputMode::capture(false),
+                                   std::nullopt, 10s, 0.5s);
+            } catch (const std::exception&) {
+            }
+        };
+    };
+    const double context = childCost([] { DockerCLI::activeContext(); });
+    const double status = childCost(diagnostic(tool, {"system", "status"}));
+    const double lsof = childCost(
+        diagnostic(std::string(RuntimeTools::lsofPath), RuntimeTools::lsofArguments(socket)));
+    const double ps =
+        childCost(diagnostic(std::string(RuntimeTools::psPath), RuntimeTools::psArguments()));
+    std::printf("per child: docker context show %.1f ms (every cycle: %.2f%% of a core at one "
+                "per 3 s); container system status %.1f ms, lsof %.1f ms, ps %.1f ms (at most "
+                "once per 30 s: together %.2f%% of a core)\n",
+                context * 1000, 100 * context / 3, status * 1000, lsof * 1000, ps * 1000,
+                100 * (status + lsof + ps) / 30);
 
     stopBridge();
     ProcessRunner::run(tool, {"system", "stop"}, ProcessRunner::OutputMode::discard(), std::nullopt,
