@@ -70,10 +70,12 @@ EOF
 chmod +x "$work/bin/container"
 export TIDEWELL_CONTAINER_PATH=$work/bin/container
 
-display=:$((90 + RANDOM % 400))
-Xvfb "$display" -screen 0 1400x900x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display itself and writes its number: a guessed one may belong to another
+# virtual display on this machine, where this program's window would never show.
+Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 pids+=($!)
-export DISPLAY=$display QT_QPA_PLATFORM=xcb
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=:$(head -1 "$work/display") QT_QPA_PLATFORM=xcb
 wait_for 'xdpyinfo >/dev/null 2>&1' 10
 trayer --edge top --align right --widthtype request --height 28 --transparent false \
     --tint 0x808080 >/dev/null 2>&1 &
