@@ -13,6 +13,7 @@
 #include "app/shell/DashboardWindow.h"
 #include "app/shell/DesktopWorkspace.h"
 #include "app/shell/FeedUpdater.h"
+#include "app/shell/FirstPaintReport.h"
 #include "app/shell/MenuBarController.h"
 #include "app/shell/OverviewView.h"
 #include "app/shell/SingleInstance.h"
@@ -148,6 +149,7 @@ int main(int argc, char** argv) {
     QObject::connect(&application, &QCoreApplication::aboutToQuit,
                      [] { ProcessRunner::terminateBoundedChildren(); });
 
+    FirstPaintReport::installIfRequested(window);
     window.show();
     return application.exec();
 }

@@ -5,16 +5,19 @@
 //   2. the monitor loop at the window's 3-second interval for 60 seconds: CPU time of this
 //      process plus the children it ran, as a share of one core (goal: under 1%), and the
 //      engine's and bridge's CPU time with the loop beside 60 seconds without it (goal: no
-//      measurable difference).
+//      measurable difference);
+//   3. the cost of each child the loop runs, alone.
 //
 //   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTIDEWELL_BUILD_BENCH=ON
 //   cmake --build build-bench && build-bench/bin/RuntimeModelMonitorBench
 #include "app/state/RuntimeViewModel.h"
 #include "app/state/StandardWiring.h"
 #include "core/runtime/BridgeOwnership.h"
+#include "core/runtime/DockerCLI.h"
 #include "core/runtime/RuntimeTools.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QTimer>
 #include <chrono>
 #include <climits>
@@ -56,9 +59,12 @@ void turnUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
     }
 }
 
+// Blocks in the event loop for the whole span: a polling wait would add its own wake-ups to
+// the CPU time measured below.
 void turnFor(std::chrono::seconds span) {
-    const auto end = Steady::now() + span;
-    turnUntil([&] { return Steady::now() >= end; }, span + 1s);
+    QEventLoop loop;
+    QTimer::singleShot(span, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 std::optional<int> socketHolder(const std::string& socket) {
@@ -85,6 +91,17 @@ double processSeconds(int pid) {
         }
     }
     return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+double usageSeconds(int who) {
+    rusage usage{};
+    ::getrusage(who, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+           usage.ru_stime.tv_usec / 1e6;
+}
+
+double childrenSeconds() {
+    return usageSeconds(RUSAGE_CHILDREN);
 }
 
 double selfAndChildrenSeconds() {
@@ -153,10 +170,13 @@ int main(int argc, char** argv) {
     const auto window = 60s;
 
     double engineBefore = engineSeconds();
+    const double appIdleBefore = selfAndChildrenSeconds();
     turnFor(window);
     const double engineIdle = engineSeconds() - engineBefore;
+    const double appIdle = selfAndChildrenSeconds() - appIdleBefore;
 
     const double appBefore = selfAndChildrenSeconds();
+    const double childrenBefore = childrenSeconds();
     engineBefore = engineSeconds();
     const auto loopBegin = Steady::now();
     model.startMonitoring(3s);
@@ -164,13 +184,47 @@ int main(int argc, char** argv) {
     model.stopMonitoring();
     const double wall = std::chrono::duration<double>(Steady::now() - loopBegin).count();
     const double appLoop = selfAndChildrenSeconds() - appBefore;
+    const double childrenLoop = childrenSeconds() - childrenBefore;
     const double engineLoop = engineSeconds() - engineBefore;
     std::printf("monitor: application and children %.3f s CPU over %.0f s = %.2f%% of a core "
                 "(goal under 1%%)\n",
                 appLoop, wall, 100.0 * appLoop / wall);
+    std::printf("  of which the children it ran %.3f s; the same process without the loop %.3f s "
+                "over %.0f s\n",
+                childrenLoop, appIdle, std::chrono::duration<double>(window).count());
     std::printf("engine and bridge: %.3f s CPU with the loop, %.3f s without, difference %.2f%% "
                 "of a core\n",
                 engineLoop, engineIdle, 100.0 * (engineLoop - engineIdle) / wall);
+
+    // 3. Where the loop's time goes: each child it runs, alone, with the runtime still up.
+    const auto childCost = [](const std::function<void()>& once) {
+        const int runs = 10;
+        const double before = childrenSeconds();
+        for (int i = 0; i < runs; ++i) {
+            once();
+        }
+        return (childrenSeconds() - before) / runs;
+    };
+    const auto diagnostic = [](const std::string& path, const std::vector<std::string>& arguments) {
+        return [path, arguments] {
+            try {
+                ProcessRunner::run(path, arguments, ProcessRunner::OutputMode::capture(false),
+                                   std::nullopt, 10s, 0.5s);
+            } catch (const std::exception&) {
+            }
+        };
+    };
+    const double context = childCost([] { DockerCLI::activeContext(); });
+    const double status = childCost(diagnostic(tool, {"system", "status"}));
+    const double lsof = childCost(
+        diagnostic(std::string(RuntimeTools::lsofPath), RuntimeTools::lsofArguments(socket)));
+    const double ps =
+        childCost(diagnostic(std::string(RuntimeTools::psPath), RuntimeTools::psArguments()));
+    std::printf("per child: docker context show %.1f ms (every cycle: %.2f%% of a core at one "
+                "per 3 s); container system status %.1f ms, lsof %.1f ms, ps %.1f ms (at most "
+                "once per 30 s: together %.2f%% of a core)\n",
+                context * 1000, 100 * context / 3, status * 1000, lsof * 1000, ps * 1000,
+                100 * (status + lsof + ps) / 30);
 
     stopBridge();
     ProcessRunner::run(tool, {"system", "stop"}, ProcessRunner::OutputMode::discard(), std::nullopt,

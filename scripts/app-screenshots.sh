@@ -16,6 +16,10 @@ export HOME=$work/home
 mkdir -p "$HOME"
 export XDG_CONFIG_HOME=$HOME/.config XDG_RUNTIME_DIR=$work/run
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+# The single-instance socket lives in the temporary folder: a private one keeps an application
+# running elsewhere on this machine from answering for this one.
+export TMPDIR=$work/tmp
+mkdir -p "$TMPDIR"
 socket=$HOME/.socktainer/container.sock
 pids=()
 
@@ -30,10 +34,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-display=:$((90 + RANDOM % 400))
-Xvfb "$display" -screen 0 1400x900x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display itself and writes its number: a guessed one may belong to another
+# virtual display on this machine, where this program's window would never show.
+Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 pids+=($!)
-export DISPLAY=$display QT_QPA_PLATFORM=xcb
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=:$(head -1 "$work/display") QT_QPA_PLATFORM=xcb
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 trayer --edge top --align right --widthtype request --height 28 --transparent false \
     --tint 0x808080 >/dev/null 2>&1 &

@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Quits the real application under a virtual display while one of its time-limited diagnostic
+# children is still running, and checks that quitting ends that child and leaves the runtime
+# helper, the bridge and the engine serving the socket.
+#
+# The container tool is put on TIDEWELL_CONTAINER_PATH as a thin wrapper around the staged one:
+# once told to, it holds the application's next `container system status` (the diagnostic the
+# monitor runs under its 10-second limit) by turning into a long `sleep`, so that the quit lands
+# while that child runs. A child that outlived the application would still be sleeping.
+# Usage: scripts/app-quit.sh <build folder>
+set -euo pipefail
+build=$(cd "${1:?build folder}" && pwd)
+bundle=$build/Tidewell.app
+app=$bundle/Contents/MacOS/TidewellApp
+tool=$bundle/Contents/Resources/container/bin/container
+
+work=$(mktemp -d /tmp/tidewell-quit.XXXXXX)
+export HOME=$work/home
+mkdir -p "$HOME" "$work/bin"
+export XDG_CONFIG_HOME=$HOME/.config XDG_RUNTIME_DIR=$work/run
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+# The single-instance socket lives in the temporary folder: a private one keeps an application
+# running elsewhere on this machine from answering for this one.
+export TMPDIR=$work/tmp
+mkdir -p "$TMPDIR"
+socket=$HOME/.socktainer/container.sock
+pids=()
+runtime_pids=()
+
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    # The runtime outlives the application by design; stop it here with its own tool.
+    "$tool" system stop >/dev/null 2>&1 || true
+    for pid in "${runtime_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$work" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    [ -f "$work/app.log" ] && tail -20 "$work/app.log" >&2
+    exit 1
+}
+wait_for() { # condition, seconds
+    for _ in $(seq $(($2 * 5))); do eval "$1" && return 0; sleep 0.2; done
+    fail "timed out waiting for: $1"
+}
+running() { # pid: alive and not a zombie waiting to be reaped
+    local state
+    state=$(ps -o stat= -p "$1" 2>/dev/null || true)
+    [ -n "$state" ] && [ "${state:0:1}" != Z ]
+}
+api() { curl -s --max-time 20 --unix-socket "$socket" "$@"; }
+
+# The wrapper: everything goes to the staged tool, except the held status of one process. The
+# held child waits in a shell builtin (no grandchild to outlive it) and notes a SIGTERM: the
+# runner's own time-out starts with one, while quitting kills at once. The note thus tells that
+# the child was ended by its limit, not by the quit.
+cat >"$work/bin/container" <<EOF
+#!/bin/bash
+if [ "\$1 \$2" = "system status" ] && [ -f "$work/hold" ] && [ "\$PPID" = "\$(cat "$work/hold")" ]; then
+    trap 'touch "$work/timed-out"; exit 143' TERM
+    mkfifo "$work/fifo.\$\$" && exec 3<>"$work/fifo.\$\$" && rm -f "$work/fifo.\$\$"
+    echo \$\$ >"$work/held.tmp" && mv "$work/held.tmp" "$work/held"
+    read -r -t 600 -u 3 || true
+    exit 0
+fi
+exec "$tool" "\$@"
+EOF
+chmod +x "$work/bin/container"
+export TIDEWELL_CONTAINER_PATH=$work/bin/container
+
+# Xvfb picks a free display itself and writes its number: a guessed one may belong to another
+# virtual display on this machine, where this program's window would never show.
+Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=:$(head -1 "$work/display") QT_QPA_PLATFORM=xcb
+wait_for 'xdpyinfo >/dev/null 2>&1' 10
+trayer --edge top --align right --widthtype request --height 28 --transparent false \
+    --tint 0x808080 >/dev/null 2>&1 &
+pids+=($!)
+
+"$app" >"$work/app.log" 2>&1 &
+app_pid=$!
+pids+=($app_pid)
+wait_for 'api http://d/_ping | grep -q OK' 180
+
+helper=$(pgrep -P "$app_pid" -f "$bundle/Contents/Helpers/TidewellRuntime" | head -1 || true)
+bridge=$(pgrep -f "$bundle/Contents/Helpers/socktainer" | head -1 || true)
+[ -n "$helper" ] || fail "the application did not launch the runtime helper"
+[ -n "$bridge" ] || fail "no bridge serves the socket"
+runtime_pids+=("$helper" "$bridge")
+
+# The tray item first, so that the quit follows the hold at once.
+wait_for '[ -n "$(xdotool search --onlyvisible --class trayer | head -1)" ]' 20
+tray=$(xdotool search --onlyvisible --class trayer | head -1)
+eval "$(xdotool getwindowgeometry --shell "$tray")"
+quit_from_tray() { # the tray menu's last item
+    xdotool mousemove $((X + WIDTH - 12)) $((Y + 14)) click 1
+    sleep 1
+    xdotool key Up Return
+}
+
+# Hold the application's next status run; the monitor runs it at least every 30 seconds.
+echo "$app_pid" >"$work/hold"
+wait_for '[ -f "$work/held" ]' 90
+held=$(cat "$work/held")
+running "$held" || fail "the held diagnostic child is not running"
+
+quit_from_tray
+# A menu that opened late gets a second try, well within the child's own limit of 10 seconds.
+for _ in $(seq 25); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.2; done
+kill -0 "$app_pid" 2>/dev/null && quit_from_tray
+wait_for '! kill -0 "$app_pid" 2>/dev/null' 30
+wait "$app_pid" || true
+
+running "$held" && fail "the diagnostic child (pid $held) outlived the application"
+[ -f "$work/timed-out" ] && fail "quitting left the diagnostic child to its own time-out"
+running "$helper" || fail "the runtime helper (pid $helper) ended with the application"
+running "$bridge" || fail "the bridge (pid $bridge) ended with the application"
+api http://d/_ping | grep -q OK || fail "the socket no longer answers after quitting"
+echo "quit ended the diagnostic child $held; helper $helper and bridge $bridge still serve"
