@@ -24,6 +24,17 @@ mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 export TMPDIR=$work/tmp
 mkdir -p "$TMPDIR"
 socket=$HOME/.socktainer/container.sock
+
+# Other tests may run this build's programs at the same time, each under its own home folder:
+# only the processes that run under this script's HOME are ours to count or end.
+mine() {
+    local pid
+    for pid in $(pgrep "$@" || true); do
+        if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "HOME=$HOME"; then
+            echo "$pid"
+        fi
+    done
+}
 pids=()
 runtime_pids=()
 
@@ -87,7 +98,7 @@ pids+=($app_pid)
 wait_for 'api http://d/_ping | grep -q OK' 180
 
 helper=$(pgrep -P "$app_pid" -f "$bundle/Contents/Helpers/TidewellRuntime" | head -1 || true)
-bridge=$(pgrep -f "$bundle/Contents/Helpers/socktainer" | head -1 || true)
+bridge=$(mine -f "$bundle/Contents/Helpers/socktainer" | head -1)
 [ -n "$helper" ] || fail "the application did not launch the runtime helper"
 [ -n "$bridge" ] || fail "no bridge serves the socket"
 runtime_pids+=("$helper" "$bridge")

@@ -21,13 +21,24 @@ mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 export TMPDIR=$work/tmp
 mkdir -p "$TMPDIR"
 socket=$HOME/.socktainer/container.sock
+
+# Other tests may run this build's programs at the same time, each under its own home folder:
+# only the processes that run under this script's HOME are ours to count or end.
+mine() {
+    local pid
+    for pid in $(pgrep "$@" || true); do
+        if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "HOME=$HOME"; then
+            echo "$pid"
+        fi
+    done
+}
 pids=()
 
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     # The runtime outlives the application by design; stop it here with its own tool.
     "$build/Tidewell.app/Contents/Resources/container/bin/container" system stop >/dev/null 2>&1 || true
-    for pid in $(pgrep -f "$build/Tidewell.app/Contents/Helpers/" || true); do
+    for pid in $(mine -f "$build/Tidewell.app/Contents/Helpers/"); do
         kill "$pid" 2>/dev/null || true
     done
     rm -rf "$work" 2>/dev/null || true
@@ -97,7 +108,7 @@ for palette in dark light; do
         seed_engine
         # A second launch brings the first window forward and quits by itself.
         timeout 20 "$app" >/dev/null 2>&1
-        [ "$(pgrep -c -f "^$app")" = 1 ] || { echo "a second instance kept running" >&2; exit 1; }
+        [ "$(mine -f "^$app" | wc -l)" = 1 ] || { echo "a second instance kept running" >&2; exit 1; }
     fi
     # The monitor lists containers every 3 seconds.
     sleep 7
@@ -116,7 +127,7 @@ for palette in dark light; do
     xdotool key Escape
 
     # The bridge goes away: the window shows the runtime stopped.
-    for pid in $(pgrep -f "$build/Tidewell.app/Contents/Helpers/socktainer" || true); do
+    for pid in $(mine -f "$build/Tidewell.app/Contents/Helpers/socktainer"); do
         kill "$pid"
     done
     sleep 8
