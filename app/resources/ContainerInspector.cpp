@@ -35,21 +35,6 @@ QString qs(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-void setTextColour(QWidget* widget, const QColor& colour) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::Text, colour);
-    widget->setPalette(palette);
-}
-
-QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setFont(font);
-    return label;
-}
-
 // A vertical scroll view on the window background whose content takes the view's width.
 QScrollArea* scrollView(QWidget* content) {
     auto* scroll = new QScrollArea;
@@ -176,8 +161,8 @@ QWidget* portsList(const DockerContainerSummary& container, Workspace& workspace
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(6);
-    auto* heading = plainLabel(QStringLiteral("Ports"),
-                               TextStyle::system(11, TextStyle::Weight::semibold), content);
+    auto* heading = TextStyle::plainLabel(
+        QStringLiteral("Ports"), TextStyle::system(11, TextStyle::Weight::semibold), content);
     heading->setObjectName("portsHeading");
     layout->addWidget(heading);
     std::vector<QLabel*> primary;
@@ -185,8 +170,8 @@ QWidget* portsList(const DockerContainerSummary& container, Workspace& workspace
     std::vector<CardBackground*> cards;
     const auto& ports = container.ports;
     if (!ports || ports->empty()) {
-        auto* none =
-            plainLabel(QStringLiteral("No published ports"), TextStyle::system(12), content);
+        auto* none = TextStyle::plainLabel(QStringLiteral("No published ports"),
+                                           TextStyle::system(12), content);
         none->setContentsMargins(0, 8, 0, 8);
         layout->addWidget(none);
         secondary.push_back(none);
@@ -201,12 +186,13 @@ QWidget* portsList(const DockerContainerSummary& container, Workspace& workspace
             row->addWidget(new PortDot(published, card), 0, Qt::AlignVCenter);
             auto* texts = new QVBoxLayout;
             texts->setSpacing(2);
-            auto* summary = plainLabel(qs(port.summary()), TextStyle::monospaced(12), card);
+            auto* summary =
+                TextStyle::plainLabel(qs(port.summary()), TextStyle::monospaced(12), card);
             summary->setObjectName("portSummary");
             summary->setWordWrap(true);
-            auto* caption = plainLabel(published ? QStringLiteral("published")
-                                                 : QStringLiteral("container only"),
-                                       TextStyle::system(11), card);
+            auto* caption = TextStyle::plainLabel(published ? QStringLiteral("published")
+                                                            : QStringLiteral("container only"),
+                                                  TextStyle::system(11), card);
             texts->addWidget(summary);
             texts->addWidget(caption);
             row->addLayout(texts, 1);
@@ -229,12 +215,12 @@ QWidget* portsList(const DockerContainerSummary& container, Workspace& workspace
     }
     layout->addStretch(1);
     AppTheme::bind(content, [=](const AppTheme& theme) {
-        setTextColour(heading, theme.textTertiary);
+        TextStyle::setTextColour(heading, theme.textTertiary);
         for (QLabel* label : primary) {
-            setTextColour(label, theme.textPrimary);
+            TextStyle::setTextColour(label, theme.textPrimary);
         }
         for (QLabel* label : secondary) {
-            setTextColour(label, theme.textSecondary);
+            TextStyle::setTextColour(label, theme.textSecondary);
         }
         for (CardBackground* card : cards) {
             card->setFill(theme.sidebarBackground);
@@ -281,8 +267,8 @@ public:
         stack_->addWidget(loading);
         stack_->addWidget(shown);
         AppTheme::bind(this, [this](const AppTheme& theme) {
-            setTextColour(text_, theme.textPrimary);
-            setTextColour(indicator_, theme.textSecondary);
+            TextStyle::setTextColour(text_, theme.textPrimary);
+            TextStyle::setTextColour(indicator_, theme.textSecondary);
         });
         load(this, &model, container);
     }
@@ -328,7 +314,8 @@ public:
         title_->setObjectName("inspectorTitle");
         title_->setFont(TextStyle::system(17, TextStyle::Weight::semibold));
         pillCard_ = new CardBackground(QColor(), 5, this);
-        pill_ = plainLabel(QString(), TextStyle::system(11, TextStyle::Weight::medium), pillCard_);
+        pill_ = TextStyle::plainLabel(QString(), TextStyle::system(11, TextStyle::Weight::medium),
+                                      pillCard_);
         pill_->setObjectName("inspectorPill");
         auto* pillLayout = new QHBoxLayout(pillCard_);
         pillLayout->setContentsMargins(8, 2, 8, 2);
@@ -472,7 +459,7 @@ private:
         title_->setColor(theme.textPrimary);
         name_->setColor(theme.textSecondary);
         const QString pill = pill_->text();
-        setTextColour(pill_, ContainerInspector::pillForeground(pill, theme));
+        TextStyle::setTextColour(pill_, ContainerInspector::pillForeground(pill, theme));
         pillCard_->setFill(ContainerInspector::pillBackground(pill, theme));
         tabBar_->setFill(theme.sidebarBackground);
         tabBar_->setBorder(theme.hairline, 0.5);

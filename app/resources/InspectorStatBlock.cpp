@@ -70,13 +70,6 @@ protected:
     }
 };
 
-void setTextColour(QLabel* label, const QColor& colour) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::Text, colour);
-    label->setPalette(palette);
-}
-
 } // namespace
 
 InspectorStatBlock::InspectorStatBlock(std::vector<InspectorStat> rows, QWidget* parent)
@@ -136,10 +129,10 @@ InspectorStatBlock::InspectorStatBlock(std::vector<InspectorStat> rows, QWidget*
         card->setFill(theme.sidebarBackground);
         card->setBorder(theme.hairline, 0.5);
         for (QLabel* key : keys_) {
-            setTextColour(key, theme.textSecondary);
+            TextStyle::setTextColour(key, theme.textSecondary);
         }
         for (QLabel* value : values_) {
-            setTextColour(value, theme.textPrimary);
+            TextStyle::setTextColour(value, theme.textPrimary);
         }
     });
 }

@@ -1,38 +1,30 @@
 #include "NetworksView.h"
 
-#include "DestructiveConfirmation.h"
-#include "InspectorAction.h"
+#include "DeletableResourceRow.h"
 #include "InspectorPanel.h"
 #include "LazyRowList.h"
-#include "ResourceAvatar.h"
 #include "ResourceBody.h"
 #include "ResourceRowContent.h"
+#include "ResourceScreen.h"
 #include "ResourceStatus.h"
 #include "ResourceUsage.h"
-#include "RowActionButton.h"
-#include "SelectableResourceRow.h"
-#include "app/shell/AppTheme.h"
 #include "app/shell/ResourceCreateBar.h"
 #include "app/shell/ResourceSearch.h"
 #include "app/shell/TextStyle.h"
 #include "app/state/RuntimeViewModel.h"
 
 #include <QStringList>
-#include <QVBoxLayout>
 
 namespace tidewell {
+
+using ResourceScreen::q;
+
 namespace {
+
+using Row = DeletableResourceRow<DockerNetworkSummary>;
 
 const QString dash = QStringLiteral("\u2014");
 const QColor networkTint(59, 130, 246);
-
-QString q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-std::optional<QString> q(const std::optional<std::string>& text) {
-    return text ? std::optional<QString>(q(*text)) : std::nullopt;
-}
 
 QString subnetText(const DockerNetworkSummary& network) {
     const auto subnet = network.subnet();
@@ -46,68 +38,26 @@ QString driverText(const DockerNetworkSummary& network) {
 // Asks first, then removes the network as it was when the question was asked.
 void confirmRemoval(QWidget* view, DestructiveConfirmation*& confirmation, RuntimeViewModel& model,
                     const DockerNetworkSummary& network) {
-    if (confirmation != nullptr && confirmation->isPresented()) {
-        return;
-    }
-    delete confirmation;
-    confirmation =
-        confirmDestructive(view, "Delete network " + q(network.name) + "?", "Delete Network",
-                           "Containers attached to this network lose it until they are recreated.",
-                           [&model, network] { auto removal = model.remove(network); });
-    confirmation->setPresented(true);
+    ResourceScreen::confirmRemoval(
+        view, confirmation, "Delete network " + q(network.name) + "?", "Delete Network",
+        "Containers attached to this network lose it until they are recreated.",
+        [&model, network] { auto removal = model.remove(network); });
+}
+
+// One network: its monogram, name and subnet, its driver at the far edge, with Delete.
+Row::Kind networkKind(RuntimeViewModel& model) {
+    return {"network",
+            {networkTint, TextStyle::monospaced(11), Qt::ElideRight, true},
+            [](ResourceRowContent& content, const DockerNetworkSummary& network) {
+                content.setTexts(q(network.name), subnetText(network), driverText(network));
+            },
+            [&model](QWidget* row, DestructiveConfirmation*& confirmation,
+                     const DockerNetworkSummary& network) {
+                confirmRemoval(row, confirmation, model, network);
+            }};
 }
 
 } // namespace
-
-// One network: its monogram, name and subnet, its driver at the far edge, with Delete.
-class NetworksView::Row : public SelectableResourceRow {
-public:
-    Row(NetworksView& view, const DockerNetworkSummary& network, bool selected,
-        ResourceRowContent* content, RowActionButton* remove)
-        : SelectableResourceRow(selected, q(network.name),
-                                [&view, id = network.id] { view.select(id); }, content, {remove}),
-          view_(view), content_(content), remove_(remove), network_(network) {
-        connect(remove, &QAbstractButton::clicked, this,
-                [this] { confirmRemoval(this, confirmation_, view_.model_, network_); });
-    }
-
-    static Row* make(NetworksView& view, const DockerNetworkSummary& network, bool selected,
-                     bool allowed) {
-        auto* content =
-            new ResourceRowContent(ResourceAvatar::initials(q(network.name)),
-                                   {networkTint, TextStyle::monospaced(11), Qt::ElideRight, true});
-        auto* remove = new RowActionButton(
-            Lucide::trash, "Delete", "Delete network " + q(network.name), true, selected, [] {});
-        auto* row = new Row(view, network, selected, content, remove);
-        row->update(network, selected, allowed);
-        return row;
-    }
-
-    // False when the name changed, which the monogram, the labels and the dialog are made of.
-    bool update(const DockerNetworkSummary& network, bool selected, bool allowed) {
-        if (network.name != network_.name) {
-            return false;
-        }
-        network_ = network;
-        content_->setTexts(q(network.name), subnetText(network), driverText(network));
-        content_->setSelected(selected);
-        if (selected != isSelected()) {
-            setSelected(selected);
-        }
-        remove_->setSelected(selected);
-        if (remove_->isEnabled() != allowed) {
-            remove_->setEnabled(allowed);
-        }
-        return true;
-    }
-
-private:
-    NetworksView& view_;
-    ResourceRowContent* content_;
-    RowActionButton* remove_;
-    DockerNetworkSummary network_;
-    DestructiveConfirmation* confirmation_ = nullptr;
-};
 
 NetworksView::NetworksView(RuntimeViewModel& model, QWidget* parent)
     : QWidget(parent), model_(model) {
@@ -120,7 +70,8 @@ NetworksView::NetworksView(RuntimeViewModel& model, QWidget* parent)
         SelectableResourceRow::rowHeight,
         {[this](int index) -> QWidget* {
              const DockerNetworkSummary* network = record(index);
-             return Row::make(*this, *network, selectedNetworkID_ == network->id, actionsAllowed());
+             return Row::make(networkKind(model_), *network, selectedNetworkID_ == network->id,
+                              actionsAllowed(), [this, id = network->id] { select(id); });
          },
          [this](QWidget* row, int index) {
              const DockerNetworkSummary* network = record(index);
@@ -132,18 +83,7 @@ NetworksView::NetworksView(RuntimeViewModel& model, QWidget* parent)
     body_ = new ResourceBody(list_, inspector_, Lucide::network, this);
     status_ = new ResourceStatus(model, this);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(createBar_);
-    layout->addWidget(body_, 1);
-    layout->addWidget(status_);
-    setAutoFillBackground(true);
-    AppTheme::bind(this, [this](const AppTheme& theme) {
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::Window, theme.windowBackground);
-        setPalette(palette);
-    });
+    ResourceScreen::layOut(*this, createBar_, body_, status_);
 
     connect(&model, &RuntimeViewModel::networksChanged, this, &NetworksView::refreshList);
     connect(&model, &RuntimeViewModel::networksErrorMessageChanged, this,
@@ -181,53 +121,29 @@ bool NetworksView::actionsAllowed() const {
 }
 
 const DockerNetworkSummary* NetworksView::record(int index) const {
-    if (index < 0 || static_cast<std::size_t>(index) >= filtered_.size()) {
-        return nullptr;
-    }
-    const std::size_t position = filtered_[static_cast<std::size_t>(index)];
-    return position < model_.networks().size() ? &model_.networks()[position] : nullptr;
+    return ResourceScreen::at(model_.networks(), filtered_, index);
 }
 
 const DockerNetworkSummary* NetworksView::selectedNetwork() const {
-    if (!selectedNetworkID_) {
-        return nullptr;
-    }
-    for (const DockerNetworkSummary& network : model_.networks()) {
-        if (network.id == *selectedNetworkID_) {
-            return &network;
-        }
-    }
-    return nullptr;
+    return ResourceScreen::find(model_.networks(), selectedNetworkID_, &DockerNetworkSummary::id);
 }
 
 void NetworksView::refreshList() {
-    filtered_.clear();
-    std::vector<QString> keys;
     const auto& networks = model_.networks();
-    // Without a query everything matches; the fields are not even built then.
-    const bool everything =
-        ResourceSearch::matches(searchText_, std::initializer_list<std::optional<QString>>{});
-    keys.reserve(networks.size());
-    for (std::size_t i = 0; i < networks.size(); ++i) {
-        const DockerNetworkSummary& network = networks[i];
-        if (everything ||
-            ResourceSearch::matches(searchText_,
-                                    {q(network.name), q(network.subnet()), q(network.driver)})) {
-            filtered_.push_back(i);
-            keys.push_back(q(network.id));
-        }
+    filtered_ = ResourceScreen::filter(networks, searchText_, [this](const auto& network) {
+        return ResourceSearch::matches(searchText_,
+                                       {q(network.name), q(network.subnet()), q(network.driver)});
+    });
+    std::vector<QString> keys;
+    keys.reserve(filtered_.size());
+    for (const std::size_t position : filtered_) {
+        keys.push_back(q(networks[position].id));
     }
-    if (model_.networksErrorMessage()) {
-        body_->showError(q(*model_.networksErrorMessage()));
-    } else if (!filtered_.empty()) {
-        body_->showList();
-    } else if (networks.empty()) {
-        body_->showEmpty("No networks",
-                         "Create a network above to give containers their own subnet.");
-    } else {
-        body_->showEmpty("No matching networks", QStringLiteral("Nothing matches \u201c") +
-                                                     searchText_ + QStringLiteral("\u201d."));
-    }
+    ResourceScreen::showState(
+        *body_, model_.networksErrorMessage(), !filtered_.empty(), !networks.empty(),
+        {"No networks", "Create a network above to give containers their own subnet.",
+         "No matching networks"},
+        searchText_);
     list_->setKeys(std::move(keys));
     refreshInspector();
 }
@@ -264,12 +180,12 @@ void NetworksView::refreshInspector() {
     }
     inspector_->setContent(
         content,
-        [this]() -> QList<QWidget*> {
-            return {new InspectorAction("Delete", false, true, [this] {
+        [this] {
+            return ResourceScreen::deleteAction([this] {
                 if (const DockerNetworkSummary* network = selectedNetwork()) {
                     confirmRemoval(inspector_, inspectorConfirmation_, model_, *network);
                 }
-            })};
+            });
         },
         actionsAllowed());
 }

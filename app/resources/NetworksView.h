@@ -43,8 +43,6 @@ public:
     StatusCard* resourceStatus() const { return status_; }
 
 private:
-    class Row;
-
     bool actionsAllowed() const;
     const DockerNetworkSummary* record(int index) const;
     const DockerNetworkSummary* selectedNetwork() const;

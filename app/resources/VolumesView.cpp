@@ -1,16 +1,12 @@
 #include "VolumesView.h"
 
-#include "DestructiveConfirmation.h"
-#include "InspectorAction.h"
+#include "DeletableResourceRow.h"
 #include "InspectorPanel.h"
 #include "LazyRowList.h"
-#include "ResourceAvatar.h"
 #include "ResourceBody.h"
 #include "ResourceRowContent.h"
+#include "ResourceScreen.h"
 #include "ResourceStatus.h"
-#include "RowActionButton.h"
-#include "SelectableResourceRow.h"
-#include "app/shell/AppTheme.h"
 #include "app/shell/LucideBundle.h"
 #include "app/shell/ResourceCreateBar.h"
 #include "app/shell/ResourceSearch.h"
@@ -21,23 +17,19 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace tidewell {
+
+using ResourceScreen::q;
+
 namespace {
+
+using Row = DeletableResourceRow<DockerVolumeSummary>;
 
 const QString dash = QStringLiteral("\u2014");
 const QColor volumeTint(20, 184, 166);
 const QString dataLossMessage =
     QStringLiteral("Volume data is deleted permanently and cannot be restored.");
-
-QString q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-std::optional<QString> q(const std::optional<std::string>& text) {
-    return text ? std::optional<QString>(q(*text)) : std::nullopt;
-}
 
 QString mountText(const DockerVolumeSummary& volume) {
     return volume.mountpoint ? q(*volume.mountpoint) : QStringLiteral("No mountpoint");
@@ -46,14 +38,22 @@ QString mountText(const DockerVolumeSummary& volume) {
 // Asks first, then removes the volume as it was when the question was asked.
 void confirmRemoval(QWidget* view, DestructiveConfirmation*& confirmation, RuntimeViewModel& model,
                     const DockerVolumeSummary& volume) {
-    if (confirmation != nullptr && confirmation->isPresented()) {
-        return;
-    }
-    delete confirmation;
-    confirmation = confirmDestructive(view, "Delete volume " + q(volume.name) + "?",
-                                      "Delete Volume", dataLossMessage,
-                                      [&model, volume] { auto removal = model.remove(volume); });
-    confirmation->setPresented(true);
+    ResourceScreen::confirmRemoval(view, confirmation, "Delete volume " + q(volume.name) + "?",
+                                   "Delete Volume", dataLossMessage,
+                                   [&model, volume] { auto removal = model.remove(volume); });
+}
+
+// One volume: its monogram, name and mount point, with Delete.
+Row::Kind volumeKind(RuntimeViewModel& model) {
+    return {"volume",
+            {volumeTint, TextStyle::monospaced(11), Qt::ElideMiddle},
+            [](ResourceRowContent& content, const DockerVolumeSummary& volume) {
+                content.setTexts(q(volume.name), mountText(volume));
+            },
+            [&model](QWidget* row, DestructiveConfirmation*& confirmation,
+                     const DockerVolumeSummary& volume) {
+                confirmRemoval(row, confirmation, model, volume);
+            }};
 }
 
 // The toolbar button: the trash icon before its title, in the button's text colour.
@@ -100,56 +100,6 @@ private:
 
 } // namespace
 
-// One volume: its monogram, name and mount point, with Delete.
-class VolumesView::Row : public SelectableResourceRow {
-public:
-    Row(VolumesView& view, const DockerVolumeSummary& volume, bool selected,
-        ResourceRowContent* content, RowActionButton* remove)
-        : SelectableResourceRow(selected, q(volume.name),
-                                [&view, name = volume.name] { view.select(name); }, content,
-                                {remove}),
-          view_(view), content_(content), remove_(remove), volume_(volume) {
-        connect(remove, &QAbstractButton::clicked, this,
-                [this] { confirmRemoval(this, confirmation_, view_.model_, volume_); });
-    }
-
-    static Row* make(VolumesView& view, const DockerVolumeSummary& volume, bool selected,
-                     bool allowed) {
-        auto* content =
-            new ResourceRowContent(ResourceAvatar::initials(q(volume.name)),
-                                   {volumeTint, TextStyle::monospaced(11), Qt::ElideMiddle});
-        auto* remove = new RowActionButton(
-            Lucide::trash, "Delete", "Delete volume " + q(volume.name), true, selected, [] {});
-        auto* row = new Row(view, volume, selected, content, remove);
-        row->update(volume, selected, allowed);
-        return row;
-    }
-
-    bool update(const DockerVolumeSummary& volume, bool selected, bool allowed) {
-        if (volume.name != volume_.name) {
-            return false;
-        }
-        volume_ = volume;
-        content_->setTexts(q(volume.name), mountText(volume));
-        content_->setSelected(selected);
-        if (selected != isSelected()) {
-            setSelected(selected);
-        }
-        remove_->setSelected(selected);
-        if (remove_->isEnabled() != allowed) {
-            remove_->setEnabled(allowed);
-        }
-        return true;
-    }
-
-private:
-    VolumesView& view_;
-    ResourceRowContent* content_;
-    RowActionButton* remove_;
-    DockerVolumeSummary volume_;
-    DestructiveConfirmation* confirmation_ = nullptr;
-};
-
 VolumesView::VolumesView(RuntimeViewModel& model, QWidget* parent)
     : QWidget(parent), model_(model) {
     createBar_ = new ResourceCreateBar(
@@ -168,8 +118,9 @@ VolumesView::VolumesView(RuntimeViewModel& model, QWidget* parent)
         SelectableResourceRow::rowHeight,
         {[this](int index) -> QWidget* {
              const DockerVolumeSummary* volume = record(index);
-             return Row::make(*this, *volume, selectedVolumeName_ == volume->name,
-                              !busy() && mutationsAllowed());
+             return Row::make(volumeKind(model_), *volume, selectedVolumeName_ == volume->name,
+                              !busy() && mutationsAllowed(),
+                              [this, name = volume->name] { select(name); });
          },
          [this](QWidget* row, int index) {
              const DockerVolumeSummary* volume = record(index);
@@ -187,18 +138,7 @@ VolumesView::VolumesView(RuntimeViewModel& model, QWidget* parent)
     top->addWidget(createBar_, 1);
     top->addWidget(removeUnused_, 0, Qt::AlignVCenter);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addLayout(top);
-    layout->addWidget(body_, 1);
-    layout->addWidget(status_);
-    setAutoFillBackground(true);
-    AppTheme::bind(this, [this](const AppTheme& theme) {
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::Window, theme.windowBackground);
-        setPalette(palette);
-    });
+    ResourceScreen::layOut(*this, top, body_, status_);
 
     connect(&model, &RuntimeViewModel::volumesChanged, this, &VolumesView::refreshList);
     connect(&model, &RuntimeViewModel::volumesErrorMessageChanged, this, &VolumesView::refreshList);
@@ -237,52 +177,29 @@ bool VolumesView::busy() const {
 }
 
 const DockerVolumeSummary* VolumesView::record(int index) const {
-    if (index < 0 || static_cast<std::size_t>(index) >= filtered_.size()) {
-        return nullptr;
-    }
-    const std::size_t position = filtered_[static_cast<std::size_t>(index)];
-    return position < model_.volumes().size() ? &model_.volumes()[position] : nullptr;
+    return ResourceScreen::at(model_.volumes(), filtered_, index);
 }
 
 const DockerVolumeSummary* VolumesView::selectedVolume() const {
-    if (!selectedVolumeName_) {
-        return nullptr;
-    }
-    for (const DockerVolumeSummary& volume : model_.volumes()) {
-        if (volume.name == *selectedVolumeName_) {
-            return &volume;
-        }
-    }
-    return nullptr;
+    return ResourceScreen::find(model_.volumes(), selectedVolumeName_, &DockerVolumeSummary::name);
 }
 
 void VolumesView::refreshList() {
-    filtered_.clear();
-    std::vector<QString> keys;
     const auto& volumes = model_.volumes();
-    // Without a query everything matches; the fields are not even built then.
-    const bool everything =
-        ResourceSearch::matches(searchText_, std::initializer_list<std::optional<QString>>{});
-    keys.reserve(volumes.size());
-    for (std::size_t i = 0; i < volumes.size(); ++i) {
-        const DockerVolumeSummary& volume = volumes[i];
-        if (everything || ResourceSearch::matches(searchText_, {q(volume.name), q(volume.driver),
-                                                                q(volume.mountpoint)})) {
-            filtered_.push_back(i);
-            keys.push_back(q(volume.name));
-        }
+    filtered_ = ResourceScreen::filter(volumes, searchText_, [this](const auto& volume) {
+        return ResourceSearch::matches(searchText_,
+                                       {q(volume.name), q(volume.driver), q(volume.mountpoint)});
+    });
+    std::vector<QString> keys;
+    keys.reserve(filtered_.size());
+    for (const std::size_t position : filtered_) {
+        keys.push_back(q(volumes[position].name));
     }
-    if (model_.volumesErrorMessage()) {
-        body_->showError(q(*model_.volumesErrorMessage()));
-    } else if (!filtered_.empty()) {
-        body_->showList();
-    } else if (volumes.empty()) {
-        body_->showEmpty("No volumes",
-                         "Create a volume above to persist container data between runs.");
-    } else {
-        body_->showEmpty("No matching volumes", QStringLiteral("Nothing matches \u201c") +
-                                                    searchText_ + QStringLiteral("\u201d."));
-    }
+    ResourceScreen::showState(
+        *body_, model_.volumesErrorMessage(), !filtered_.empty(), !volumes.empty(),
+        {"No volumes", "Create a volume above to persist container data between runs.",
+         "No matching volumes"},
+        searchText_);
     list_->setKeys(std::move(keys));
     // The prune button looks at the whole list.
     refreshEnabling();
@@ -314,12 +231,12 @@ void VolumesView::refreshInspector() {
     }
     inspector_->setContent(
         content,
-        [this]() -> QList<QWidget*> {
-            return {new InspectorAction("Delete", false, true, [this] {
+        [this] {
+            return ResourceScreen::deleteAction([this] {
                 if (const DockerVolumeSummary* volume = selectedVolume()) {
                     confirmRemoval(inspector_, inspectorConfirmation_, model_, *volume);
                 }
-            })};
+            });
         },
         !busy() && mutationsAllowed());
 }

@@ -50,8 +50,6 @@ public:
     StatusCard* resourceStatus() const { return status_; }
 
 private:
-    class Row;
-
     bool mutationsAllowed() const;
     bool busy() const;
     const DockerVolumeSummary* record(int index) const;

@@ -2,8 +2,8 @@
 
 #include <QColor>
 
-// The few fixed colours that mark a state (ready, starting, warning, failure) and the count tiles,
-// the same in both appearances.
+// The few fixed colours that mark a state (ready, starting, warning, failure, destructive) and the
+// count tiles, the same in both appearances.
 namespace tidewell::NamedColors {
 
 inline QColor green() {
@@ -17,6 +17,9 @@ inline QColor yellow() {
 }
 inline QColor orange() {
     return QColor(255, 149, 0);
+}
+inline QColor red() {
+    return QColor(255, 59, 48);
 }
 inline QColor purple() {
     return QColor(191, 90, 242);

@@ -30,21 +30,6 @@ QString qs(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-void setTextColour(QWidget* widget, const QColor& colour) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::Text, colour);
-    widget->setPalette(palette);
-}
-
-QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent = nullptr) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setFont(font);
-    return label;
-}
-
 QFont headline() {
     return TextStyle::system(13, TextStyle::Weight::semibold);
 }
@@ -168,7 +153,8 @@ OverviewView::OverviewView(RuntimeViewModel& model, QWidget* parent)
     heroTile_->setFixedSize(56, 56);
     heroIcon_ = new LucideIcon(Lucide::circleQuestion, heroTile_);
     heroIcon_->setGeometry(14, 14, 28, 28);
-    heroTitle_ = plainLabel(QString(), TextStyle::system(22, TextStyle::Weight::semibold), hero_);
+    heroTitle_ =
+        TextStyle::plainLabel(QString(), TextStyle::system(22, TextStyle::Weight::semibold), hero_);
     heroDetail_ = new TwoLineMiddleLabel(hero_);
     heroDetail_->setFont(TextStyle::callout());
     auto* heroTexts = new QVBoxLayout;
@@ -212,8 +198,8 @@ OverviewView::OverviewView(RuntimeViewModel& model, QWidget* parent)
     auto* recent = new QVBoxLayout;
     recent->setSpacing(10);
     auto* recentHeader = new QHBoxLayout;
-    recentTitle_ = plainLabel(QStringLiteral("Recent containers"), headline(), content);
-    total_ = plainLabel(QString(), TextStyle::caption(), content);
+    recentTitle_ = TextStyle::plainLabel(QStringLiteral("Recent containers"), headline(), content);
+    total_ = TextStyle::plainLabel(QString(), TextStyle::caption(), content);
     recentHeader->addWidget(recentTitle_);
     recentHeader->addStretch(1);
     recentHeader->addWidget(total_);
@@ -230,10 +216,10 @@ OverviewView::OverviewView(RuntimeViewModel& model, QWidget* parent)
 
     // The engine card.
     engine_ = new CardBackground(QColor(), 14, content);
-    engineTitle_ = plainLabel(QStringLiteral("Engine"), headline(), engine_);
-    engineHint_ =
-        plainLabel(QStringLiteral("Start the runtime from the sidebar to inspect engine details."),
-                   TextStyle::system(13), engine_);
+    engineTitle_ = TextStyle::plainLabel(QStringLiteral("Engine"), headline(), engine_);
+    engineHint_ = TextStyle::plainLabel(
+        QStringLiteral("Start the runtime from the sidebar to inspect engine details."),
+        TextStyle::system(13), engine_);
     engineHint_->setWordWrap(true);
     engineGrid_ = new QWidget(engine_);
     auto* grid = new QGridLayout(engineGrid_);
@@ -242,8 +228,9 @@ OverviewView::OverviewView(RuntimeViewModel& model, QWidget* parent)
     grid->setVerticalSpacing(8);
     int line = 0;
     for (const char* label : engineLabels) {
-        auto* key = plainLabel(QString::fromUtf8(label), TextStyle::monospaced(13), engineGrid_);
-        auto* value = plainLabel(QString(), TextStyle::monospaced(13), engineGrid_);
+        auto* key =
+            TextStyle::plainLabel(QString::fromUtf8(label), TextStyle::monospaced(13), engineGrid_);
+        auto* value = TextStyle::plainLabel(QString(), TextStyle::monospaced(13), engineGrid_);
         value->setWordWrap(true);
         grid->addWidget(key, line, 0, Qt::AlignLeft | Qt::AlignTop);
         grid->addWidget(value, line, 1, Qt::AlignTop);
@@ -450,13 +437,13 @@ void OverviewView::refreshColours() {
     heroDetail_->setColor(secondary);
     for (MessageCard* card : {containerMessage_, resourceMessage_}) {
         card->iconView()->setColor(secondary);
-        setTextColour(card->titleLabel(), secondary);
+        TextStyle::setTextColour(card->titleLabel(), secondary);
     }
-    setTextColour(total_, secondary);
+    TextStyle::setTextColour(total_, secondary);
     engine_->setFill(TextStyle::withOpacity(quaternary, quaternary.alphaF() * 0.35));
-    setTextColour(engineHint_, secondary);
+    TextStyle::setTextColour(engineHint_, secondary);
     for (const auto& [label, pair] : engineRows_) {
-        setTextColour(pair.first, secondary);
+        TextStyle::setTextColour(pair.first, secondary);
     }
 }
 

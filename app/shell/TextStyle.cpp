@@ -1,6 +1,7 @@
 #include "TextStyle.h"
 
 #include <QFontDatabase>
+#include <QLabel>
 #include <QPainterPath>
 #include <QPalette>
 #include <QRectF>
@@ -100,6 +101,21 @@ QPainterPath continuousRoundedRect(const QRectF& rect, double radius) {
     path.cubicTo(l, t + span * (1 - k), l + span * (1 - k), t, l + span, t);
     path.closeSubpath();
     return path;
+}
+
+QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setFont(font);
+    return label;
+}
+
+void setTextColour(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Text, colour);
+    widget->setPalette(palette);
 }
 
 } // namespace tidewell::TextStyle

@@ -4,7 +4,9 @@
 #include <QFont>
 #include <QPainterPath>
 
+class QLabel;
 class QRectF;
+class QString;
 class QWidget;
 
 // The named text styles, foreground levels and corner shapes that the views share.
@@ -27,6 +29,12 @@ QFont caption();
 enum class Level { primary, secondary, tertiary, quaternary };
 QColor foreground(const QWidget* widget, Level level);
 QColor withOpacity(QColor colour, double opacity);
+
+// A label that shows its text as written, never as markup.
+QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent = nullptr);
+
+// Colours `widget`'s text (window text and text roles alike).
+void setTextColour(QWidget* widget, const QColor& colour);
 
 // A rounded rectangle with continuous (smoothly curved) corners.
 QPainterPath continuousRoundedRect(const QRectF& rect, double radius);

@@ -25,9 +25,9 @@ NewStackSheet::NewStackSheet(QString* name, std::optional<std::filesystem::path>
     setWindowTitle(QStringLiteral("New Stack"));
     setFixedWidth(460);
 
-    auto* title = StackStyle::plainLabel(QStringLiteral("New Stack"),
-                                         TextStyle::system(13, TextStyle::Weight::semibold), this);
-    auto* nameCaption = StackStyle::plainLabel(QStringLiteral("Name"), TextStyle::caption(), this);
+    auto* title = TextStyle::plainLabel(QStringLiteral("New Stack"),
+                                        TextStyle::system(13, TextStyle::Weight::semibold), this);
+    auto* nameCaption = TextStyle::plainLabel(QStringLiteral("Name"), TextStyle::caption(), this);
     nameField_ = new QLineEdit(*name_, this);
     nameField_->setPlaceholderText(QStringLiteral("my-stack"));
     connect(nameField_, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -37,7 +37,7 @@ NewStackSheet::NewStackSheet(QString* name, std::optional<std::filesystem::path>
     connect(nameField_, &QLineEdit::returnPressed, this, [this] { submit(); });
 
     auto* directoryCaption =
-        StackStyle::plainLabel(QStringLiteral("Directory"), TextStyle::caption(), this);
+        TextStyle::plainLabel(QStringLiteral("Directory"), TextStyle::caption(), this);
     directoryLabel_ = new ElidedLabel(QString(), Qt::ElideMiddle, this);
     directoryLabel_->setFont(TextStyle::monospaced(11));
     choose_ = new QPushButton(QStringLiteral("Choose\u2026"), this);

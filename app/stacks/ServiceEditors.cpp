@@ -8,6 +8,7 @@
 #include "app/shell/CardBackground.h"
 #include "app/shell/ElidedLabel.h"
 #include "app/shell/LucideIcon.h"
+#include "app/shell/NamedColors.h"
 #include "app/shell/TextStyle.h"
 #include "app/state/RuntimeViewModel.h"
 #include "core/compose/FileURL.h"
@@ -50,17 +51,17 @@ protected:
 
 private:
     void refresh() {
-        icon_->setColor(TextStyle::withOpacity(StackStyle::red(), isEnabled() ? 1.0 : 0.35));
+        icon_->setColor(TextStyle::withOpacity(NamedColors::red(), isEnabled() ? 1.0 : 0.35));
     }
     LucideIcon* icon_;
 };
 
 QLabel* titleLabel(const QString& text, QWidget* parent) {
-    return StackStyle::plainLabel(text, TextStyle::system(12, TextStyle::Weight::semibold), parent);
+    return TextStyle::plainLabel(text, TextStyle::system(12, TextStyle::Weight::semibold), parent);
 }
 
 QLabel* secondaryLabel(const QString& text, const QFont& font, QWidget* parent) {
-    QLabel* label = StackStyle::plainLabel(text, font, parent);
+    QLabel* label = TextStyle::plainLabel(text, font, parent);
     AppTheme::bind(label, [label](const AppTheme& theme) {
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, theme.textSecondary);
@@ -372,7 +373,7 @@ void VolumesEditor::refreshList() {
             AppTheme::bind(badge, [badge](const AppTheme& theme) {
                 badge->setFill(TextStyle::withOpacity(theme.textSecondary, 0.15));
             });
-            auto* badgeText = StackStyle::plainLabel(
+            auto* badgeText = TextStyle::plainLabel(
                 QStringLiteral("ro"), TextStyle::system(10, TextStyle::Weight::semibold), badge);
             auto* badgeLayout = new QHBoxLayout(badge);
             badgeLayout->setContentsMargins(6, 2, 6, 2);

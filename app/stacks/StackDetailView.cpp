@@ -10,6 +10,7 @@
 #include "app/shell/LucideIcon.h"
 #include "app/shell/LucideLabel.h"
 #include "app/shell/MessageCard.h"
+#include "app/shell/NamedColors.h"
 #include "app/shell/TextStyle.h"
 #include "app/state/RuntimeViewModel.h"
 
@@ -36,7 +37,7 @@ void setTextColour(QLabel* label, const QColor& colour) {
 }
 
 QLabel* secondaryText(const QString& text, const QFont& font, QWidget* parent) {
-    QLabel* label = StackStyle::plainLabel(text, font, parent);
+    QLabel* label = TextStyle::plainLabel(text, font, parent);
     AppTheme::bind(label,
                    [label](const AppTheme& theme) { setTextColour(label, theme.textSecondary); });
     return label;
@@ -96,8 +97,8 @@ ServiceCard::ServiceCard(const ComposeStack& stack, const ComposeService& servic
                          RuntimeViewModel& model, EditGate& gate, FileChooser& chooser,
                          QWidget* parent)
     : DetailCard(parent) {
-    name_ = StackStyle::plainLabel(QString::fromStdString(service.name),
-                                   TextStyle::system(13, TextStyle::Weight::semibold), this);
+    name_ = TextStyle::plainLabel(QString::fromStdString(service.name),
+                                  TextStyle::system(13, TextStyle::Weight::semibold), this);
     image_ = new ElidedLabel(QString(), Qt::ElideMiddle, this);
     image_->setFont(TextStyle::monospaced(11));
     image_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -196,12 +197,12 @@ StackDetailView::StackDetailView(ComposeStack stack, RuntimeViewModel& model, Fi
 
     // Header card.
     auto* header = new DetailCard(content);
-    name_ = StackStyle::plainLabel(QString::fromStdString(stack_.name),
-                                   TextStyle::system(17, TextStyle::Weight::semibold), header);
+    name_ = TextStyle::plainLabel(QString::fromStdString(stack_.name),
+                                  TextStyle::system(17, TextStyle::Weight::semibold), header);
     path_ = new SelectableElidedLabel(StackStyle::pathText(stack_.fileURL), header);
     path_->setFont(TextStyle::monospaced(11));
     state_ =
-        StackStyle::plainLabel(QString(), TextStyle::system(11, TextStyle::Weight::medium), header);
+        TextStyle::plainLabel(QString(), TextStyle::system(11, TextStyle::Weight::medium), header);
     state_->setAlignment(Qt::AlignRight);
     running_ = secondaryText(QString(), TextStyle::monospaced(10), header);
     running_->setAlignment(Qt::AlignRight);
@@ -403,7 +404,7 @@ void StackDetailView::refreshHeader() {
     const std::size_t total = found == model_.stackStatuses().end() ? 0 : found->second.size();
     const int running = runningCount();
     state_->setText(aggregateState());
-    setTextColour(state_, running >= 1 ? StackStyle::green() : AppTheme::of(this).textSecondary);
+    setTextColour(state_, running >= 1 ? NamedColors::green() : AppTheme::of(this).textSecondary);
     running_->setText(QString::number(running) + "/" + QString::number(total) +
                       QStringLiteral(" running"));
     running_->setVisible(total > 0);

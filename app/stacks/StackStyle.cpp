@@ -24,14 +24,6 @@ void setTint(MessageCard* card, const QColor& tint) {
     card->titleLabel()->setPalette(palette);
 }
 
-QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setFont(font);
-    return label;
-}
-
 } // namespace StackStyle
 
 IconTextButton::IconTextButton(const QString& title, Lucide icon, QWidget* parent)

@@ -10,7 +10,7 @@
 class QLabel;
 class QWidget;
 
-// The few fixed colours and small parts the stack screens share.
+// The tile colour and small parts the stack screens share; the state colours are NamedColors.
 namespace tidewell {
 class MessageCard;
 }
@@ -21,24 +21,12 @@ namespace tidewell::StackStyle {
 inline QColor stackBlue() {
     return QColor(59, 130, 246);
 }
-inline QColor green() {
-    return QColor(52, 199, 89);
-}
-inline QColor orange() {
-    return QColor(255, 149, 0);
-}
-inline QColor red() {
-    return QColor(255, 59, 48);
-}
 
 // A path as the screens show it.
 QString pathText(const std::filesystem::path& path);
 
 // Recolours a message card's icon and title.
 void setTint(MessageCard* card, const QColor& tint);
-
-// A label that shows its text as written, never as markup.
-QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent);
 
 } // namespace tidewell::StackStyle
 

@@ -16,6 +16,7 @@
 #include "app/shell/EmptyResourceView.h"
 #include "app/shell/LucideIcon.h"
 #include "app/shell/MessageCard.h"
+#include "app/shell/NamedColors.h"
 #include "app/shell/ResourceSearch.h"
 #include "app/shell/TextStyle.h"
 #include "app/state/RuntimeViewModel.h"
@@ -325,7 +326,7 @@ StacksView::StacksView(RuntimeViewModel& model, FileChooser& chooser, QWidget* p
 
     main_ = new QStackedWidget;
     errorFrame_ = new QWidget;
-    errorCard_ = new MessageCard(QString(), Lucide::triangleAlert, StackStyle::orange());
+    errorCard_ = new MessageCard(QString(), Lucide::triangleAlert, NamedColors::orange());
     auto* errorLayout = new QVBoxLayout(errorFrame_);
     errorLayout->setContentsMargins(24, 24, 24, 24);
     errorLayout->addWidget(errorCard_);
@@ -376,7 +377,7 @@ StacksView::StacksView(RuntimeViewModel& model, FileChooser& chooser, QWidget* p
     back_ = new QPushButton(QStringLiteral("\u2039 Stacks"));
     back_->setFlat(true);
     connect(back_, &QPushButton::clicked, this, [this] { closeDetail(); });
-    detailTitle_ = StackStyle::plainLabel(
+    detailTitle_ = TextStyle::plainLabel(
         QString(), TextStyle::system(13, TextStyle::Weight::semibold), nullptr);
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(12, 8, 16, 8);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <type_traits>
 
 namespace tidewell {
 
@@ -45,6 +46,25 @@ StackRefresh readStack(const ComposeRunnerInterface& runner, const ComposeStack&
         result.statusError = errorText(error);
     }
     return result;
+}
+
+// What a Compose call made on a pool thread came to: its result, or the text of its failure.
+template <typename Result> struct Outcome {
+    std::optional<Result> result;
+    std::string failure;
+};
+
+// Callers hand in a named lambda: one made inside the co_await expression is destroyed twice
+// by this compiler.
+template <typename Call>
+QCoro::Task<Outcome<std::invoke_result_t<Call&>>> attempt(QThreadPool& pool, Call call) {
+    Outcome<std::invoke_result_t<Call&>> outcome;
+    try {
+        outcome.result = co_await offThread(pool, std::move(call));
+    } catch (const std::exception& error) {
+        outcome.failure = errorText(error);
+    }
+    co_return outcome;
 }
 
 // Awaits one stack's refresh and files it the moment it arrives, so the results stand in the
@@ -222,46 +242,34 @@ QCoro::Task<> RuntimeViewModel::refreshStacks() {
 QCoro::Task<> RuntimeViewModel::refreshStackConfig(ComposeStack stack) {
     QPointer<RuntimeViewModel> self(this);
     auto runner = composeRunner();
-    auto read = [runner, stack] { return runner->config(stack); };
-    std::optional<ComposeProjectModel> model;
-    std::optional<std::string> failure;
-    try {
-        model = co_await offThread(pools_->processes(), std::move(read));
-    } catch (const std::exception& error) {
-        failure = errorText(error);
-    }
+    auto call = [runner, stack] { return runner->config(stack); };
+    auto read = co_await attempt(pools_->processes(), std::move(call));
     if (!self) {
         co_return;
     }
-    if (failure) {
-        setStackMessage("Could not parse " + stack.name + ": " + *failure);
+    if (!read.result) {
+        setStackMessage("Could not parse " + stack.name + ": " + read.failure);
         co_return;
     }
     auto models = stackModels_;
-    models.insert_or_assign(stack.id, std::move(*model));
+    models.insert_or_assign(stack.id, std::move(*read.result));
     setStackModels(std::move(models));
 }
 
 QCoro::Task<> RuntimeViewModel::refreshStackStatus(ComposeStack stack) {
     QPointer<RuntimeViewModel> self(this);
     auto runner = composeRunner();
-    auto read = [runner, stack] { return runner->status(stack); };
-    std::optional<std::vector<ComposeServiceStatus>> status;
-    std::optional<std::string> failure;
-    try {
-        status = co_await offThread(pools_->processes(), std::move(read));
-    } catch (const std::exception& error) {
-        failure = errorText(error);
-    }
+    auto call = [runner, stack] { return runner->status(stack); };
+    auto read = co_await attempt(pools_->processes(), std::move(call));
     if (!self) {
         co_return;
     }
-    if (failure) {
-        setStackMessage("Could not read status for " + stack.name + ": " + *failure);
+    if (!read.result) {
+        setStackMessage("Could not read status for " + stack.name + ": " + read.failure);
         co_return;
     }
     auto statuses = stackStatuses_;
-    statuses.insert_or_assign(stack.id, std::move(*status));
+    statuses.insert_or_assign(stack.id, std::move(*read.result));
     setStackStatuses(std::move(statuses));
 }
 
@@ -276,22 +284,17 @@ QCoro::Task<> RuntimeViewModel::runStackAction(ComposeStack stack, std::string v
 
     QPointer<RuntimeViewModel> self(this);
     auto runner = composeRunner();
-    auto act = [runner, operation = std::move(operation)] { return operation(*runner); };
-    std::string output;
-    std::optional<std::string> failure;
-    try {
-        output = co_await offThread(pools_->processes(), std::move(act));
-    } catch (const std::exception& error) {
-        failure = errorText(error);
-    }
+    auto call = [runner, operation = std::move(operation)] { return operation(*runner); };
+    auto act = co_await attempt(pools_->processes(), std::move(call));
     if (!self) {
         co_return;
     }
-    if (failure) {
-        setStackMessage(stack.name + " failed: " + *failure);
+    if (!act.result) {
+        setStackMessage(stack.name + " failed: " + act.failure);
         setBusyStackID(std::nullopt);
         co_return;
     }
+    const std::string& output = *act.result;
     setStackMessage(output.empty() ? stack.name + " " + pastTense + "." : output);
     // The slot stays taken while the status is read again.
     co_await refreshStackStatus(stack);

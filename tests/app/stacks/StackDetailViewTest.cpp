@@ -2,6 +2,7 @@
 
 #include "app/shell/ElidedLabel.h"
 #include "app/shell/MessageCard.h"
+#include "app/shell/NamedColors.h"
 #include "app/stacks/EditGate.h"
 #include "app/stacks/ServiceEditors.h"
 #include "app/stacks/StackStyle.h"
@@ -70,7 +71,7 @@ TEST_F(StackDetailViewTest, AggregateStateAndRunningLineFollowTheStatuses) {
         }
         harness->setStackStatuses(statuses);
         EXPECT_EQ(view->stateLabel()->text(), c.state);
-        EXPECT_EQ(view->stateLabel()->palette().color(QPalette::WindowText) == StackStyle::green(),
+        EXPECT_EQ(view->stateLabel()->palette().color(QPalette::WindowText) == NamedColors::green(),
                   c.green);
         EXPECT_EQ(view->runningLabel()->isVisibleTo(view.get()), !c.running.isEmpty());
         if (!c.running.isEmpty()) {

@@ -3,97 +3,16 @@
 #include "app/stacks/FileChooser.h"
 #include "app/state/RuntimeViewModel.h"
 #include "core/compose/ComposeRunner.h"
+#include "tests/app/support/FakeComposeRunner.h"
 #include "tests/app/support/ModelHarness.h"
 
 #include <QTemporaryDir>
-#include <condition_variable>
 #include <deque>
 #include <fstream>
-#include <map>
-#include <mutex>
-#include <set>
 #include <sstream>
 #include <string>
-#include <vector>
 
 namespace tidewell::test {
-
-// Compose for the stack screens' tests. Calls arrive on pool threads, so everything is locked.
-// A call is named by its verb and the stack's name ("config web", "save web"); the answer for
-// that name is used, else the one for the verb, else "" ("{}" for a configuration). A saved text
-// is written over the compose file unless the save is answered with a failure, as the real
-// validated save does.
-class StubComposeRunner final : public ComposeRunnerInterface {
-public:
-    using Answer = std::function<std::string()>;
-
-    void answer(const std::string& call, std::string text) {
-        std::lock_guard lock(mutex_);
-        answers_[call] = [text] { return text; };
-    }
-    void fail(const std::string& call, ComposeRunner::RunnerError error) {
-        std::lock_guard lock(mutex_);
-        answers_[call] = [error]() -> std::string { throw error; };
-    }
-    void hold(const std::string& call) {
-        std::lock_guard lock(mutex_);
-        held_.insert(call);
-    }
-    void release(const std::string& call) {
-        std::lock_guard lock(mutex_);
-        held_.erase(call);
-        changed_.notify_all();
-    }
-    // How many calls of that name were made.
-    int count(const std::string& call) const {
-        std::lock_guard lock(mutex_);
-        return static_cast<int>(std::count(calls_.begin(), calls_.end(), call));
-    }
-    // True once a call of that name has started (it may be held).
-    bool started(const std::string& call) const { return count(call) > 0; }
-
-    ComposeProjectModel config(const ComposeStack& stack) const override {
-        const std::string text = call("config", stack);
-        return ComposeProjectModel::parse(text.empty() ? "{}" : text, stack.name);
-    }
-    std::vector<ComposeServiceStatus> status(const ComposeStack& stack) const override {
-        return ComposeRunner::parseStatus(call("status", stack));
-    }
-    std::string up(const ComposeStack& stack) const override { return call("up", stack); }
-    std::string down(const ComposeStack& stack, bool) const override { return call("down", stack); }
-    std::string restart(const ComposeStack& stack) const override { return call("restart", stack); }
-    std::string logs(const ComposeStack& stack, const std::optional<std::string>&,
-                     long long) const override {
-        return call("logs", stack);
-    }
-    void saveValidated(const std::string& text, const ComposeStack& stack) const override {
-        call("save", stack);
-        std::ofstream(stack.fileURL, std::ios::binary | std::ios::trunc) << text;
-    }
-
-private:
-    std::string call(const std::string& verb, const ComposeStack& stack) const {
-        const std::string name = verb + " " + stack.name;
-        Answer found;
-        {
-            std::unique_lock lock(mutex_);
-            calls_.push_back(name);
-            changed_.wait(lock, [&] { return !held_.contains(name); });
-            if (auto it = answers_.find(name); it != answers_.end()) {
-                found = it->second;
-            } else if (auto general = answers_.find(verb); general != answers_.end()) {
-                found = general->second;
-            }
-        }
-        return found ? found() : std::string();
-    }
-
-    mutable std::mutex mutex_;
-    mutable std::condition_variable changed_;
-    std::map<std::string, Answer> answers_;
-    std::set<std::string> held_;
-    mutable std::vector<std::string> calls_;
-};
 
 // The open panels, answered by the test: each request waits until `answer` is called.
 class FakeFileChooser final : public FileChooser {
@@ -128,7 +47,7 @@ public:
     std::deque<Request> requests;
 };
 
-// A model whose Compose is the stub and whose stack registry lives in a temporary folder.
+// A model whose Compose is the fake and whose stack registry lives in a temporary folder.
 struct StackScreenHarness {
     QTemporaryDir folder;
     WorkPools pools;
@@ -136,7 +55,8 @@ struct StackScreenHarness {
     FakeLoginAgent service;
     FakeUserDefaults defaults;
     std::shared_ptr<SteppedTransport> transport = std::make_shared<SteppedTransport>();
-    std::shared_ptr<StubComposeRunner> compose = std::make_shared<StubComposeRunner>();
+    std::shared_ptr<FakeComposeRunner> compose =
+        std::make_shared<FakeComposeRunner>(FakeComposeRunner::Saves::recordAndWrite);
     std::unique_ptr<RuntimeViewModel> model;
 
     explicit StackScreenHarness(RuntimeState state = RuntimeState::running()) {

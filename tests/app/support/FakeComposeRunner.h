@@ -2,7 +2,10 @@
 
 #include "core/compose/ComposeRunner.h"
 
+#include <algorithm>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -18,9 +21,16 @@ namespace tidewell::test {
 // A call is named by its verb and the stack's name ("config web", "up web", "save web"); its
 // answer is looked up under that name, then under the verb alone; no answer gives "" (an empty
 // configuration object for "config"). An answer returns the tool's text or throws.
+//
+// A saved text is always recorded; with `Saves::recordAndWrite` it is also written over the
+// stack's compose file unless the save is answered with a failure, as the real validated save
+// does, for screens that read the file back.
 class FakeComposeRunner final : public ComposeRunnerInterface {
 public:
     using Answer = std::function<std::string()>;
+    enum class Saves { record, recordAndWrite };
+
+    explicit FakeComposeRunner(Saves saves = Saves::record) : saves_(saves) {}
 
     void answer(const std::string& call, Answer answer) {
         std::lock_guard lock(mutex_);
@@ -54,6 +64,13 @@ public:
         std::lock_guard lock(mutex_);
         return calls_;
     }
+    // How many calls of that name were made.
+    int count(const std::string& call) const {
+        std::lock_guard lock(mutex_);
+        return static_cast<int>(std::count(calls_.begin(), calls_.end(), call));
+    }
+    // True once a call of that name has started (it may be held).
+    bool started(const std::string& call) const { return count(call) > 0; }
     // The number of calls running now, and the most that ever ran at once.
     int running() const {
         std::lock_guard lock(mutex_);
@@ -87,6 +104,9 @@ public:
     }
     void saveValidated(const std::string& text, const ComposeStack& stack) const override {
         call("save", stack);
+        if (saves_ == Saves::recordAndWrite) {
+            std::ofstream(stack.fileURL, std::ios::binary | std::ios::trunc) << text;
+        }
         std::lock_guard lock(mutex_);
         saved_[stack.name] = text;
     }
@@ -117,6 +137,7 @@ private:
         return found ? found() : std::string();
     }
 
+    const Saves saves_;
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::map<std::string, Answer> answers_;

@@ -1,0 +1,84 @@
+#include "ResourceScreen.h"
+
+#include "DestructiveConfirmation.h"
+#include "InspectorAction.h"
+#include "ResourceBody.h"
+#include "app/shell/AppTheme.h"
+#include "app/shell/ResourceSearch.h"
+
+#include <QVBoxLayout>
+#include <initializer_list>
+
+namespace tidewell::ResourceScreen {
+namespace {
+
+void layOut(QWidget& screen, const std::function<void(QVBoxLayout&)>& addTop, QWidget* body,
+            QWidget* status) {
+    auto* layout = new QVBoxLayout(&screen);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    addTop(*layout);
+    layout->addWidget(body, 1);
+    layout->addWidget(status);
+    screen.setAutoFillBackground(true);
+    AppTheme::bind(&screen, [&screen](const AppTheme& theme) {
+        QPalette palette = screen.palette();
+        palette.setColor(QPalette::Window, theme.windowBackground);
+        screen.setPalette(palette);
+    });
+}
+
+} // namespace
+
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+std::optional<QString> q(const std::optional<std::string>& text) {
+    return text ? std::optional<QString>(q(*text)) : std::nullopt;
+}
+
+void layOut(QWidget& screen, QWidget* top, QWidget* body, QWidget* status) {
+    layOut(
+        screen, [top](QVBoxLayout& layout) { layout.addWidget(top); }, body, status);
+}
+
+void layOut(QWidget& screen, QLayout* top, QWidget* body, QWidget* status) {
+    layOut(
+        screen, [top](QVBoxLayout& layout) { layout.addLayout(top); }, body, status);
+}
+
+void showState(ResourceBody& body, const std::optional<std::string>& error, bool anyShown,
+               bool anyAtAll, const EmptyTexts& texts, const QString& searchText) {
+    if (error) {
+        body.showError(q(*error));
+    } else if (anyShown) {
+        body.showList();
+    } else if (!anyAtAll) {
+        body.showEmpty(texts.noneTitle, texts.noneDescription);
+    } else {
+        body.showEmpty(texts.noMatchTitle, QStringLiteral("Nothing matches \u201c") + searchText +
+                                               QStringLiteral("\u201d."));
+    }
+}
+
+void confirmRemoval(QWidget* parent, DestructiveConfirmation*& confirmation,
+                    const QString& question, const QString& confirmTitle, const QString& message,
+                    std::function<void()> remove) {
+    if (confirmation != nullptr && confirmation->isPresented()) {
+        return;
+    }
+    delete confirmation;
+    confirmation = confirmDestructive(parent, question, confirmTitle, message, std::move(remove));
+    confirmation->setPresented(true);
+}
+
+QList<QWidget*> deleteAction(std::function<void()> action) {
+    return {new InspectorAction("Delete", false, true, std::move(action))};
+}
+
+bool matchesEverything(const QString& searchText) {
+    return ResourceSearch::matches(searchText, std::initializer_list<std::optional<QString>>{});
+}
+
+} // namespace tidewell::ResourceScreen

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QLayout;
+class QWidget;
+
+namespace tidewell {
+
+class DestructiveConfirmation;
+class ResourceBody;
+class RuntimeViewModel;
+
+// What the screens of named resources (volumes, networks) share: the layout, the filtered list
+// with its empty and error states, and the confirmed delete.
+namespace ResourceScreen {
+
+QString q(const std::string& text);
+std::optional<QString> q(const std::optional<std::string>& text);
+
+// The top row over the body, which takes the spare height, over the status line, all on the
+// window's background.
+void layOut(QWidget& screen, QWidget* top, QWidget* body, QWidget* status);
+void layOut(QWidget& screen, QLayout* top, QWidget* body, QWidget* status);
+
+// The record shown at `index` of the filtered list, or none.
+template <typename Record>
+const Record* at(const std::vector<Record>& records, const std::vector<std::size_t>& filtered,
+                 int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= filtered.size()) {
+        return nullptr;
+    }
+    const std::size_t position = filtered[static_cast<std::size_t>(index)];
+    return position < records.size() ? &records[position] : nullptr;
+}
+
+// The record whose `field` is `key`, or none.
+template <typename Record>
+const Record* find(const std::vector<Record>& records, const std::optional<std::string>& key,
+                   std::string Record::*field) {
+    if (!key) {
+        return nullptr;
+    }
+    for (const Record& record : records) {
+        if (record.*field == *key) {
+            return &record;
+        }
+    }
+    return nullptr;
+}
+
+struct EmptyTexts {
+    QString noneTitle;
+    QString noneDescription;
+    QString noMatchTitle;
+};
+
+// The body's error, list, empty or no-match state.
+void showState(ResourceBody& body, const std::optional<std::string>& error, bool anyShown,
+               bool anyAtAll, const EmptyTexts& texts, const QString& searchText);
+
+// Asks first, then runs `remove`; a second ask while the first is on screen is ignored.
+void confirmRemoval(QWidget* parent, DestructiveConfirmation*& confirmation,
+                    const QString& question, const QString& confirmTitle, const QString& message,
+                    std::function<void()> remove);
+
+// The inspector's Delete.
+QList<QWidget*> deleteAction(std::function<void()> action);
+
+// True when nothing is typed, so that every record matches.
+bool matchesEverything(const QString& searchText);
+
+// The positions in `records` that `matches` keeps; without a query everything matches and
+// `matches` is not even called.
+template <typename Record, typename Matches>
+std::vector<std::size_t> filter(const std::vector<Record>& records, const QString& searchText,
+                                Matches matches) {
+    std::vector<std::size_t> kept;
+    const bool everything = matchesEverything(searchText);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (everything || matches(records[i])) {
+            kept.push_back(i);
+        }
+    }
+    return kept;
+}
+
+} // namespace ResourceScreen
+
+} // namespace tidewell
