@@ -14,28 +14,8 @@ bundle=$build/Tidewell.app
 app=$bundle/Contents/MacOS/TidewellApp
 tool=$bundle/Contents/Resources/container/bin/container
 
-work=$(mktemp -d /tmp/tidewell-quit.XXXXXX)
-export HOME=$work/home
-mkdir -p "$HOME" "$work/bin"
-export XDG_CONFIG_HOME=$HOME/.config XDG_RUNTIME_DIR=$work/run
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-# The single-instance socket lives in the temporary folder: a private one keeps an application
-# running elsewhere on this machine from answering for this one.
-export TMPDIR=$work/tmp
-mkdir -p "$TMPDIR"
-socket=$HOME/.socktainer/container.sock
-
-# Other tests may run this build's programs at the same time, each under its own home folder:
-# only the processes that run under this script's HOME are ours to count or end.
-mine() {
-    local pid
-    for pid in $(pgrep "$@" || true); do
-        if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "HOME=$HOME"; then
-            echo "$pid"
-        fi
-    done
-}
-pids=()
+. "$(dirname "$0")/app-session.sh" tidewell-quit
+mkdir -p "$work/bin"
 runtime_pids=()
 
 cleanup() {
@@ -61,7 +41,6 @@ running() { # pid: alive and not a zombie waiting to be reaped
     state=$(ps -o stat= -p "$1" 2>/dev/null || true)
     [ -n "$state" ] && [ "${state:0:1}" != Z ]
 }
-api() { curl -s --max-time 20 --unix-socket "$socket" "$@"; }
 
 # The wrapper: everything goes to the staged tool, except the held status of one process. The
 # held child waits in a shell builtin (no grandchild to outlive it) and notes a SIGTERM: the
@@ -81,16 +60,7 @@ EOF
 chmod +x "$work/bin/container"
 export TIDEWELL_CONTAINER_PATH=$work/bin/container
 
-# Xvfb picks a free display itself and writes its number: a guessed one may belong to another
-# virtual display on this machine, where this program's window would never show.
-Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(head -1 "$work/display") QT_QPA_PLATFORM=xcb
-wait_for 'xdpyinfo >/dev/null 2>&1' 10
-trayer --edge top --align right --widthtype request --height 28 --transparent false \
-    --tint 0x808080 >/dev/null 2>&1 &
-pids+=($!)
+start_display
 
 "$app" >"$work/app.log" 2>&1 &
 app_pid=$!

@@ -11,28 +11,7 @@ app=$build/Tidewell.app/Contents/MacOS/TidewellApp
 shots=$build/screenshots
 mkdir -p "$shots"
 
-work=$(mktemp -d /tmp/tidewell-app.XXXXXX)
-export HOME=$work/home
-mkdir -p "$HOME"
-export XDG_CONFIG_HOME=$HOME/.config XDG_RUNTIME_DIR=$work/run
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-# The single-instance socket lives in the temporary folder: a private one keeps an application
-# running elsewhere on this machine from answering for this one.
-export TMPDIR=$work/tmp
-mkdir -p "$TMPDIR"
-socket=$HOME/.socktainer/container.sock
-
-# Other tests may run this build's programs at the same time, each under its own home folder:
-# only the processes that run under this script's HOME are ours to count or end.
-mine() {
-    local pid
-    for pid in $(pgrep "$@" || true); do
-        if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "HOME=$HOME"; then
-            echo "$pid"
-        fi
-    done
-}
-pids=()
+. "$(dirname "$0")/app-session.sh" tidewell-app
 
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -45,18 +24,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display itself and writes its number: a guessed one may belong to another
-# virtual display on this machine, where this program's window would never show.
-Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(head -1 "$work/display") QT_QPA_PLATFORM=xcb
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-trayer --edge top --align right --widthtype request --height 28 --transparent false \
-    --tint 0x808080 >/dev/null 2>&1 &
-pids+=($!)
+start_display
 
-api() { curl -s --max-time 20 --unix-socket "$socket" "$@"; }
 wait_for() { # condition, seconds
     for _ in $(seq $(($2 * 5))); do eval "$1" && return 0; sleep 0.2; done
     echo "timed out waiting for: $1" >&2

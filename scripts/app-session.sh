@@ -1,0 +1,45 @@
+# Sourced by the scripts that run the real application under a virtual display. It gives the run
+# a private temporary home ($work, HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR, TMPDIR) so that the
+# runtime the application starts uses temporary storage, names the Docker socket ($socket), and
+# offers `pids` (background programs for the caller's clean-up to end), `mine`, `api` and
+# `start_display`.
+# Usage: . scripts/app-session.sh <name of the temporary folder>
+work=$(mktemp -d "/tmp/${1:?folder name}.XXXXXX")
+export HOME=$work/home
+mkdir -p "$HOME"
+export XDG_CONFIG_HOME=$HOME/.config XDG_RUNTIME_DIR=$work/run
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+# The single-instance socket lives in the temporary folder: a private one keeps an application
+# running elsewhere on this machine from answering for this one.
+export TMPDIR=$work/tmp
+mkdir -p "$TMPDIR"
+socket=$HOME/.socktainer/container.sock
+pids=()
+
+# Other tests may run this build's programs at the same time, each under its own home folder:
+# only the processes that run under this script's HOME are ours to count or end.
+mine() {
+    local pid
+    for pid in $(pgrep "$@" || true); do
+        if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "HOME=$HOME"; then
+            echo "$pid"
+        fi
+    done
+}
+
+api() { curl -s --max-time 20 --unix-socket "$socket" "$@"; }
+
+# A virtual display with a tray host on it. Xvfb picks a free display itself and writes its
+# number: a guessed one may belong to another virtual display on this machine, where this
+# program's window would never show.
+start_display() {
+    Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+    export DISPLAY=:$(head -1 "$work/display") QT_QPA_PLATFORM=xcb
+    for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    xdpyinfo >/dev/null 2>&1 || { echo "the virtual display did not start" >&2; return 1; }
+    trayer --edge top --align right --widthtype request --height 28 --transparent false \
+        --tint 0x808080 >/dev/null 2>&1 &
+    pids+=($!)
+}
