@@ -9,6 +9,7 @@
 //
 //   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTIDEWELL_BUILD_BENCH=ON
 //   cmake --build build-bench && build-bench/bin/AppIdleBench
+#include "BenchRuntime.h"
 #include "app/shell/FirstPaintReport.h"
 #include "core/api/DockerAPIClient.h"
 #include "core/runtime/BridgeOwnership.h"
@@ -37,13 +38,6 @@ using namespace std::chrono_literals;
 using Steady = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
-fs::path bundle() {
-    char buffer[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    buffer[length > 0 ? length : 0] = '\0';
-    return fs::path(buffer).parent_path().parent_path() / "Tidewell.app";
-}
-
 fs::path self() {
     return fs::read_symlink("/proc/self/exe");
 }
@@ -58,14 +52,6 @@ int bareWindow(int argc, char** argv) {
     FirstPaintReport::installIfRequested(window);
     window.show();
     return application.exec();
-}
-
-bool answers(const std::string& socket) {
-    try {
-        return DockerAPIClient(socket, DockerRetryPolicy(1, std::chrono::nanoseconds(0))).ping();
-    } catch (const std::exception&) {
-        return false;
-    }
 }
 
 void waitUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
@@ -176,9 +162,12 @@ int main(int argc, char** argv) {
     fs::create_directories(home / "tmp");
     ::setenv("TMPDIR", (home / "tmp").c_str(), 1);
     const std::string socket = (home / ".socktainer/container.sock").string();
-    const std::string helper = (bundle() / "Contents/Helpers/TidewellRuntime").string();
-    const std::string tool = (bundle() / "Contents/Resources/container/bin/container").string();
-    const QString app = QString::fromStdString((bundle() / "Contents/MacOS/TidewellApp").string());
+    const std::string helper =
+        (bench::stagedBundle() / "Contents/Helpers/TidewellRuntime").string();
+    const std::string tool =
+        (bench::stagedBundle() / "Contents/Resources/container/bin/container").string();
+    const QString app =
+        QString::fromStdString((bench::stagedBundle() / "Contents/MacOS/TidewellApp").string());
 
     std::unique_ptr<QProcess> display;
     if (std::getenv("DISPLAY") == nullptr) {
@@ -199,7 +188,7 @@ int main(int argc, char** argv) {
         ProcessRunner::run(helper, {}, ProcessRunner::OutputMode::discard(), std::nullopt,
                            std::nullopt, 0.5s);
     });
-    waitUntil([&] { return answers(socket); }, 180s);
+    waitUntil([&] { return bench::answers(socket); }, 180s);
     const fs::path root = home / "rootfs";
     fs::create_directories(root / "bin");
     fs::copy_file("/bin/busybox", root / "bin/busybox");
@@ -274,7 +263,7 @@ int main(int argc, char** argv) {
         holder && *holder != ::getpid()) {
         ::kill(*holder, SIGTERM);
     }
-    waitUntil([&] { return !answers(socket); }, 30s);
+    waitUntil([&] { return !bench::answers(socket); }, 30s);
     helperRun.join();
     run(tool, {"system", "stop"});
     if (display) {

@@ -10,6 +10,7 @@
 //
 //   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTIDEWELL_BUILD_BENCH=ON
 //   cmake --build build-bench && build-bench/bin/RuntimeModelMonitorBench
+#include "BenchRuntime.h"
 #include "app/state/RuntimeViewModel.h"
 #include "app/state/StandardWiring.h"
 #include "core/runtime/BridgeOwnership.h"
@@ -35,21 +36,6 @@ using namespace tidewell;
 using namespace std::chrono_literals;
 using Steady = std::chrono::steady_clock;
 namespace fs = std::filesystem;
-
-fs::path bundle() {
-    char buffer[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    buffer[length > 0 ? length : 0] = '\0';
-    return fs::path(buffer).parent_path().parent_path() / "Tidewell.app";
-}
-
-bool answers(const std::string& socket) {
-    try {
-        return DockerAPIClient(socket, DockerRetryPolicy(1, std::chrono::nanoseconds(0))).ping();
-    } catch (const std::exception&) {
-        return false;
-    }
-}
 
 void turnUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
     const auto end = Steady::now() + limit;
@@ -125,13 +111,15 @@ int main(int argc, char** argv) {
     ::setenv("HOME", home.c_str(), 1);
     ::setenv("DOCKER_CONFIG", (home / ".docker").c_str(), 1);
     const std::string socket = (home / ".socktainer/container.sock").string();
-    const std::string helper = (bundle() / "Contents/Helpers/TidewellRuntime").string();
-    const std::string tool = (bundle() / "Contents/Resources/container/bin/container").string();
+    const std::string helper =
+        (bench::stagedBundle() / "Contents/Helpers/TidewellRuntime").string();
+    const std::string tool =
+        (bench::stagedBundle() / "Contents/Resources/container/bin/container").string();
     const auto stopBridge = [&] {
         if (auto holder = socketHolder(socket); holder && *holder != ::getpid()) {
             ::kill(*holder, SIGTERM);
         }
-        turnUntil([&] { return !answers(socket); }, 30s);
+        turnUntil([&] { return !bench::answers(socket); }, 30s);
     };
 
     // 1. The helper's own start, then the model's (the runtime installed by then).
@@ -140,7 +128,7 @@ int main(int argc, char** argv) {
         ProcessRunner::run(helper, {}, ProcessRunner::OutputMode::discard(), std::nullopt,
                            std::nullopt, 0.5s);
     });
-    turnUntil([&] { return answers(socket); }, 180s);
+    turnUntil([&] { return bench::answers(socket); }, 180s);
     const double helperStart = std::chrono::duration<double>(Steady::now() - begin).count();
     stopBridge();
     helperRun.join();
@@ -151,7 +139,7 @@ int main(int argc, char** argv) {
     begin = Steady::now();
     auto modelWiring = wiring.wiring(socket, true);
     // This program is not inside the bundle: name it.
-    modelWiring.bundlePath = bundle().string();
+    modelWiring.bundlePath = bench::stagedBundle().string();
     RuntimeViewModel model(std::move(modelWiring));
     turnUntil(
         [&] { return model.runtimeMessage() == std::optional<std::string>("Runtime ready."); },
