@@ -22,6 +22,7 @@
 #include "app/state/RuntimeViewModel.h"
 #include "app/state/StandardWiring.h"
 #include "core/runtime/ProcessRunner.h"
+#include "core/support/HeapReuse.h"
 
 #include <QApplication>
 #include <QLayout>
@@ -100,6 +101,7 @@ DashboardScreens applicationScreens(RuntimeViewModel& model, Workspace& workspac
 } // namespace
 
 int main(int argc, char** argv) {
+    keepFreedMemoryForReuse();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tidewell"));
     QApplication::setApplicationVersion(QString::fromStdString(BuildInfo::bundleVersion()));

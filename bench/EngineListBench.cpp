@@ -3,7 +3,9 @@
 // warm inside one process against curl's warm fetch; every pair runs in turn, A B A B, and the
 // medians of the pairs' ratios are printed. The answer comes both with Content-Length and in the
 // real engine's shape (chunked, 2 KB pieces). Memory: resident memory a listing adds, and the
-// peak of reading a 100 MB log, each in a fresh process.
+// peak of reading a 100 MB log, each in a fresh process. The fake engines serve from a process
+// of their own, so that the warm figures of this process hold only the client's work, as curl's
+// do; and this process keeps freed memory for reuse as the application does.
 //
 // Run by hand from a release build (the machine may be loaded: quote the ratios):
 //   cmake --build build-bench --target EngineListBench && build-bench/bin/EngineListBench
@@ -11,6 +13,7 @@
 #include "core/api/DockerAPIClient.h"
 #include "core/api/DockerContainerSummary.h"
 #include "core/api/DockerJson.h"
+#include "core/support/HeapReuse.h"
 #include "fakes/FakeEngine.h"
 #include "support/TemporaryDirectory.h"
 
@@ -22,6 +25,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <malloc.h>
+#include <memory>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -212,11 +216,67 @@ std::string framedLog(std::size_t total) {
     return out;
 }
 
+// Serves `replies` (socket path and the answer to a container listing) from a forked process
+// until the returned descriptor closes. Call before any thread starts.
+int serveFromChild(const std::vector<std::pair<std::string, const FakeReply*>>& replies) {
+    int stop[2];
+    int ready[2];
+    if (::pipe2(stop, O_CLOEXEC) != 0 || ::pipe2(ready, O_CLOEXEC) != 0) {
+        std::abort();
+    }
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        std::abort();
+    }
+    if (pid == 0) {
+        ::close(stop[1]);
+        ::close(ready[0]);
+        const FakeReply ping = FakeReply::answer(200, "OK", {{"Api-Version", "1.41"}});
+        std::vector<std::unique_ptr<FakeEngine>> engines;
+        for (const auto& [socket, reply] : replies) {
+            auto engine = std::make_unique<FakeEngine>(socket);
+            engine->setHandler([list = reply, &ping](const FakeRequest& request) {
+                if (request.target.find("/containers/json") != std::string::npos) {
+                    return *list;
+                }
+                if (request.target.find("/_ping") != std::string::npos) {
+                    return ping;
+                }
+                return FakeReply::json(404, R"({"message":"not served here"})");
+            });
+            engines.push_back(std::move(engine));
+        }
+        const char up = 1;
+        if (::write(ready[1], &up, 1) != 1) {
+            std::_Exit(1);
+        }
+        char ignored = 0;
+        while (::read(stop[0], &ignored, 1) > 0) {
+        }
+        engines.clear();
+        std::_Exit(0);
+    }
+    ::close(stop[0]);
+    ::close(ready[1]);
+    char up = 0;
+    if (::read(ready[0], &up, 1) != 1) {
+        std::abort();
+    }
+    ::close(ready[0]);
+    return stop[1];
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    tidewell::keepFreedMemoryForReuse();
     if (argc == 3 && std::string(argv[1]) == "--list") {
         return listOnce(argv[2]);
+    }
+    // One listing and nothing else: the whole-process figure.
+    if (argc == 3 && std::string(argv[1]) == "--list-one") {
+        const tidewell::DockerAPIClient client(argv[2], tidewell::DockerRetryPolicy(1, {}));
+        return client.listContainers(true).size() == 1000 ? 0 : 1;
     }
     if (argc == 3 && std::string(argv[1]) == "--logs") {
         return logsOnce(argv[2]);
@@ -234,31 +294,21 @@ int main(int argc, char** argv) {
     }
     const FakeReply plain = FakeReply::json(200, body);
     const FakeReply chunked = FakeReply::chunked(200, pieces);
-    const FakeReply ping = FakeReply::answer(200, "OK", {{"Api-Version", "1.41"}});
-    const auto serve = [&](const FakeReply& list) {
-        return [&list, &ping](const FakeRequest& request) {
-            if (request.target.find("/containers/json") != std::string::npos) {
-                return list;
-            }
-            if (request.target.find("/_ping") != std::string::npos) {
-                return ping;
-            }
-            return FakeReply::json(404, R"({"message":"not served here"})");
-        };
+    struct Served {
+        std::string socket;
+        const char* shape;
     };
-    FakeEngine plainEngine(directory / "plain.sock");
-    plainEngine.setHandler(serve(plain));
-    FakeEngine chunkedEngine(directory / "chunked.sock");
-    chunkedEngine.setHandler(serve(chunked));
+    const Served plainEngine{(directory / "plain.sock").string(), "Content-Length"};
+    const Served chunkedEngine{(directory / "chunked.sock").string(), "chunked 2 KB"};
+    const int engines =
+        serveFromChild({{plainEngine.socket, &plain}, {chunkedEngine.socket, &chunked}});
     const std::string dockerConfig = (directory / "docker-config").string();
     std::filesystem::create_directories(dockerConfig);
     std::printf("answer: %zu bytes, 1000 containers\n", body.size());
 
-    // Warm decoding alone, from a buffer with room past its end as the transport leaves it.
+    // Warm decoding alone.
     if (speed) {
-        std::string buffer;
-        buffer.reserve(body.size() + 64);
-        buffer.assign(body);
+        const std::string& buffer = body;
         const auto decodeTime = [&](bool tree) {
             const auto start = Clock::now();
             const auto list =
@@ -266,7 +316,7 @@ int main(int argc, char** argv) {
                     ? tidewell::decodeDockerJsonTree<std::vector<tidewell::DockerContainerSummary>>(
                           buffer)
                     : tidewell::decodeDockerJson<std::vector<tidewell::DockerContainerSummary>>(
-                          buffer, buffer.capacity());
+                          buffer);
             const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
             if (list.size() != 1000) {
                 std::abort();
@@ -276,8 +326,7 @@ int main(int argc, char** argv) {
         // Peers measured in the same run: copying the body, and copying the decoded records
         // (every allocation and byte a decoder must produce, with no reading at all).
         const auto records =
-            tidewell::decodeDockerJson<std::vector<tidewell::DockerContainerSummary>>(
-                buffer, buffer.capacity());
+            tidewell::decodeDockerJson<std::vector<tidewell::DockerContainerSummary>>(buffer);
         std::string copy;
         copy.reserve(body.size());
         std::vector<double> streamed, tree, copied, recordsCopied;
@@ -303,12 +352,12 @@ int main(int argc, char** argv) {
                     median(recordsCopied) / median(streamed), median(copied) / median(streamed));
     }
 
-    for (const auto* engine : {&plainEngine, &chunkedEngine}) {
+    for (const Served* engine : {&plainEngine, &chunkedEngine}) {
         if (!speed) {
             break;
         }
-        const std::string socket = engine->socketPath();
-        const char* shape = engine == &plainEngine ? "Content-Length" : "chunked 2 KB";
+        const std::string& socket = engine->socket;
+        const char* shape = engine->shape;
         std::printf("-- answer with %s\n", shape);
         const tidewell::DockerAPIClient client(socket, tidewell::DockerRetryPolicy(1, {}));
         const std::string url = "http://localhost/containers/json?all=1";
@@ -339,7 +388,7 @@ int main(int argc, char** argv) {
         };
         paired("warm fetch+decode vs curl's warm fetch", 9, oursWarm, "ours", curlWarm, "curl",
                3.0);
-        const auto oursProcess = [&] { return run({self, "--list", socket}, {}).seconds; };
+        const auto oursProcess = [&] { return run({self, "--list-one", socket}, {}).seconds; };
         const auto curlProcess = [&] {
             return run({"curl", "-sf", "--unix-socket", socket, "-o", "/dev/null", url}, {})
                 .seconds;
@@ -366,8 +415,7 @@ int main(int argc, char** argv) {
     if (memory) {
         const std::string out = (directory / "list.txt").string();
         const RunResult listing = run(
-            {"sh", "-c", "exec \"$0\" --list \"$1\" > \"$2\"", self, plainEngine.socketPath(), out},
-            {});
+            {"sh", "-c", "exec \"$0\" --list \"$1\" > \"$2\"", self, plainEngine.socket, out}, {});
         long count = 0;
         long first = -1;
         long later = -1;
@@ -425,5 +473,6 @@ int main(int argc, char** argv) {
                         shape, peak - before, log.size(), ratio, ratio < 1.5 ? "met" : "NOT met");
         }
     }
+    ::close(engines);
     return 0;
 }

@@ -22,8 +22,6 @@ packages=(
     docker-compose python3-yaml
     # the real application under a virtual display with a tray, driven and photographed by tests
     xvfb trayer xdotool x11-utils imagemagick
-    # streaming JSON reader of the engine's answers
-    libsimdjson-dev
 )
 
 missing=()

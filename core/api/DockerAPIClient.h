@@ -140,7 +140,7 @@ public:
     // The body decoded as T (a record with `fromJson`, or a list of them); any failure throws
     // DockerAPIError::invalidResponseBody.
     template <typename T> static T decode(const DockerHTTPResponse& response) {
-        return decodeDockerJson<T>(response.body, response.body.capacity());
+        return decodeDockerJson<T>(response.body);
     }
 
     // Text for one path segment or query value, percent-encoded byte by byte.

@@ -14,7 +14,7 @@ namespace tidewell::DockerHTTPResponseParser {
 DockerHTTPResponse parse(std::string_view data);
 
 // The same, taking over the answer's buffer: the body is cut out of it (de-chunked) in place and
-// handed over without a copy, keeping the buffer's spare capacity.
+// handed over without a copy.
 DockerHTTPResponse parseInPlace(std::string&& data);
 
 // The joined data of a chunked body; throws DockerHTTPParseError(invalidChunkedBody). Exposed

@@ -25,26 +25,24 @@ template <typename T> struct DockerJsonReader<std::vector<T>> {
 };
 
 // Payloads that can also be read straight from the bytes, without a tree (see
-// DockerJsonStreamReaders.h): specialisations there give `read(std::string_view bytes,
-// std::size_t capacity)`, returning nothing when the streaming reader refuses the input.
+// DockerJsonStreamReaders.h): specialisations there give `read(std::string_view bytes)`,
+// returning nothing when the streaming reader refuses the input.
 template <typename T> struct DockerJsonStreamReader;
 
 struct DockerContainerSummary;
 struct DockerImageSummary;
 
 template <> struct DockerJsonStreamReader<std::vector<DockerContainerSummary>> {
-    static std::optional<std::vector<DockerContainerSummary>> read(std::string_view bytes,
-                                                                   std::size_t capacity);
+    static std::optional<std::vector<DockerContainerSummary>> read(std::string_view bytes);
 };
 
 template <> struct DockerJsonStreamReader<std::vector<DockerImageSummary>> {
-    static std::optional<std::vector<DockerImageSummary>> read(std::string_view bytes,
-                                                               std::size_t capacity);
+    static std::optional<std::vector<DockerImageSummary>> read(std::string_view bytes);
 };
 
 template <typename T>
-concept DockerStreamReadable = requires(std::string_view bytes, std::size_t capacity) {
-    { DockerJsonStreamReader<T>::read(bytes, capacity) } -> std::same_as<std::optional<T>>;
+concept DockerStreamReadable = requires(std::string_view bytes) {
+    { DockerJsonStreamReader<T>::read(bytes) } -> std::same_as<std::optional<T>>;
 };
 
 // Decodes a whole answer body by building a tree; any failure, whatever its cause, is
@@ -59,13 +57,11 @@ template <typename T> T decodeDockerJsonTree(std::string_view body) {
     }
 }
 
-// Decodes a whole answer body. `capacity` is how many bytes from the body's start may be read
-// (its buffer's capacity): with enough room past the end the bytes are read in place, otherwise
-// from a padded copy. The streaming reader goes first where there is one; an input it refuses
-// is judged by the tree reader, so both give the same result and the same failures.
-template <typename T> T decodeDockerJson(std::string_view body, std::size_t capacity = 0) {
+// Decodes a whole answer body. The streaming reader goes first where there is one; an input it
+// refuses is judged by the tree reader, so both give the same result and the same failures.
+template <typename T> T decodeDockerJson(std::string_view body) {
     if constexpr (DockerStreamReadable<T>) {
-        if (auto value = DockerJsonStreamReader<T>::read(body, capacity)) {
+        if (auto value = DockerJsonStreamReader<T>::read(body)) {
             return std::move(*value);
         }
     }

@@ -6,6 +6,8 @@
 #include "core/api/DockerPullEvent.h"
 #include "core/support/StrictJsonReader.h"
 
+#include <algorithm>
+
 // The hot answers read straight from the bytes, under the same rules as the records' `fromJson`.
 // A key given twice counts with its last value, as in the tree; null counts as missing.
 namespace tidewell {
@@ -13,48 +15,43 @@ namespace tidewell {
 namespace {
 
 namespace stream = json::stream;
-using stream::Value;
+using stream::Cursor;
 
-// Reads the document in place when its buffer leaves room past the end, else from a padded copy.
-template <typename Read>
-auto readDocument(std::string_view bytes, std::size_t capacity, Read read) {
-    if (capacity >= bytes.size() + simdjson::SIMDJSON_PADDING) {
-        stream::Document document(bytes, capacity);
-        return read(document);
-    }
-    const simdjson::padded_string copy(bytes);
-    stream::Document document(std::string_view(copy.data(), copy.size()),
-                              copy.size() + simdjson::SIMDJSON_PADDING);
-    return read(document);
-}
-
+// `readElement(cursor, record)` fills a record made in place at the end of the list.
 template <typename T, typename ReadElement>
-std::optional<std::vector<T>> readList(std::string_view bytes, std::size_t capacity,
-                                       ReadElement readElement) {
+std::optional<std::vector<T>> readList(std::string_view bytes, ReadElement readElement) {
     try {
-        return readDocument(bytes, capacity, [&](stream::Document& document) {
-            std::vector<T> out;
-            Value root = document.root();
-            stream::forEachElement(root,
-                                   [&](Value& element) { out.push_back(readElement(element)); });
-            document.requireEnd();
-            return std::optional<std::vector<T>>(std::move(out));
+        stream::Cursor cursor(bytes);
+        std::vector<T> out;
+        stream::forEachElement(cursor, [&](Cursor& element) {
+            readElement(element, out.emplace_back());
+            // The elements of one listing are much alike: room for as many as the first one's
+            // size suggests spares moving the records again and again while the list grows.
+            if (out.size() == 1) {
+                out.reserve(bytes.size() / std::max<std::size_t>(cursor.offset(bytes), 1) + 1);
+            }
         });
+        cursor.requireEnd();
+        // A first element much smaller than the rest left too much room.
+        if (out.capacity() > 2 * out.size()) {
+            out.shrink_to_fit();
+        }
+        return out;
     } catch (const stream::Refused&) {
         return std::nullopt;
     }
 }
 
-DockerPort readPort(Value& value) {
+DockerPort readPort(Cursor& value) {
     DockerPort out;
-    stream::forEachField(value, [&](std::string_view key, Value& field) {
-        if (key == "IP") {
+    stream::forEachField(value, [&](std::string_view key, Cursor& field) {
+        if (stream::keyIs(key, "IP")) {
             out.ip = stream::optionalString(field);
-        } else if (key == "PrivatePort") {
+        } else if (stream::keyIs(key, "PrivatePort")) {
             out.privatePort = stream::optionalInt64(field);
-        } else if (key == "PublicPort") {
+        } else if (stream::keyIs(key, "PublicPort")) {
             out.publicPort = stream::optionalInt64(field);
-        } else if (key == "Type") {
+        } else if (stream::keyIs(key, "Type")) {
             out.type = stream::optionalString(field);
         } else {
             stream::skip(field);
@@ -63,16 +60,16 @@ DockerPort readPort(Value& value) {
     return out;
 }
 
-DockerNetworkSettings readNetworkSettings(Value& value) {
+DockerNetworkSettings readNetworkSettings(Cursor& value) {
     DockerNetworkSettings out;
-    stream::forEachField(value, [&](std::string_view key, Value& field) {
-        if (key != "Networks") {
+    stream::forEachField(value, [&](std::string_view key, Cursor& field) {
+        if (!stream::keyIs(key, "Networks")) {
             stream::skip(field);
         } else if (stream::isNull(field)) {
             out.networks.reset();
         } else {
             std::map<std::string, DockerNetworkEndpoint> networks;
-            stream::forEachField(field, [&](std::string_view name, Value& endpoint) {
+            stream::forEachField(field, [&](std::string_view name, Cursor& endpoint) {
                 stream::skip(endpoint);
                 networks.insert_or_assign(std::string(name), DockerNetworkEndpoint{});
             });
@@ -83,42 +80,41 @@ DockerNetworkSettings readNetworkSettings(Value& value) {
 }
 
 // A required text: a later null takes an earlier value back.
-void readRequired(Value& field, std::optional<std::string>& slot) {
+void readRequired(Cursor& field, std::optional<std::string>& slot) {
     slot = stream::optionalString(field);
 }
 
-DockerContainerSummary readContainer(Value& value) {
-    DockerContainerSummary out;
+void readContainer(Cursor& value, DockerContainerSummary& out) {
     std::optional<std::string> id;
-    stream::forEachField(value, [&](std::string_view key, Value& field) {
-        if (key == "Id") {
+    stream::forEachField(value, [&](std::string_view key, Cursor& field) {
+        if (stream::keyIs(key, "Id")) {
             readRequired(field, id);
-        } else if (key == "Names") {
+        } else if (stream::keyIs(key, "Names")) {
             out.names = stream::optionalStringArray(field);
-        } else if (key == "Image") {
+        } else if (stream::keyIs(key, "Image")) {
             out.image = stream::optionalString(field);
-        } else if (key == "ImageID") {
+        } else if (stream::keyIs(key, "ImageID")) {
             out.imageID = stream::optionalString(field);
-        } else if (key == "Command") {
+        } else if (stream::keyIs(key, "Command")) {
             out.command = stream::optionalString(field);
-        } else if (key == "Created") {
+        } else if (stream::keyIs(key, "Created")) {
             out.created = stream::optionalInt64(field);
-        } else if (key == "State") {
+        } else if (stream::keyIs(key, "State")) {
             out.state = stream::optionalString(field);
-        } else if (key == "Status") {
+        } else if (stream::keyIs(key, "Status")) {
             out.status = stream::optionalString(field);
-        } else if (key == "Labels") {
+        } else if (stream::keyIs(key, "Labels")) {
             out.labels = stream::optionalStringMap(field);
-        } else if (key == "Ports") {
+        } else if (stream::keyIs(key, "Ports")) {
             if (stream::isNull(field)) {
                 out.ports.reset();
             } else {
                 std::vector<DockerPort> ports;
                 stream::forEachElement(field,
-                                       [&](Value& port) { ports.push_back(readPort(port)); });
+                                       [&](Cursor& port) { ports.push_back(readPort(port)); });
                 out.ports = std::move(ports);
             }
-        } else if (key == "NetworkSettings") {
+        } else if (stream::keyIs(key, "NetworkSettings")) {
             if (stream::isNull(field)) {
                 out.networkSettings.reset();
             } else {
@@ -132,24 +128,22 @@ DockerContainerSummary readContainer(Value& value) {
         throw stream::Refused{};
     }
     out.id = std::move(*id);
-    return out;
 }
 
-DockerImageSummary readImage(Value& value) {
-    DockerImageSummary out;
+void readImage(Cursor& value, DockerImageSummary& out) {
     std::optional<std::string> id;
-    stream::forEachField(value, [&](std::string_view key, Value& field) {
-        if (key == "Id") {
+    stream::forEachField(value, [&](std::string_view key, Cursor& field) {
+        if (stream::keyIs(key, "Id")) {
             readRequired(field, id);
-        } else if (key == "RepoTags") {
+        } else if (stream::keyIs(key, "RepoTags")) {
             out.repositoryTags = stream::optionalStringArray(field);
-        } else if (key == "Size") {
+        } else if (stream::keyIs(key, "Size")) {
             out.size = stream::optionalInt64(field);
-        } else if (key == "Created") {
+        } else if (stream::keyIs(key, "Created")) {
             out.created = stream::optionalInt64(field);
-        } else if (key == "Architecture") {
+        } else if (stream::keyIs(key, "Architecture")) {
             out.architecture = stream::optionalString(field);
-        } else if (key == "Os") {
+        } else if (stream::keyIs(key, "Os")) {
             out.operatingSystem = stream::optionalString(field);
         } else {
             stream::skip(field);
@@ -159,65 +153,61 @@ DockerImageSummary readImage(Value& value) {
         throw stream::Refused{};
     }
     out.id = std::move(*id);
-    return out;
 }
 
 } // namespace
 
 std::optional<std::vector<DockerContainerSummary>>
-DockerJsonStreamReader<std::vector<DockerContainerSummary>>::read(std::string_view bytes,
-                                                                  std::size_t capacity) {
-    return readList<DockerContainerSummary>(bytes, capacity, readContainer);
+DockerJsonStreamReader<std::vector<DockerContainerSummary>>::read(std::string_view bytes) {
+    return readList<DockerContainerSummary>(bytes, readContainer);
 }
 
 std::optional<std::vector<DockerImageSummary>>
-DockerJsonStreamReader<std::vector<DockerImageSummary>>::read(std::string_view bytes,
-                                                              std::size_t capacity) {
-    return readList<DockerImageSummary>(bytes, capacity, readImage);
+DockerJsonStreamReader<std::vector<DockerImageSummary>>::read(std::string_view bytes) {
+    return readList<DockerImageSummary>(bytes, readImage);
 }
 
 std::optional<DockerPullEvent> streamedPullEvent(std::string_view piece) {
     try {
-        return readDocument(piece, 0, [](stream::Document& document) {
-            DockerPullEvent event;
-            std::optional<std::string> detailMessage;
-            Value root = document.root();
-            stream::forEachField(root, [&](std::string_view key, Value& field) {
-                if (key == "id") {
-                    event.id = stream::optionalString(field);
-                } else if (key == "status") {
-                    event.status = stream::optionalString(field);
-                } else if (key == "progress") {
-                    event.progress = stream::optionalString(field);
-                } else if (key == "error") {
-                    event.error = stream::optionalString(field);
-                } else if (key == "errorDetail") {
-                    // Anything but an object with a text "message" gives no message.
-                    detailMessage.reset();
-                    if (stream::kindOf(field) != stream::Kind::object) {
-                        stream::skip(field);
-                        return;
-                    }
-                    stream::forEachField(field, [&](std::string_view name, Value& entry) {
-                        if (name == "message" && stream::kindOf(entry) == stream::Kind::string) {
-                            detailMessage = stream::readString(entry);
-                        } else {
-                            if (name == "message") {
-                                detailMessage.reset();
-                            }
-                            stream::skip(entry);
-                        }
-                    });
-                } else {
+        stream::Cursor cursor(piece);
+        DockerPullEvent event;
+        std::optional<std::string> detailMessage;
+        stream::forEachField(cursor, [&](std::string_view key, Cursor& field) {
+            if (stream::keyIs(key, "id")) {
+                event.id = stream::optionalString(field);
+            } else if (stream::keyIs(key, "status")) {
+                event.status = stream::optionalString(field);
+            } else if (stream::keyIs(key, "progress")) {
+                event.progress = stream::optionalString(field);
+            } else if (stream::keyIs(key, "error")) {
+                event.error = stream::optionalString(field);
+            } else if (stream::keyIs(key, "errorDetail")) {
+                // Anything but an object with a text "message" gives no message.
+                detailMessage.reset();
+                if (stream::kindOf(field) != stream::Kind::object) {
                     stream::skip(field);
+                    return;
                 }
-            });
-            document.requireEnd();
-            if (!event.error) {
-                event.error = std::move(detailMessage);
+                stream::forEachField(field, [&](std::string_view name, Cursor& entry) {
+                    if (stream::keyIs(name, "message") &&
+                        stream::kindOf(entry) == stream::Kind::string) {
+                        detailMessage = stream::readString(entry);
+                    } else {
+                        if (stream::keyIs(name, "message")) {
+                            detailMessage.reset();
+                        }
+                        stream::skip(entry);
+                    }
+                });
+            } else {
+                stream::skip(field);
             }
-            return std::optional<DockerPullEvent>(std::move(event));
         });
+        cursor.requireEnd();
+        if (!event.error) {
+            event.error = std::move(detailMessage);
+        }
+        return event;
     } catch (const stream::Refused&) {
         return std::nullopt;
     }

@@ -123,10 +123,9 @@ std::size_t pendingBytes(int fd) {
 
 // The answer is read into pieces that are never zero-filled and never moved while reading, each
 // sized to what the socket holds (at least a minimum, growing with the answer so that large
-// answers take few reads), then joined once into a string of exactly the answer's size plus
-// room that lets a parser read a little past its end. Growing one buffer by doubling would touch
-// twice the answer and, at the moment of each move, hold the old and the new copy at once; this
-// way the peak is the answer plus one piece.
+// answers take few reads), then joined once into a string of exactly the answer's size. Growing one
+// buffer by doubling would touch twice the answer and, at the moment of each move, hold the old and
+// the new copy at once; this way the peak is the answer plus one piece.
 std::string readAll(int fd) {
     constexpr std::size_t minimumPiece = 64 * 1024;
     constexpr std::size_t maximumPiece = 8 * 1024 * 1024;
@@ -156,7 +155,7 @@ std::string readAll(int fd) {
         total += static_cast<std::size_t>(count);
     }
     std::string answer;
-    answer.reserve(total + kAnswerPadding);
+    answer.reserve(total);
     for (Piece& piece : pieces) {
         answer.append(piece.data.get(), piece.used);
         piece.data.reset();

@@ -11,10 +11,6 @@ namespace tidewell {
 // The longest socket path accepted, in UTF-8 bytes; fixed, whatever the size of sun_path.
 inline constexpr std::size_t kMaxUnixSocketPathBytes = 103;
 
-// Spare capacity left after every answer read from a socket, so that a decoder that reads ahead
-// in wide steps can work on the answer in place.
-inline constexpr std::size_t kAnswerPadding = 64;
-
 // The address of the Unix-domain socket at `path`; throws UnixSocketError::pathTooLong when the
 // path has more than 103 bytes. The path is copied as it is: no check of the file system.
 sockaddr_un makeUnixSocketAddress(std::string_view path);

@@ -2,58 +2,84 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tidewell::json::stream {
 
 namespace {
 
-// Deeper documents are left to the tree reader, which has no limit of its own.
-constexpr std::size_t kMaxDepth = 256;
-
-bool isWhitespace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-std::string_view trimmed(std::string_view token) {
-    while (!token.empty() && isWhitespace(token.back())) {
-        token.remove_suffix(1);
+// The first byte from `p` on that ends or interrupts the plain run of a string: a quote, a
+// backslash, a control character or a byte that is not ASCII; `end` when there is none. Most of
+// an answer is plain text inside strings, so the common case looks at 16 bytes at a time.
+const char* findSpecial(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i space = _mm_set1_epi8(0x20);
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Compared as signed bytes, everything from 0x80 up is below the space as well.
+        const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+            _mm_cmplt_epi8(bytes, space));
+        const int mask = _mm_movemask_epi8(hits);
+        if (mask != 0) {
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+        }
+        p += 16;
     }
-    if (token.empty()) {
-        throw Refused{};
-    }
-    return token;
-}
-
-std::string_view trimmedToken(Value& value) {
-    std::string_view token = value.raw_json_token();
-    while (!token.empty() && isWhitespace(token.back())) {
-        token.remove_suffix(1);
-    }
-    if (token.empty()) {
-        throw Refused{};
-    }
-    return token;
-}
-
-// Moves the parser past a scalar just read from its token. A scalar left unread would be skipped
-// by the parser, and its skipping is lenient: it would pass over a stray ":" and what follows.
-void consumeString(Value& value) {
-    simdjson::ondemand::raw_json_string raw;
-    check(value.get_raw_json_string().get(raw));
-}
-
-void consumeNumber(Value& value, bool integer) {
-    if (integer) {
-        std::int64_t number = 0;
-        if (value.get_int64().get(number) == simdjson::SUCCESS) {
-            return;
+#endif
+    for (; p < end; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) {
+            return p;
         }
     }
-    double number = 0;
-    check(value.get_double().get(number));
+    return end;
+}
+
+// Past one well-formed UTF-8 sequence starting at `p` (a byte from 0x80 up): no overlong forms,
+// no surrogates, nothing above U+10FFFF, as the tree reader requires.
+const char* pastUtf8Sequence(const char* p, const char* end) {
+    const auto byte = [p](std::ptrdiff_t i) { return static_cast<unsigned char>(p[i]); };
+    const unsigned char lead = byte(0);
+    std::ptrdiff_t following = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        following = 1;
+    } else if (lead == 0xE0) {
+        following = 2;
+        low = 0xA0;
+    } else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
+        following = 2;
+    } else if (lead == 0xED) {
+        following = 2;
+        high = 0x9F;
+    } else if (lead == 0xF0) {
+        following = 3;
+        low = 0x90;
+    } else if (lead >= 0xF1 && lead <= 0xF3) {
+        following = 3;
+    } else if (lead == 0xF4) {
+        following = 3;
+        high = 0x8F;
+    } else {
+        throw Refused{};
+    }
+    if (end - p <= following || byte(1) < low || byte(1) > high) {
+        throw Refused{};
+    }
+    for (std::ptrdiff_t i = 2; i <= following; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xBF) {
+            throw Refused{};
+        }
+    }
+    return p + following + 1;
 }
 
 int hexDigit(char c) {
@@ -174,39 +200,13 @@ void unescapeInto(std::string_view content, std::string& out) {
     }
 }
 
-// Texts are short, so one plain pass beats two library searches.
-bool needsUnescaping(std::string_view content) {
-    for (const char c : content) {
-        if (c == '\\' || c == '"') {
-            return true;
-        }
-    }
-    return false;
-}
-
-// The bytes between the quotes of a string token; the parser moves past it. The bytes stay
-// where they are in the document.
-std::string_view stringContent(Value& value, std::string_view rawToken) {
-    const std::string_view token = trimmed(rawToken);
-    if (token.size() < 2 || token.front() != '"' || token.back() != '"') {
-        throw Refused{};
-    }
-    consumeString(value);
-    return token.substr(1, token.size() - 2);
-}
-
-std::string_view stringContent(Value& value) {
-    return stringContent(value, value.raw_json_token());
-}
-
-// The text of a string token already known to start with a quote.
-std::string stringFromToken(Value& value, std::string_view rawToken) {
-    const std::string_view content = stringContent(value, rawToken);
-    if (!needsUnescaping(content)) {
-        return std::string(content);
+// The text of a string whose raw bytes are `raw`.
+std::string textOf(std::string_view raw, bool escaped) {
+    if (!escaped) {
+        return std::string(raw);
     }
     std::string out;
-    unescapeInto(content, out);
+    unescapeInto(raw, out);
     return out;
 }
 
@@ -305,126 +305,67 @@ bool isFiniteDouble(std::string_view text) {
     return error == std::errc() && end == text.data() + text.size() && std::isfinite(number);
 }
 
-void skipAtDepth(Value& value, std::size_t depth);
-
-void skipContainer(Value& value, Kind kind, std::size_t depth) {
-    if (depth >= kMaxDepth) {
-        throw Refused{};
-    }
-    if (kind == Kind::object) {
-        forEachField(value,
-                     [&](std::string_view, Value& member) { skipAtDepth(member, depth + 1); });
-    } else {
-        forEachElement(value, [&](Value& element) { skipAtDepth(element, depth + 1); });
-    }
+bool isNumberByte(char c) {
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
 }
 
-void skipAtDepth(Value& value, std::size_t depth) {
-    const Kind kind = kindOf(value);
-    switch (kind) {
-    case Kind::object:
-    case Kind::array:
-        skipContainer(value, kind, depth);
-        return;
-    case Kind::string: {
-        const std::string_view content = stringContent(value);
-        if (needsUnescaping(content)) {
-            std::string scratch;
-            unescapeInto(content, scratch);
-        }
-        return;
-    }
-    case Kind::number: {
-        const std::string_view token = trimmedToken(value);
-        const NumberShape shape = shapeOf(token);
-        if (!shape.valid) {
-            throw Refused{};
-        }
-        if (!(shape.integer && fitsInteger(token)) && !isFiniteDouble(token)) {
-            throw Refused{};
-        }
-        consumeNumber(value, shape.integer);
-        return;
-    }
-    case Kind::boolean: {
-        const std::string_view token = trimmedToken(value);
-        if (token != "true" && token != "false") {
-            throw Refused{};
-        }
-        bool flag = false;
-        check(value.get_bool().get(flag));
-        return;
-    }
-    case Kind::null:
-        if (!isNull(value)) {
-            throw Refused{};
-        }
-        return;
-    }
-}
+void skipAtDepth(Cursor& cursor);
 
 } // namespace
 
-namespace {
-
-struct ThreadParser {
-    simdjson::ondemand::parser parser;
-    bool lent = false;
-};
-
-ThreadParser& threadParser() {
-    thread_local ThreadParser shared;
-    return shared;
-}
-
-} // namespace
-
-Document::Document(std::string_view bytes, std::size_t capacity) {
-    ThreadParser& shared = threadParser();
-    simdjson::ondemand::parser* parser = nullptr;
-    if (!shared.lent && bytes.size() <= kReusedParserBytes) {
-        shared.lent = true;
-        borrowed_ = true;
-        parser = &shared.parser;
-    } else {
-        parser = &ownParser_.emplace();
-    }
-    const auto error = parser->iterate(bytes.data(), bytes.size(), capacity).get(document_);
-    if (error != simdjson::SUCCESS) {
-        if (borrowed_) {
-            shared.lent = false;
+std::string_view Cursor::rawString(bool& escaped) {
+    expect('"');
+    const char* start = at_;
+    const char* p = start;
+    escaped = false;
+    for (;;) {
+        p = findSpecial(p, end_);
+        if (p == end_) {
+            throw Refused{};
         }
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '"') {
+            break;
+        }
+        if (c == '\\') {
+            // The escape itself is checked when the text is unescaped; here it only must not
+            // end the string.
+            escaped = true;
+            p += 2;
+            if (p > end_) {
+                throw Refused{};
+            }
+        } else if (c < 0x20) {
+            throw Refused{};
+        } else {
+            p = pastUtf8Sequence(p, end_);
+        }
+    }
+    at_ = p + 1;
+    return {start, static_cast<std::size_t>(p - start)};
+}
+
+// The longest run of bytes that can belong to a number; its shape is judged by the caller.
+std::string_view numberToken(Cursor& cursor) {
+    cursor.skipSpace();
+    const char* start = cursor.at_;
+    while (cursor.at_ < cursor.end_ && isNumberByte(*cursor.at_)) {
+        ++cursor.at_;
+    }
+    return {start, static_cast<std::size_t>(cursor.at_ - start)};
+}
+
+void readLiteral(Cursor& cursor, std::string_view literal) {
+    cursor.skipSpace();
+    if (static_cast<std::size_t>(cursor.end_ - cursor.at_) < literal.size() ||
+        std::string_view(cursor.at_, literal.size()) != literal) {
         throw Refused{};
     }
+    cursor.at_ += literal.size();
 }
 
-Document::~Document() {
-    if (borrowed_) {
-        threadParser().lent = false;
-    }
-}
-
-Value Document::root() {
-    // A scalar document is not a value to the parser; answers read here never are scalars.
-    Value value;
-    check(document_.get_value().get(value));
-    return value;
-}
-
-void Document::requireEnd() {
-    // Past the last token the parser answers "out of bounds"; a location means more tokens.
-    const char* location = nullptr;
-    if (document_.current_location().get(location) != simdjson::OUT_OF_BOUNDS) {
-        throw Refused{};
-    }
-}
-
-Kind kindOf(Value& value) {
-    const std::string_view token = value.raw_json_token();
-    if (token.empty()) {
-        throw Refused{};
-    }
-    switch (token.front()) {
+Kind kindOf(Cursor& cursor) {
+    switch (cursor.peek()) {
     case '{':
         return Kind::object;
     case '[':
@@ -453,35 +394,25 @@ Kind kindOf(Value& value) {
     }
 }
 
-bool isNull(Value& value) {
-    const std::string_view token = value.raw_json_token();
-    if (token.empty() || token.front() != 'n') {
+bool isNull(Cursor& cursor) {
+    if (cursor.peek() != 'n') {
         return false;
     }
-    if (trimmedToken(value) != "null") {
-        throw Refused{};
-    }
-    bool null = false;
-    check(value.is_null().get(null));
-    if (!null) {
-        throw Refused{};
-    }
+    readLiteral(cursor, "null");
     return true;
 }
 
-std::string readString(Value& value) {
-    const std::string_view token = value.raw_json_token();
-    if (token.empty() || token.front() != '"') {
-        throw Refused{};
-    }
-    return stringFromToken(value, token);
+std::string readString(Cursor& cursor) {
+    bool escaped = false;
+    const std::string_view raw = cursor.rawString(escaped);
+    return textOf(raw, escaped);
 }
 
-std::int64_t readInt64(Value& value) {
-    if (kindOf(value) != Kind::number) {
+std::int64_t readInt64(Cursor& cursor) {
+    if (kindOf(cursor) != Kind::number) {
         throw Refused{};
     }
-    const std::string_view token = trimmedToken(value);
+    const std::string_view token = numberToken(cursor);
     const NumberShape shape = shapeOf(token);
     if (!shape.valid || !shape.integer) {
         throw Refused{};
@@ -490,83 +421,98 @@ std::int64_t readInt64(Value& value) {
     if (!number) {
         throw Refused{};
     }
-    consumeNumber(value, true);
     return *number;
 }
 
-std::optional<std::string> optionalString(Value& value) {
-    const std::string_view token = value.raw_json_token();
-    if (!token.empty() && token.front() == '"') {
-        return stringFromToken(value, token);
-    }
-    if (isNull(value)) {
+std::optional<std::string> optionalString(Cursor& cursor) {
+    if (isNull(cursor)) {
         return std::nullopt;
     }
-    throw Refused{};
+    return readString(cursor);
 }
 
-std::optional<std::int64_t> optionalInt64(Value& value) {
-    if (isNull(value)) {
+std::optional<std::int64_t> optionalInt64(Cursor& cursor) {
+    if (isNull(cursor)) {
         return std::nullopt;
     }
-    return readInt64(value);
+    return readInt64(cursor);
 }
 
-std::optional<std::vector<std::string>> optionalStringArray(Value& value) {
-    if (isNull(value)) {
+std::optional<std::vector<std::string>> optionalStringArray(Cursor& cursor) {
+    if (isNull(cursor)) {
         return std::nullopt;
     }
     std::vector<std::string> out;
-    forEachElement(value, [&](Value& element) { out.push_back(readString(element)); });
+    forEachElement(cursor, [&](Cursor& element) { out.push_back(readString(element)); });
     return out;
 }
 
-std::optional<std::map<std::string, std::string>> optionalStringMap(Value& value) {
-    if (isNull(value)) {
+std::optional<std::map<std::string, std::string>> optionalStringMap(Cursor& cursor) {
+    if (isNull(cursor)) {
         return std::nullopt;
     }
     std::map<std::string, std::string> out;
-    forEachField(value, [&](std::string_view key, Value& entry) {
-        out.insert_or_assign(std::string(key), readString(entry));
+    // The engine writes keys sorted, so each one usually belongs at the end.
+    forEachField(cursor, [&](std::string_view key, Cursor& entry) {
+        out.insert_or_assign(out.end(), std::string(key), readString(entry));
     });
     return out;
 }
 
-void skip(Value& value) {
-    skipAtDepth(value, 0);
-}
-
-Object readObject(Value& value) {
-    if (kindOf(value) != Kind::object) {
-        throw Refused{};
-    }
-    Object object;
-    check(value.get_object().get(object));
-    return object;
-}
-
-std::string_view keyOf(simdjson::ondemand::field& field, std::string& scratch) {
-    const char* start = field.key().raw();
-    // The closing quote is the first quote not escaped; the parser has found the string's end.
-    const char* at = start;
+std::string_view readKey(Cursor& cursor, std::string& scratch) {
     bool escaped = false;
-    bool anyEscape = false;
-    for (;; ++at) {
-        if (escaped) {
-            escaped = false;
-        } else if (*at == '\\') {
-            escaped = true;
-            anyEscape = true;
-        } else if (*at == '"') {
-            break;
-        }
+    const std::string_view raw = cursor.rawString(escaped);
+    cursor.expect(':');
+    if (!escaped) {
+        return raw;
     }
-    const std::string_view content(start, static_cast<std::size_t>(at - start));
-    if (!anyEscape) {
-        return content;
-    }
-    unescapeInto(content, scratch);
+    unescapeInto(raw, scratch);
     return scratch;
 }
+
+void skip(Cursor& cursor) {
+    skipAtDepth(cursor);
+}
+
+namespace {
+
+void skipAtDepth(Cursor& cursor) {
+    switch (kindOf(cursor)) {
+    case Kind::object:
+        forEachField(cursor, [](std::string_view, Cursor& member) { skipAtDepth(member); });
+        return;
+    case Kind::array:
+        forEachElement(cursor, [](Cursor& element) { skipAtDepth(element); });
+        return;
+    case Kind::string: {
+        bool escaped = false;
+        const std::string_view raw = cursor.rawString(escaped);
+        if (escaped) {
+            std::string scratch;
+            unescapeInto(raw, scratch);
+        }
+        return;
+    }
+    case Kind::number: {
+        const std::string_view token = numberToken(cursor);
+        const NumberShape shape = shapeOf(token);
+        if (!shape.valid) {
+            throw Refused{};
+        }
+        if (!(shape.integer && fitsInteger(token)) && !isFiniteDouble(token)) {
+            throw Refused{};
+        }
+        return;
+    }
+    case Kind::boolean:
+        readLiteral(cursor, cursor.peek() == 't' ? "true" : "false");
+        return;
+    case Kind::null:
+        readLiteral(cursor, "null");
+        return;
+    }
+}
+
+} // namespace
 
 } // namespace tidewell::json::stream

@@ -30,11 +30,9 @@ template <typename T> std::optional<T> tree(std::string_view body) {
 
 template <typename T> void checkList(std::string_view body) {
     const std::optional<T> byTree = tree<T>(body);
-    // Read in place from a buffer with room past the end, as answers from the socket are.
-    std::string buffer;
-    buffer.reserve(body.size() + 64);
-    buffer.assign(body);
-    const std::optional<T> streamed = DockerJsonStreamReader<T>::read(buffer, buffer.capacity());
+    // A copy of exactly the body's size, so that the sanitizers see any read past its end.
+    const std::string buffer(body);
+    const std::optional<T> streamed = DockerJsonStreamReader<T>::read(buffer);
     if (streamed && streamed != byTree) {
         std::abort();
     }

@@ -47,7 +47,7 @@ template <typename T> std::optional<T> decoded(std::string_view body) {
 // Returns whether the streaming reader took the input itself.
 template <typename T> bool judgedAlike(std::string_view body) {
     const std::optional<T> byTree = tree<T>(body);
-    const std::optional<T> streamed = DockerJsonStreamReader<T>::read(body, 0);
+    const std::optional<T> streamed = DockerJsonStreamReader<T>::read(body);
     if (streamed) {
         EXPECT_EQ(streamed, byTree) << body;
     }
@@ -229,53 +229,43 @@ TEST(DockerJsonDecodersTest, EdgeInputsAreJudgedAlike) {
 namespace tidewell {
 namespace {
 
-// Each thread lends one parser to one document at a time: a document opened while another is
-// still being read, one larger than the lent parser keeps, and one after a refusal must each be
-// read from their own bytes.
-TEST(DockerJsonDecodersTest, DocumentsOpenAtOnceOrTooLargeToKeepReadTheirOwnBytes) {
-    const auto idsOf = [](json::stream::Document& document) {
+// The reader keeps no state between documents: one read while another is half read, a refused
+// one and a large one each read their own bytes.
+TEST(DockerJsonDecodersTest, DocumentsReadWhileAnotherIsOpenOrAfterARefusalReadTheirOwnBytes) {
+    const auto idsOf = [](std::string_view bytes) {
         std::vector<std::string> ids;
-        json::stream::Value root = document.root();
-        json::stream::forEachElement(root, [&](json::stream::Value& element) {
-            json::stream::forEachField(element, [&](std::string_view, json::stream::Value& id) {
+        json::stream::Cursor cursor(bytes);
+        json::stream::forEachElement(cursor, [&](json::stream::Cursor& element) {
+            json::stream::forEachField(element, [&](std::string_view, json::stream::Cursor& id) {
                 ids.push_back(json::stream::readString(id));
             });
         });
-        document.requireEnd();
+        cursor.requireEnd();
         return ids;
     };
-    const auto padded = [](std::string text) {
-        text.reserve(text.size() + simdjson::SIMDJSON_PADDING);
-        return text;
-    };
-    const std::string outer = padded(R"([{"Id":"outer-1"},{"Id":"outer-2"}])");
-    const std::string inner = padded(R"([{"Id":"inner"}])");
+    const std::string outer = R"([{"Id":"outer-1"},{"Id":"outer-2"}])";
     std::string large = "[";
-    while (large.size() <= json::stream::Document::kReusedParserBytes) {
+    while (large.size() <= 4 * 1024 * 1024) {
         large += R"({"Id":"large"},)";
     }
     large.back() = ']';
-    large = padded(large);
 
-    json::stream::Document first(outer, outer.capacity());
-    json::stream::Value root = first.root();
+    json::stream::Cursor first(outer);
     std::vector<std::string> outerIds;
-    json::stream::forEachElement(root, [&](json::stream::Value& element) {
-        json::stream::forEachField(element, [&](std::string_view, json::stream::Value& id) {
+    json::stream::forEachElement(first, [&](json::stream::Cursor& element) {
+        json::stream::forEachField(element, [&](std::string_view, json::stream::Cursor& id) {
             outerIds.push_back(json::stream::readString(id));
-            json::stream::Document second(inner, inner.capacity());
-            EXPECT_EQ(idsOf(second), std::vector<std::string>{"inner"});
+            EXPECT_EQ(idsOf(R"([{"Id":"inner"}])"), std::vector<std::string>{"inner"});
         });
     });
     first.requireEnd();
     EXPECT_EQ(outerIds, (std::vector<std::string>{"outer-1", "outer-2"}));
 
-    json::stream::Document big(large, large.capacity());
-    const auto bigIds = idsOf(big);
+    const auto bigIds = idsOf(large);
     EXPECT_GT(bigIds.size(), 1000u);
     EXPECT_EQ(bigIds.front(), "large");
 
-    EXPECT_FALSE(DockerJsonStreamReader<Containers>::read(R"([{"Id":"a"}] x)", 0));
+    EXPECT_FALSE(DockerJsonStreamReader<Containers>::read(R"([{"Id":"a"}] x)"));
     EXPECT_EQ(decodeDockerJson<Containers>(R"([{"Id":"after"}])").at(0).id, "after");
 }
 
