@@ -1,8 +1,9 @@
 #include "core/compose/ComposeProjectModel.h"
 
+#include "core/support/JsonInteger.h"
+
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <nlohmann/json.hpp>
 
 namespace tidewell {
@@ -33,15 +34,8 @@ std::optional<std::int64_t> intValue(const Json* value) {
     if (value == nullptr) {
         return std::nullopt;
     }
-    if (value->is_number_unsigned()) {
-        const auto v = value->get<std::uint64_t>();
-        if (v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-            return std::nullopt;
-        }
-        return static_cast<std::int64_t>(v);
-    }
     if (value->is_number_integer()) {
-        return value->get<std::int64_t>();
+        return json::int64IfInRange(*value);
     }
     if (value->is_number_float()) {
         const double truncated = std::trunc(value->get<double>());

@@ -3,11 +3,11 @@
 #include "core/compose/ComposeProcess.h"
 #include "core/runtime/ProcessRunner.h"
 #include "core/support/AtomicFile.h"
+#include "core/support/JsonInteger.h"
 #include "core/support/Text.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <limits>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,15 +89,8 @@ std::optional<std::int64_t> integer(const Json& object, const char* key) {
     if (value == nullptr) {
         return std::nullopt;
     }
-    if (value->is_number_unsigned()) {
-        const auto v = value->get<std::uint64_t>();
-        if (v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-            return std::nullopt;
-        }
-        return static_cast<std::int64_t>(v);
-    }
     if (value->is_number_integer()) {
-        return value->get<std::int64_t>();
+        return json::int64IfInRange(*value);
     }
     if (value->is_number_float()) {
         // The reader keeps digits beyond 64 bits as a floating-point number.
