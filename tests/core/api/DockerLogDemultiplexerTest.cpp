@@ -1,5 +1,6 @@
 #include "core/api/DockerLogDemultiplexer.h"
 
+#include "fakes/LogFrame.h"
 #include "support/FixtureFile.h"
 
 #include <gtest/gtest.h>
@@ -7,15 +8,7 @@
 namespace tidewell {
 namespace {
 
-std::string frame(char stream, const std::string& payload) {
-    std::string out{stream, 0, 0, 0};
-    const auto size = static_cast<std::uint32_t>(payload.size());
-    out += static_cast<char>(size >> 24);
-    out += static_cast<char>(size >> 16);
-    out += static_cast<char>(size >> 8);
-    out += static_cast<char>(size);
-    return out + payload;
-}
+using testing::logFrame;
 
 // Both overloads must agree on every input.
 std::string decodeBoth(const std::string& bytes) {
@@ -27,15 +20,15 @@ std::string decodeBoth(const std::string& bytes) {
 
 TEST(DockerLogDemultiplexerTest, JoinsThePayloadsOfBothStreamsInArrivalOrder) {
     EXPECT_EQ(decodeBoth(testing::readFixture("api/podman-logs-two-streams.bin")), "hi\nerr\n");
-    EXPECT_EQ(decodeBoth(frame(1, "a") + frame(2, "") + frame(1, "b")), "ab");
-    EXPECT_EQ(decodeBoth(frame(1, "x")), "x");
-    EXPECT_EQ(decodeBoth(frame(1, "")), "");
+    EXPECT_EQ(decodeBoth(logFrame(1, "a") + logFrame(2, "") + logFrame(1, "b")), "ab");
+    EXPECT_EQ(decodeBoth(logFrame(1, "x")), "x");
+    EXPECT_EQ(decodeBoth(logFrame(1, "")), "");
     const std::string large(70000, 'z');
-    EXPECT_EQ(decodeBoth(frame(2, large) + frame(1, "!")), large + "!");
+    EXPECT_EQ(decodeBoth(logFrame(2, large) + logFrame(1, "!")), large + "!");
 }
 
 TEST(DockerLogDemultiplexerTest, FallsBackToTheWholeDataAsTextWhenItIsNotFramed) {
-    const std::string oneFrame = frame(1, "hello");
+    const std::string oneFrame = logFrame(1, "hello");
     const std::string cases[] = {
         "",
         "1234567",                      // shorter than a header
@@ -49,12 +42,12 @@ TEST(DockerLogDemultiplexerTest, FallsBackToTheWholeDataAsTextWhenItIsNotFramed)
 }
 
 TEST(DockerLogDemultiplexerTest, IllFormedUtf8IsReplacedEitherWay) {
-    EXPECT_EQ(decodeBoth(frame(1, "a\xff") + frame(2, "\xc3\xa9")), "a\xEF\xBF\xBD\xC3\xA9");
+    EXPECT_EQ(decodeBoth(logFrame(1, "a\xff") + logFrame(2, "\xc3\xa9")), "a\xEF\xBF\xBD\xC3\xA9");
     EXPECT_EQ(decodeBoth("no frame \xe2\x82"), "no frame \xEF\xBF\xBD");
     // A multi-byte character split between two frames is whole again once joined.
-    EXPECT_EQ(decodeBoth(frame(1, "\xe2\x82") + frame(1, "\xac!")), "\xe2\x82\xac!");
+    EXPECT_EQ(decodeBoth(logFrame(1, "\xe2\x82") + logFrame(1, "\xac!")), "\xe2\x82\xac!");
     const std::string mixed = std::string(40, 'a') + "\xc3\xa9" + std::string(40, 'b') + "\xff";
-    EXPECT_EQ(decodeBoth(frame(1, mixed)),
+    EXPECT_EQ(decodeBoth(logFrame(1, mixed)),
               std::string(40, 'a') + "\xc3\xa9" + std::string(40, 'b') + "\xEF\xBF\xBD");
 }
 
@@ -73,7 +66,7 @@ TEST(DockerLogDemultiplexerTest, TextCutIntoFramesAnywhereIsJudgedAsAWhole) {
         for (std::size_t width = 1; width <= 5; ++width) {
             std::string framed;
             for (std::size_t at = 0; at < text.size(); at += width) {
-                framed += frame(static_cast<char>(1 + at % 2), text.substr(at, width));
+                framed += logFrame(static_cast<char>(1 + at % 2), text.substr(at, width));
             }
             decodeBoth(framed);
         }

@@ -3,9 +3,8 @@
 #include "core/api/DockerAPIClient.h"
 #include "core/api/DockerAPIError.h"
 #include "core/api/DockerImageReference.h"
-#include "fakes/FakeEngine.h"
-#include "fakes/TimeoutRecordingTransport.h"
-#include "support/TemporaryDirectory.h"
+#include "fakes/FakeEngineClient.h"
+#include "fakes/LogFrame.h"
 
 #include <chrono>
 #include <functional>
@@ -16,35 +15,14 @@ namespace tidewell {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::FakeEngine;
 using testing::FakeReply;
 using Sent = testing::TimeoutRecordingTransport::Sent;
+using testing::logFrame;
 
-std::string frame(char stream, const std::string& payload) {
-    std::string out{stream, 0, 0, 0};
-    const auto size = static_cast<std::uint32_t>(payload.size());
-    for (const int shift : {24, 16, 8, 0}) {
-        out += static_cast<char>(size >> shift);
-    }
-    return out + payload;
-}
-
-class DockerOperationsTest : public ::testing::Test {
+class DockerOperationsTest : public ::testing::Test, protected testing::FakeEngineClient {
 protected:
-    DockerOperationsTest()
-        : engine(directory / "e.sock"),
-          transport(std::make_shared<testing::TimeoutRecordingTransport>(engine.socketPath())),
-          client(transport, {1, {}}) {
+    DockerOperationsTest() {
         engine.setHandler([](const testing::FakeRequest&) { return FakeReply::answer(204, ""); });
-    }
-
-    // The method and target of every request so far.
-    std::vector<std::string> sent() const {
-        std::vector<std::string> out;
-        for (const auto& request : engine.requests()) {
-            out.push_back(request.method + " " + request.target);
-        }
-        return out;
     }
 
     // The request line that `call` sends.
@@ -65,11 +43,6 @@ protected:
         ADD_FAILURE() << "no DockerAPIError was thrown";
         return DockerAPIError::invalidPingBody();
     }
-
-    testing::TemporaryDirectory directory;
-    FakeEngine engine;
-    std::shared_ptr<testing::TimeoutRecordingTransport> transport;
-    DockerAPIClient client;
 };
 
 TEST_F(DockerOperationsTest, EveryExchangeIsGivenItsOperationsTimeLimit) {
@@ -179,7 +152,7 @@ TEST_F(DockerOperationsTest, AStartOfARunningContainerIsNotASuccess) {
 
 TEST_F(DockerOperationsTest, LogsAskForBothStreamsAndTheTail) {
     engine.setHandler([](const testing::FakeRequest&) {
-        return FakeReply::answer(200, frame(1, "out\n") + frame(2, "err\n"));
+        return FakeReply::answer(200, logFrame(1, "out\n") + logFrame(2, "err\n"));
     });
     EXPECT_EQ(client.containerLogs("abc", std::nullopt), "out\nerr\n");
     client.containerLogs("abc", 500);
@@ -195,8 +168,8 @@ TEST_F(DockerOperationsTest, LogsAskForBothStreamsAndTheTail) {
 TEST_F(DockerOperationsTest, LogFramesWhoseHeadersStraddleReadsAreWholeAgain) {
     // 3-byte pieces put every frame header across several reads, and the chunk boundaries fall
     // inside headers too.
-    const std::string stream = frame(1, "first line\n") + frame(2, "") + frame(2, "oops\n") +
-                               frame(1, std::string(9000, 'x'));
+    const std::string stream = logFrame(1, "first line\n") + logFrame(2, "") +
+                               logFrame(2, "oops\n") + logFrame(1, std::string(9000, 'x'));
     engine.enqueue(FakeReply::answer(200, stream).dripped(3, std::chrono::milliseconds(0)));
     engine.enqueue(FakeReply::chunked(
         200, {stream.substr(0, 5), stream.substr(5, 14), stream.substr(19, 4), stream.substr(23)}));
@@ -209,11 +182,11 @@ TEST_F(DockerOperationsTest, PlainTextLogsFallBackToTheWholeText) {
     // A container with a terminal, or an engine that does not multiplex, sends plain text.
     engine.enqueue(FakeReply::text(200, "hello from a terminal\r\nsecond line\r\n"));
     engine.enqueue(FakeReply::text(200, "short"));
-    engine.enqueue(FakeReply::answer(200, frame(1, "complete") + "\x01\x00\x00"));
+    engine.enqueue(FakeReply::answer(200, logFrame(1, "complete") + "\x01\x00\x00"));
     engine.enqueue(FakeReply::text(200, "caf\xC3 \xFF"));
     EXPECT_EQ(client.containerLogs("a", std::nullopt), "hello from a terminal\r\nsecond line\r\n");
     EXPECT_EQ(client.containerLogs("a", std::nullopt), "short");
-    EXPECT_EQ(client.containerLogs("a", std::nullopt), frame(1, "complete") + "\x01\x00\x00");
+    EXPECT_EQ(client.containerLogs("a", std::nullopt), logFrame(1, "complete") + "\x01\x00\x00");
     EXPECT_EQ(client.containerLogs("a", std::nullopt), "caf\xEF\xBF\xBD \xEF\xBF\xBD");
 }
 

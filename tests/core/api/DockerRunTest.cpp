@@ -1,9 +1,8 @@
 #include "core/api/DockerAPIClient.h"
 #include "core/api/DockerAPIError.h"
 #include "core/api/DockerHTTPParseError.h"
-#include "fakes/FakeEngine.h"
-#include "fakes/TimeoutRecordingTransport.h"
-#include "support/TemporaryDirectory.h"
+#include "fakes/FakeEngineClient.h"
+#include "fakes/LogFrame.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -13,26 +12,14 @@ namespace tidewell {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::FakeEngine;
 using testing::FakeReply;
 using testing::FakeRequest;
 using Sent = testing::TimeoutRecordingTransport::Sent;
-
-std::string frame(char stream, const std::string& payload) {
-    std::string out{stream, 0, 0, 0};
-    const auto size = static_cast<std::uint32_t>(payload.size());
-    for (const int shift : {24, 16, 8, 0}) {
-        out += static_cast<char>(size >> shift);
-    }
-    return out + payload;
-}
+using testing::logFrame;
 
 // A fake engine that plays every step of a one-shot run, one of which can be told to fail.
-struct ScriptedRun {
-    explicit ScriptedRun(std::string failingStep = {}, int deleteFailures = 0)
-        : engine(directory / "e.sock"),
-          transport(std::make_shared<testing::TimeoutRecordingTransport>(engine.socketPath())),
-          client(transport, {1, {}}) {
+struct ScriptedRun : testing::FakeEngineClient {
+    explicit ScriptedRun(std::string failingStep = {}, int deleteFailures = 0) {
         engine.setHandler([this, failingStep, deleteFailures](const FakeRequest& request) {
             const std::string& target = request.target;
             const auto fails = [&](const char* step) { return failingStep == step; };
@@ -55,8 +42,9 @@ struct ScriptedRun {
                                                                : R"({"StatusCode":3})");
             }
             if (target == "/containers/c0ffee/logs?stdout=1&stderr=1") {
-                return fails("logs") ? FakeReply::json(500, R"({"message":"no logs"})")
-                                     : FakeReply::answer(200, frame(1, "hi\n") + frame(2, "err"));
+                return fails("logs")
+                           ? FakeReply::json(500, R"({"message":"no logs"})")
+                           : FakeReply::answer(200, logFrame(1, "hi\n") + logFrame(2, "err"));
             }
             if (target == "/containers/c0ffee?force=1" && request.method == "DELETE") {
                 std::lock_guard lock(mutex);
@@ -70,18 +58,6 @@ struct ScriptedRun {
         });
     }
 
-    std::vector<std::string> sent() const {
-        std::vector<std::string> out;
-        for (const auto& request : engine.requests()) {
-            out.push_back(request.method + " " + request.target);
-        }
-        return out;
-    }
-
-    testing::TemporaryDirectory directory;
-    FakeEngine engine;
-    std::shared_ptr<testing::TimeoutRecordingTransport> transport;
-    DockerAPIClient client;
     std::mutex mutex;
     int deletesAnswered = 0;
 };
