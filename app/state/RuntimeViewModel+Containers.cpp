@@ -1,3 +1,4 @@
+#include "app/state/ActionFailure.h"
 #include "app/state/OffThread.h"
 #include "app/state/RuntimeViewModel.h"
 #include "core/compose/ComposeProjectDiscovery.h"
@@ -34,12 +35,7 @@ QCoro::Task<> RuntimeViewModel::withContainer(DockerContainerSummary container, 
     setContainerMessage(action + " " + container.name() + ellipsis);
 
     QPointer<RuntimeViewModel> self(this);
-    std::optional<std::string> failure;
-    try {
-        co_await body();
-    } catch (const std::exception& error) {
-        failure = errorText(error);
-    }
+    const std::optional<std::string> failure = co_await failureOf(std::move(body));
     if (!self) {
         co_return;
     }

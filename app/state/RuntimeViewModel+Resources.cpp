@@ -1,3 +1,4 @@
+#include "app/state/ActionFailure.h"
 #include "app/state/OffThread.h"
 #include "app/state/RuntimeViewModel.h"
 #include "core/api/ByteSize.h"
@@ -29,13 +30,8 @@ QCoro::Task<> RuntimeViewModel::withResource(std::string key, std::string messag
     setResourceMessage(message);
 
     QPointer<RuntimeViewModel> self(this);
-    std::optional<std::string> failure;
-    try {
-        // The body writes its own result and runs its own re-lists, holding the slot meanwhile.
-        co_await body();
-    } catch (const std::exception& error) {
-        failure = errorText(error);
-    }
+    // The body writes its own result and runs its own re-lists, holding the slot meanwhile.
+    const std::optional<std::string> failure = co_await failureOf(std::move(body));
     if (!self) {
         co_return;
     }
