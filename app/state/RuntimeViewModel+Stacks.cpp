@@ -67,6 +67,28 @@ QCoro::Task<Outcome<std::invoke_result_t<Call&>>> attempt(QThreadPool& pool, Cal
     co_return outcome;
 }
 
+// Reads one entry of a stack (its configuration or its services' status) with `call` on `pool`
+// and files it under the stack's id in the model's map of such entries; a failed read leaves the
+// map as it was and says "`failure`: reason" in the stack message.
+template <typename Call, typename Entries>
+QCoro::Task<> refreshStackEntry(RuntimeViewModel* model, QThreadPool& pool, Call call, Uuid id,
+                                std::string failure,
+                                const Entries& (RuntimeViewModel::*entries)() const,
+                                void (RuntimeViewModel::*store)(Entries)) {
+    QPointer<RuntimeViewModel> self(model);
+    auto read = co_await attempt(pool, std::move(call));
+    if (!self) {
+        co_return;
+    }
+    if (!read.result) {
+        model->setStackMessage(failure + ": " + read.failure);
+        co_return;
+    }
+    auto updated = (model->*entries)();
+    updated.insert_or_assign(id, std::move(*read.result));
+    (model->*store)(std::move(updated));
+}
+
 // Awaits one stack's refresh and files it the moment it arrives, so the results stand in the
 // order the children finished.
 QCoro::Task<> collect(QCoro::Task<StackRefresh> child,
@@ -240,37 +262,21 @@ QCoro::Task<> RuntimeViewModel::refreshStacks() {
 }
 
 QCoro::Task<> RuntimeViewModel::refreshStackConfig(ComposeStack stack) {
-    QPointer<RuntimeViewModel> self(this);
     auto runner = composeRunner();
     auto call = [runner, stack] { return runner->config(stack); };
-    auto read = co_await attempt(pools_->processes(), std::move(call));
-    if (!self) {
-        co_return;
-    }
-    if (!read.result) {
-        setStackMessage("Could not parse " + stack.name + ": " + read.failure);
-        co_return;
-    }
-    auto models = stackModels_;
-    models.insert_or_assign(stack.id, std::move(*read.result));
-    setStackModels(std::move(models));
+    std::string failure = "Could not parse " + stack.name;
+    co_await refreshStackEntry(this, pools_->processes(), std::move(call), stack.id,
+                               std::move(failure), &RuntimeViewModel::stackModels,
+                               &RuntimeViewModel::setStackModels);
 }
 
 QCoro::Task<> RuntimeViewModel::refreshStackStatus(ComposeStack stack) {
-    QPointer<RuntimeViewModel> self(this);
     auto runner = composeRunner();
     auto call = [runner, stack] { return runner->status(stack); };
-    auto read = co_await attempt(pools_->processes(), std::move(call));
-    if (!self) {
-        co_return;
-    }
-    if (!read.result) {
-        setStackMessage("Could not read status for " + stack.name + ": " + read.failure);
-        co_return;
-    }
-    auto statuses = stackStatuses_;
-    statuses.insert_or_assign(stack.id, std::move(*read.result));
-    setStackStatuses(std::move(statuses));
+    std::string failure = "Could not read status for " + stack.name;
+    co_await refreshStackEntry(this, pools_->processes(), std::move(call), stack.id,
+                               std::move(failure), &RuntimeViewModel::stackStatuses,
+                               &RuntimeViewModel::setStackStatuses);
 }
 
 QCoro::Task<> RuntimeViewModel::runStackAction(ComposeStack stack, std::string verb,
