@@ -12,9 +12,6 @@ using namespace testing;
 using namespace std::chrono_literals;
 using Mode = ProcessRunner::OutputMode;
 
-const std::string containerTool = TIDEWELL_BUNDLE "/Contents/Resources/container/bin/container";
-const std::string engineScript = TIDEWELL_SOURCE_DIR "/scripts/engine.sh";
-
 class ContainerSystemTest : public ::testing::Test {
 protected:
     TemporaryDirectory home{"twc"};
@@ -29,10 +26,7 @@ protected:
     }
 
     ProcessRunner::Environment environment() const {
-        return {{"HOME", home.path().string()},
-                {"PATH", "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"},
-                {"DOCKER_CONFIG", (home / ".docker").string()},
-                {"DOCKER_HOST", "unix://" + engineSocket}};
+        return privateHomeEnvironment(home, engineSocket);
     }
 
     ProcessRunner::Result system(const std::string& command) const {

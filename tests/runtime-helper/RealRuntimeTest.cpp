@@ -20,20 +20,12 @@ using namespace testing;
 using namespace std::chrono_literals;
 using Mode = ProcessRunner::OutputMode;
 
-const std::string containerTool = TIDEWELL_BUNDLE "/Contents/Resources/container/bin/container";
-const std::string engineScript = TIDEWELL_SOURCE_DIR "/scripts/engine.sh";
-
 class RealRuntimeTest : public ::testing::Test {
 protected:
     TemporaryDirectory home{"twr"};
     std::string socket = (home / ".socktainer/container.sock").string();
 
-    ProcessRunner::Environment environment() const {
-        return {{"HOME", home.path().string()},
-                {"PATH", "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"},
-                {"DOCKER_CONFIG", (home / ".docker").string()},
-                {"DOCKER_HOST", "unix://" + socket}};
-    }
+    ProcessRunner::Environment environment() const { return privateHomeEnvironment(home, socket); }
 
     // The process that holds our socket, when it runs the bundle's bridge. lsof and ps run
     // without a limit: this is the test's own look, and a loaded machine may slow them.

@@ -24,6 +24,19 @@ inline const std::string helperProgram = TIDEWELL_BUNDLE "/Contents/Helpers/Tide
 inline const std::string bundledBridge = TIDEWELL_BUNDLE "/Contents/Helpers/socktainer";
 inline const std::string testBridge = TIDEWELL_TEST_BRIDGE;
 inline const std::string containerFixture = TIDEWELL_FIXTURES_DIR "/runtime-helper/container";
+inline const std::string containerTool =
+    TIDEWELL_BUNDLE "/Contents/Resources/container/bin/container";
+inline const std::string engineScript = TIDEWELL_SOURCE_DIR "/scripts/engine.sh";
+
+// What the real tools run with under a private HOME: the system's programs, the Docker CLI's
+// configuration inside that HOME, and `dockerSocket` as its engine.
+inline ProcessRunner::Environment privateHomeEnvironment(const TemporaryDirectory& home,
+                                                         const std::string& dockerSocket) {
+    return {{"HOME", home.path().string()},
+            {"PATH", "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"},
+            {"DOCKER_CONFIG", (home / ".docker").string()},
+            {"DOCKER_HOST", "unix://" + dockerSocket}};
+}
 
 inline std::string slurp(const std::filesystem::path& path) {
     std::ifstream in(path);
