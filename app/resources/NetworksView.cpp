@@ -60,7 +60,7 @@ Row::Kind networkKind(RuntimeViewModel& model) {
 } // namespace
 
 NetworksView::NetworksView(RuntimeViewModel& model, QWidget* parent)
-    : QWidget(parent), model_(model) {
+    : NamedResourceView(model, parent) {
     createBar_ = new ResourceCreateBar(
         "Network name", "Create", Lucide::plus, false, false,
         [&model](const QString& name) { auto task = model.createNetwork(name.toStdString()); },
@@ -70,13 +70,13 @@ NetworksView::NetworksView(RuntimeViewModel& model, QWidget* parent)
         SelectableResourceRow::rowHeight,
         {[this](int index) -> QWidget* {
              const DockerNetworkSummary* network = record(index);
-             return Row::make(networkKind(model_), *network, selectedNetworkID_ == network->id,
+             return Row::make(networkKind(model_), *network, selectedKey_ == network->id,
                               actionsAllowed(), [this, id = network->id] { select(id); });
          },
          [this](QWidget* row, int index) {
              const DockerNetworkSummary* network = record(index);
              return network != nullptr &&
-                    static_cast<Row*>(row)->update(*network, selectedNetworkID_ == network->id,
+                    static_cast<Row*>(row)->update(*network, selectedKey_ == network->id,
                                                    actionsAllowed());
          }});
     inspector_ = new InspectorPanel;
@@ -99,23 +99,6 @@ NetworksView::NetworksView(RuntimeViewModel& model, QWidget* parent)
 
 NetworksView::~NetworksView() = default;
 
-void NetworksView::setSearchText(const QString& text) {
-    if (text == searchText_) {
-        return;
-    }
-    searchText_ = text;
-    refreshList();
-}
-
-void NetworksView::select(const std::string& id) {
-    if (selectedNetworkID_ == id) {
-        return;
-    }
-    selectedNetworkID_ = id;
-    list_->refreshRows();
-    refreshInspector();
-}
-
 bool NetworksView::actionsAllowed() const {
     return !model_.busyResource() && model_.runtimeState().allowsMutations();
 }
@@ -125,7 +108,7 @@ const DockerNetworkSummary* NetworksView::record(int index) const {
 }
 
 const DockerNetworkSummary* NetworksView::selectedNetwork() const {
-    return ResourceScreen::find(model_.networks(), selectedNetworkID_, &DockerNetworkSummary::id);
+    return ResourceScreen::find(model_.networks(), selectedKey_, &DockerNetworkSummary::id);
 }
 
 void NetworksView::refreshList() {

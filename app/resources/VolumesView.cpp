@@ -101,7 +101,7 @@ private:
 } // namespace
 
 VolumesView::VolumesView(RuntimeViewModel& model, QWidget* parent)
-    : QWidget(parent), model_(model) {
+    : NamedResourceView(model, parent) {
     createBar_ = new ResourceCreateBar(
         "Volume name", "Create", Lucide::plus, false, false,
         [&model](const QString& name) { auto task = model.createVolume(name.toStdString()); },
@@ -118,14 +118,14 @@ VolumesView::VolumesView(RuntimeViewModel& model, QWidget* parent)
         SelectableResourceRow::rowHeight,
         {[this](int index) -> QWidget* {
              const DockerVolumeSummary* volume = record(index);
-             return Row::make(volumeKind(model_), *volume, selectedVolumeName_ == volume->name,
+             return Row::make(volumeKind(model_), *volume, selectedKey_ == volume->name,
                               !busy() && mutationsAllowed(),
                               [this, name = volume->name] { select(name); });
          },
          [this](QWidget* row, int index) {
              const DockerVolumeSummary* volume = record(index);
              return volume != nullptr &&
-                    static_cast<Row*>(row)->update(*volume, selectedVolumeName_ == volume->name,
+                    static_cast<Row*>(row)->update(*volume, selectedKey_ == volume->name,
                                                    !busy() && mutationsAllowed());
          }});
     inspector_ = new InspectorPanel;
@@ -151,23 +151,6 @@ VolumesView::VolumesView(RuntimeViewModel& model, QWidget* parent)
 
 VolumesView::~VolumesView() = default;
 
-void VolumesView::setSearchText(const QString& text) {
-    if (text == searchText_) {
-        return;
-    }
-    searchText_ = text;
-    refreshList();
-}
-
-void VolumesView::select(const std::string& name) {
-    if (selectedVolumeName_ == name) {
-        return;
-    }
-    selectedVolumeName_ = name;
-    list_->refreshRows();
-    refreshInspector();
-}
-
 bool VolumesView::mutationsAllowed() const {
     return model_.runtimeState().allowsMutations();
 }
@@ -181,7 +164,7 @@ const DockerVolumeSummary* VolumesView::record(int index) const {
 }
 
 const DockerVolumeSummary* VolumesView::selectedVolume() const {
-    return ResourceScreen::find(model_.volumes(), selectedVolumeName_, &DockerVolumeSummary::name);
+    return ResourceScreen::find(model_.volumes(), selectedKey_, &DockerVolumeSummary::name);
 }
 
 void VolumesView::refreshList() {
