@@ -2,10 +2,12 @@
 // process (this program's own one-shot listing beside `curl --unix-socket` and `docker ps`), and
 // warm inside one process against curl's warm fetch; every pair runs in turn, A B A B, and the
 // medians of the pairs' ratios are printed. The answer comes both with Content-Length and in the
-// real engine's shape (chunked, 2 KB pieces). Memory: resident memory a listing adds, and the
-// peak of reading a 100 MB log, each in a fresh process. The fake engines serve from a process
-// of their own, so that the warm figures of this process hold only the client's work, as curl's
-// do; and this process keeps freed memory for reuse as the application does.
+// real engine's shape (chunked, 2 KB pieces). The warm listing is also set against the peers'
+// whole processes: the running application's refresh beside a command line's. Memory: resident
+// memory a listing adds, and the peak of reading a 100 MB log, each in a fresh process. The fake
+// engines serve from a process of their own, so that the warm figures of this process hold only
+// the client's work, as curl's do; and this process keeps freed memory for reuse as the
+// application does.
 //
 // Run by hand from a release build (the machine may be loaded: quote the ratios):
 //   cmake --build build-bench --target EngineListBench && build-bench/bin/EngineListBench
@@ -407,6 +409,12 @@ int main(int argc, char** argv) {
         paired("whole process vs docker ps (default request)", 9, oursProcess, "ours",
                dockerDefault, "docker", 0.5);
         paired("whole process vs docker ps --size=false", 9, oursProcess, "ours", dockerNoSize,
+               "docker", 0.5);
+        // Our warm listing against the peers' whole processes, as a user waiting on a
+        // refresh of the running application would see them.
+        paired("warm fetch+decode vs curl's whole process", 9, oursWarm, "ours", curlProcess,
+               "curl", 1.5);
+        paired("warm fetch+decode vs docker ps, whole process", 9, oursWarm, "ours", dockerDefault,
                "docker", 0.5);
     }
 
