@@ -27,7 +27,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 #include <unistd.h>
 
@@ -69,25 +68,6 @@ ProcessRunner::Result run(const std::string& path, const std::vector<std::string
 std::string curl(const std::string& socket, std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), {"-s", "--max-time", "60", "--unix-socket", socket});
     return run("/usr/bin/curl", arguments).output;
-}
-
-// One field set of /proc/<pid>/stat: user, system, waited-for children's user and system.
-double cpuSeconds(qint64 pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto close = text.rfind(')');
-    if (close == std::string::npos) {
-        return 0;
-    }
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    double ticks = 0;
-    for (int i = 3; i <= 17 && fields >> field; ++i) {
-        if (i >= 14) {
-            ticks += std::stod(field);
-        }
-    }
-    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 double residentMegabytes(qint64 pid) {
@@ -248,10 +228,10 @@ int main(int argc, char** argv) {
                 appMegabytes, bareMegabytes, appMegabytes - bareMegabytes,
                 appMegabytes - bareMegabytes < 60 ? "met" : "NOT met",
                 appMegabytes / bareMegabytes);
-    const double before = cpuSeconds(pid);
+    const double before = bench::processCpuSeconds(pid, true);
     const auto begin = Steady::now();
     std::this_thread::sleep_for(60s);
-    const double spent = cpuSeconds(pid) - before;
+    const double spent = bench::processCpuSeconds(pid, true) - before;
     const double wall = std::chrono::duration<double>(Steady::now() - begin).count();
     std::printf("idle CPU with the monitor running: %.3f s over %.0f s = %.2f%% of a core (goal "
                 "under 1%%: %s)\n",

@@ -60,25 +60,6 @@ std::optional<int> socketHolder(const std::string& socket) {
     return BridgeOwnership::holder(lsof.output);
 }
 
-// User plus system CPU seconds of one process, from /proc.
-double processSeconds(int pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto close = text.rfind(')');
-    if (close == std::string::npos) {
-        return 0;
-    }
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    double ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14 || i == 15) {
-            ticks += std::stod(field);
-        }
-    }
-    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
-}
-
 double usageSeconds(int who) {
     rusage usage{};
     ::getrusage(who, &usage);
@@ -154,7 +135,9 @@ int main(int argc, char** argv) {
     int engine = 0;
     pidFile >> engine;
     const int bridge = socketHolder(socket).value_or(0);
-    const auto engineSeconds = [&] { return processSeconds(engine) + processSeconds(bridge); };
+    const auto engineSeconds = [&] {
+        return bench::processCpuSeconds(engine, false) + bench::processCpuSeconds(bridge, false);
+    };
     const auto window = 60s;
 
     double engineBefore = engineSeconds();
