@@ -109,6 +109,21 @@ std::string lastComponent(const std::filesystem::path& path) {
     return fileurl::standardized(path).filename().string();
 }
 
+// The service named `service` in the stack's configuration as last read, or none.
+const ComposeService* lastReadService(const RuntimeViewModel::StackModels& models,
+                                      const ComposeStack& stack, const std::string& service) {
+    const auto model = models.find(stack.id);
+    if (model == models.end()) {
+        return nullptr;
+    }
+    for (const auto& each : model->second.services) {
+        if (each.name == service) {
+            return &each;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 std::shared_ptr<const ComposeRunnerInterface> RuntimeViewModel::composeRunner() const {
@@ -415,30 +430,14 @@ void RuntimeViewModel::removeStack(const ComposeStack& stack) {
 
 std::vector<ComposePortMapping> RuntimeViewModel::ports(const ComposeStack& stack,
                                                         const std::string& service) const {
-    const auto model = stackModels_.find(stack.id);
-    if (model == stackModels_.end()) {
-        return {};
-    }
-    for (const auto& each : model->second.services) {
-        if (each.name == service) {
-            return each.ports;
-        }
-    }
-    return {};
+    const ComposeService* found = lastReadService(stackModels_, stack, service);
+    return found != nullptr ? found->ports : std::vector<ComposePortMapping>{};
 }
 
 std::vector<ComposeVolumeMount> RuntimeViewModel::volumes(const ComposeStack& stack,
                                                           const std::string& service) const {
-    const auto model = stackModels_.find(stack.id);
-    if (model == stackModels_.end()) {
-        return {};
-    }
-    for (const auto& each : model->second.services) {
-        if (each.name == service) {
-            return each.volumes;
-        }
-    }
-    return {};
+    const ComposeService* found = lastReadService(stackModels_, stack, service);
+    return found != nullptr ? found->volumes : std::vector<ComposeVolumeMount>{};
 }
 
 } // namespace tidewell
