@@ -8,6 +8,7 @@
 #include "app/stacks/StacksView.h"
 #include "tests/app/stacks/StackScreenSupport.h"
 #include "tests/app/support/QtPrinting.h"
+#include "tests/support/PrivateEngine.h"
 #include "tests/support/RealEngine.h"
 
 #include <QLineEdit>
@@ -20,17 +21,19 @@ namespace {
 
 using tidewell::testing::RealEngine;
 
-// The screens over the model's real Compose path: the docker CLI's compose against the test
-// engine, and the stack registry in a folder of the test's own.
+// The screens over the model's real Compose path: the docker CLI's compose against an engine of
+// the test's own (the stacks list shows every project an engine runs), and the stack registry in
+// a folder of the test's own.
 TEST(StacksScreensEngineTest, CreateEditAndRunAStackFromTheScreens) {
+    const tidewell::testing::PrivateEngine engine;
     QTemporaryDir folder;
     const std::filesystem::path root = folder.path().toStdString();
     WorkPools pools;
     FakeClock clock;
     FakeLoginAgent service;
     FakeUserDefaults defaults;
-    RuntimeViewModel::Wiring wiring{RealEngine::socketPath(),
-                                    RuntimeViewModel::standardClient(RealEngine::socketPath()),
+    RuntimeViewModel::Wiring wiring{engine.socketPath(),
+                                    RuntimeViewModel::standardClient(engine.socketPath()),
                                     &pools,
                                     &clock,
                                     &service,

@@ -1,6 +1,7 @@
 #include "app/state/RuntimeViewModel.h"
 #include "core/runtime/ProcessRunner.h"
 #include "core/support/StrictJson.h"
+#include "support/PrivateEngine.h"
 #include "support/RealEngine.h"
 #include "tests/app/support/EventLoop.h"
 #include "tests/app/support/FakeClock.h"
@@ -205,34 +206,8 @@ TEST(RuntimeViewModelEngineTest, VolumesAndNetworksAreCreatedAndRemoved) {
 
 // Prunes remove whatever stopped containers and unused volumes an engine holds, so they run
 // on an engine of their own and cannot take what other tests are using.
-class PrivateEngine {
-public:
-    PrivateEngine() : folder_("/tmp/tw-model-prune-" + std::to_string(::getpid())) {
-        const auto started = engine("start");
-        if (started.status != 0) {
-            throw std::runtime_error("the private engine did not start: " + started.output);
-        }
-    }
-    ~PrivateEngine() {
-        try {
-            engine("stop");
-        } catch (const std::exception&) {
-        }
-    }
-    std::string socketPath() const { return folder_ + "/podman.sock"; }
-
-private:
-    ProcessRunner::Result engine(const std::string& command) const {
-        return ProcessRunner::run(std::string(TIDEWELL_SOURCE_DIR) + "/scripts/engine.sh",
-                                  {command, folder_}, ProcessRunner::OutputMode::capture(true),
-                                  std::nullopt, std::chrono::seconds(180),
-                                  ProcessRunner::standardGracePeriod);
-    }
-    std::string folder_;
-};
-
 TEST(RuntimeViewModelEngineTest, PrunesRemoveStoppedContainersAndUnusedVolumes) {
-    PrivateEngine engine;
+    const testing::PrivateEngine engine;
     EngineModel model(engine.socketPath());
     model.createContainer("tw-stopped-1");
     model.createContainer("tw-stopped-2");

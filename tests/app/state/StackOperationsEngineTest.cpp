@@ -3,7 +3,7 @@
 #include "core/compose/ComposeRunner.h"
 #include "core/runtime/ProcessRunner.h"
 #include "core/support/AtomicFile.h"
-#include "support/RealEngine.h"
+#include "support/PrivateEngine.h"
 #include "support/TemporaryDirectory.h"
 #include "tests/app/support/EventLoop.h"
 #include "tests/app/support/FakeClock.h"
@@ -18,7 +18,6 @@ namespace tidewell {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::RealEngine;
 
 // The real `docker` CLI with its Compose plugin; where the machine has none, the stand-in from
 // this tree is handed to the CLI through a private configuration folder.
@@ -36,7 +35,10 @@ bool finish(const QCoro::Task<>& task) {
     return test::runUntil([&] { return task.isReady(); }, 180000);
 }
 
+// The stacks list shows every Compose project an engine runs, so the test has an engine of its
+// own: on the shared one it would see other tests' projects come and go.
 struct EngineStacks {
+    testing::PrivateEngine engine;
     testing::TemporaryDirectory home;
     WorkPools pools;
     test::FakeClock clock;
@@ -51,7 +53,7 @@ struct EngineStacks {
 
     void start() {
         RuntimeViewModel::Wiring wiring{
-            RealEngine::socketPath(), nullptr, &pools, &clock, &service, &defaults};
+            engine.socketPath(), nullptr, &pools, &clock, &service, &defaults};
         wiring.stackRegistryURL = home / "data/stacks.json";
         model = std::make_unique<RuntimeViewModel>(std::move(wiring));
         model->setRuntimeState(RuntimeState::running());
@@ -83,8 +85,9 @@ TEST(StackOperationsEngineTest, AStackFromCreationToTakingItDown) {
                                        "    stop_grace_period: 1s\n");
     struct TakeDown {
         ComposeStack stack;
-        ~TakeDown() { ComposeRunner(RealEngine::socketPath()).down(stack, true); }
-    } takeDown{stack};
+        std::string socket;
+        ~TakeDown() { ComposeRunner(socket).down(stack, true); }
+    } takeDown{stack, h.engine.socketPath()};
 
     ASSERT_TRUE(finish(h->upStack(stack)));
     EXPECT_FALSE(h->stackMessage()->starts_with(name + " failed")) << *h->stackMessage();

@@ -6,6 +6,7 @@
 #include "core/api/DockerAPIClient.h"
 #include "core/api/DockerAPIError.h"
 #include "core/api/UnixSocketError.h"
+#include "support/PrivateEngine.h"
 #include "support/RealEngine.h"
 #include "support/TemporaryDirectory.h"
 
@@ -223,30 +224,10 @@ TEST_F(DockerOperationsEngineTest, APullThatCannotReachItsRegistryFailsWithTheSt
         << error.message();
 }
 
-// An engine of one test's own. Prunes would reach other tests' leftovers; and podman fails a
-// whole disk-usage answer when a container it listed is removed (by another test) before it
-// asked for that container's state, so measuring on the shared engine fails at random.
-class PrivateEngine {
-public:
-    PrivateEngine() {
-        if (std::system(command("start").c_str()) != 0) {
-            throw std::runtime_error("the private engine did not start");
-        }
-    }
-    ~PrivateEngine() { std::system(command("stop").c_str()); }
-    std::string socketPath() const { return (directory_ / "podman.sock").string(); }
-
-private:
-    std::string command(const char* verb) const {
-        return std::string(TIDEWELL_SOURCE_DIR) + "/scripts/engine.sh " + verb + " " +
-               directory_.string() + " >/dev/null 2>&1";
-    }
-    testing::TemporaryDirectory root_{"twp"};
-    std::filesystem::path directory_ = root_ / "e";
-};
-
+// Disk usage is measured on an engine of its own: podman fails a whole disk-usage answer when a
+// container it listed is removed (by another test) before it asked for that container's state.
 TEST(DockerDiskUsageEngineTest, DiskUsageCountsTheLocalImageAndWhatWasMade) {
-    PrivateEngine engine;
+    const testing::PrivateEngine engine;
     const DockerAPIClient client(engine.socketPath(), DockerRetryPolicy(3, 250ms));
     ScratchContainer container(client, "tw-df-container",
                                shellContainer("true", R"({"HostConfig":{"NetworkMode":"none"}})"));
@@ -276,7 +257,7 @@ TEST(DockerDiskUsageEngineTest, DiskUsageCountsTheLocalImageAndWhatWasMade) {
 }
 
 TEST(DockerPruneEngineTest, PrunesReportWhatTheyRemoved) {
-    PrivateEngine engine;
+    const testing::PrivateEngine engine;
     const DockerAPIClient client(engine.socketPath(), DockerRetryPolicy(3, 250ms));
 
     // Without a network, so that this engine's containers touch no bridge of the shared one.
