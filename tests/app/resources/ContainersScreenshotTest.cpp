@@ -24,7 +24,7 @@ const std::string logText =
     "2024-11-20T09:15:42Z INFO  GET /static/app.4f9c2a.js 200 2ms\n"
     "2024-11-20T09:16:10Z ERROR upstream api:8000 answered 502 after 30001ms\n";
 
-Reply logReply(const std::string& text) {
+Reply screenshotLogReply(const std::string& text) {
     std::string body = {1, 0, 0, 0};
     const auto size = static_cast<std::uint32_t>(text.size());
     for (int shift = 24; shift >= 0; shift -= 8) {
@@ -55,7 +55,7 @@ TEST_P(ContainersScreenshots, EachTabWithRealisticData) {
     model->setContainerMessage("customer-portal-frontend-web-1 is ready.");
     model.transport->answer("GET /containers/" + containers[0].id +
                                 "/logs?stdout=1&stderr=1&tail=500",
-                            logReply(logText));
+                            screenshotLogReply(logText));
     ContainersView view(*model, workspace);
     view.inspector()->setTab(Tab::stats);
     shoot(&view, "containers-inspector-stats");

@@ -24,7 +24,7 @@ namespace {
 using test::ModelHarness;
 using Reply = test::SteppedTransport::Reply;
 
-const QString dash = QString::fromUtf8("\u2014");
+const QString networksDash = QString::fromUtf8("\u2014");
 
 DockerNetworkSummary network(std::string id, std::string name, std::optional<std::string> driver,
                              std::optional<std::string> subnet = std::nullopt,
@@ -116,13 +116,13 @@ TEST_F(NetworksViewTest, RowsAndInspectorShowSubnetDriverAndTheAttachedContainer
     EXPECT_EQ(view->inspector()->header()->subtitleLabel()->text(), "No subnet");
     EXPECT_EQ(view->inspector()->header()->pillLabel(), nullptr); // no "nat" pill
     EXPECT_EQ(test::statValue(view->inspector(), "Driver"), "nat");
-    EXPECT_EQ(test::statValue(view->inspector(), "Subnet"), dash);
-    EXPECT_EQ(test::statValue(view->inspector(), "Gateway"), dash);
+    EXPECT_EQ(test::statValue(view->inspector(), "Subnet"), networksDash);
+    EXPECT_EQ(test::statValue(view->inspector(), "Gateway"), networksDash);
     EXPECT_EQ(test::statValue(view->inspector(), "Attached"), "web, api");
 
     // The attached line follows the container list.
     model->setContainers({});
-    EXPECT_EQ(test::statValue(view->inspector(), "Attached"), dash);
+    EXPECT_EQ(test::statValue(view->inspector(), "Attached"), networksDash);
 
     view->select("n1");
     ASSERT_NE(view->inspector()->header()->pillLabel(), nullptr);
@@ -136,7 +136,7 @@ TEST_F(NetworksViewTest, RowsAndInspectorShowSubnetDriverAndTheAttachedContainer
     EXPECT_FALSE(row("n9")->isSelected());
 }
 
-struct EnablingCase {
+struct NetworksEnablingCase {
     const char* name;
     RuntimeState state;
     std::optional<std::string> busyResource;
@@ -144,7 +144,7 @@ struct EnablingCase {
 };
 
 TEST_F(NetworksViewTest, EveryButtonFollowsTheRuntimeStateAndTheBusyMarker) {
-    const EnablingCase cases[] = {
+    const NetworksEnablingCase cases[] = {
         {"running", RuntimeState::running(), {}, true},
         {"detached", RuntimeState::detached("/gone"), {}, true},
         {"offline", RuntimeState::offline("down"), {}, false},
@@ -153,7 +153,7 @@ TEST_F(NetworksViewTest, EveryButtonFollowsTheRuntimeStateAndTheBusyMarker) {
         {"volumes prune", RuntimeState::running(), "volumes", false},
     };
     view->select("n1");
-    for (const EnablingCase& c : cases) {
+    for (const NetworksEnablingCase& c : cases) {
         SCOPED_TRACE(c.name);
         model->setRuntimeState(c.state);
         model->setBusyResource(c.busyResource);

@@ -22,7 +22,7 @@ namespace {
 using test::ModelHarness;
 using Reply = test::SteppedTransport::Reply;
 
-const QString dash = QString::fromUtf8("\u2014");
+const QString volumesDash = QString::fromUtf8("\u2014");
 
 DockerVolumeSummary volume(std::string name, std::optional<std::string> mountpoint,
                            std::optional<std::string> driver = "local",
@@ -102,14 +102,14 @@ TEST_F(VolumesViewTest, RowsAndInspectorShowTheirFallbacks) {
     EXPECT_EQ(view->inspector()->header()->subtitleLabel()->text(), "No mountpoint");
     EXPECT_EQ(view->inspector()->header()->pillLabel(), nullptr);
     EXPECT_EQ(test::statValue(view->inspector(), "Driver"), "local");
-    EXPECT_EQ(test::statValue(view->inspector(), "Mount"), dash);
-    EXPECT_EQ(test::statValue(view->inspector(), "Created"), dash);
-    EXPECT_EQ(test::statValue(view->inspector(), "Used by"), dash);
+    EXPECT_EQ(test::statValue(view->inspector(), "Mount"), volumesDash);
+    EXPECT_EQ(test::statValue(view->inspector(), "Created"), volumesDash);
+    EXPECT_EQ(test::statValue(view->inspector(), "Used by"), volumesDash);
 
     view->select("media");
     EXPECT_EQ(test::statValue(view->inspector(), "Driver"), "nfs");
     EXPECT_EQ(test::statValue(view->inspector(), "Created"), "2024-05-14T09:12:44Z");
-    EXPECT_EQ(test::statValue(view->inspector(), "Used by"), dash);
+    EXPECT_EQ(test::statValue(view->inspector(), "Used by"), volumesDash);
 }
 
 TEST_F(VolumesViewTest, SelectionIsTheNameAndComesBackWithIt) {
@@ -123,7 +123,7 @@ TEST_F(VolumesViewTest, SelectionIsTheNameAndComesBackWithIt) {
     EXPECT_TRUE(row("media")->isSelected());
 }
 
-struct EnablingCase {
+struct VolumesEnablingCase {
     const char* name;
     RuntimeState state;
     std::optional<std::string> busyResource;
@@ -131,7 +131,7 @@ struct EnablingCase {
 };
 
 TEST_F(VolumesViewTest, EveryButtonFollowsTheRuntimeStateAndTheBusyMarker) {
-    const EnablingCase cases[] = {
+    const VolumesEnablingCase cases[] = {
         {"running", RuntimeState::running(), {}, true},
         {"degraded", RuntimeState::degraded({}), {}, true},
         {"detached", RuntimeState::detached("/gone"), {}, true},
@@ -142,7 +142,7 @@ TEST_F(VolumesViewTest, EveryButtonFollowsTheRuntimeStateAndTheBusyMarker) {
         {"network busy", RuntimeState::running(), "n1", false},
     };
     view->select("pgdata");
-    for (const EnablingCase& c : cases) {
+    for (const VolumesEnablingCase& c : cases) {
         SCOPED_TRACE(c.name);
         model->setRuntimeState(c.state);
         model->setBusyResource(c.busyResource);

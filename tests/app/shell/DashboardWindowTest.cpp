@@ -49,7 +49,7 @@ bool contains(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-DockerContainerSummary container(std::string id, std::string state) {
+DockerContainerSummary windowContainer(std::string id, std::string state) {
     DockerContainerSummary record;
     record.id = std::move(id);
     record.state = std::move(state);
@@ -114,9 +114,9 @@ TEST(DashboardWindowTest, TheSubtitleCountsWhatTheDestinationShows) {
     EXPECT_EQ(window.title(), "Containers");
     EXPECT_EQ(window.subtitle(), "0 of 0 running");
 
-    h->setContainers({container("a", "running"), container("b", "exited"),
-                      container("c", "running"), container("d", "created"),
-                      container("e", "exited")});
+    h->setContainers({windowContainer("a", "running"), windowContainer("b", "exited"),
+                      windowContainer("c", "running"), windowContainer("d", "created"),
+                      windowContainer("e", "exited")});
     EXPECT_EQ(window.subtitle(), "2 of 5 running");
     DockerImageSummary image;
     image.id = "sha256:1";

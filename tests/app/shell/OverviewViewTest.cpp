@@ -20,7 +20,7 @@
 namespace tidewell {
 namespace {
 
-DockerImageSummary image(const std::string& id) {
+DockerImageSummary imageRecord(const std::string& id) {
     DockerImageSummary result;
     result.id = id;
     return result;
@@ -118,7 +118,7 @@ TEST_F(OverviewFixture, TheEngineCardShowsUnknownsOrTheStartHint) {
 
 TEST_F(OverviewFixture, TilesCountTheListsAndTheImageStorage) {
     model->setContainers({container("a", true), container("b", false), container("c", true)});
-    model->setImages({image("sha256:1"), image("sha256:2")});
+    model->setImages({imageRecord("sha256:1"), imageRecord("sha256:2")});
     auto values = [&] {
         QStringList texts;
         for (MetricCard* card : view().metrics()) {

@@ -12,7 +12,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::RuntimeHarness;
 
-const std::string ellipsis = "\u2026";
+const std::string restartEllipsis = "\u2026";
 
 struct ProgressLines {
     std::vector<std::string> lines;
@@ -24,7 +24,7 @@ struct ProgressLines {
 };
 
 // Awaits a restart and keeps its answer where the test can read it.
-QCoro::Task<> answerOf(QCoro::Task<bool> task, std::optional<bool>& answer) {
+QCoro::Task<> restartAnswerOf(QCoro::Task<bool> task, std::optional<bool>& answer) {
     answer = co_await task;
 }
 
@@ -44,7 +44,7 @@ TEST(RuntimeRestartTest, EveryStepShowsItsLineAndTheSocketComesBack) {
         model.engineDown();
         ProgressLines progress(*model);
         std::optional<bool> restarted;
-        auto restart = answerOf(model->restartRuntime(), restarted);
+        auto restart = restartAnswerOf(model->restartRuntime(), restarted);
         model.settle();
         EXPECT_FALSE(restart.isReady());
         EXPECT_TRUE(model->isRestarting());
@@ -52,7 +52,7 @@ TEST(RuntimeRestartTest, EveryStepShowsItsLineAndTheSocketComesBack) {
         // A second restart and a stop while this one runs: refused, silently.
         const auto linesBefore = progress.lines.size();
         std::optional<bool> secondAnswer;
-        auto second = answerOf(model->restartRuntime(), secondAnswer);
+        auto second = restartAnswerOf(model->restartRuntime(), secondAnswer);
         ASSERT_TRUE(second.isReady());
         EXPECT_EQ(secondAnswer, false);
         auto stop = model->stopRuntime();
@@ -69,15 +69,16 @@ TEST(RuntimeRestartTest, EveryStepShowsItsLineAndTheSocketComesBack) {
         EXPECT_FALSE(model->isRestarting());
 
         const bool enabled = status == LoginAgentStatus::enabled;
-        std::vector<std::string> expected = {
-            "Stopping Docker bridge" + ellipsis, "Stopping Apple Container" + ellipsis,
-            "Starting Apple Container" + ellipsis,
-            enabled ? "Restarting the runtime LaunchAgent" + ellipsis
-                    : "Starting Docker bridge" + ellipsis};
+        std::vector<std::string> expected = {"Stopping Docker bridge" + restartEllipsis,
+                                             "Stopping Apple Container" + restartEllipsis,
+                                             "Starting Apple Container" + restartEllipsis,
+                                             enabled ? "Restarting the runtime LaunchAgent" +
+                                                           restartEllipsis
+                                                     : "Starting Docker bridge" + restartEllipsis};
         if (!enabled) {
-            expected.push_back("Starting Apple Container and Docker bridge" + ellipsis);
+            expected.push_back("Starting Apple Container and Docker bridge" + restartEllipsis);
         }
-        expected.push_back("Waiting for Docker socket" + ellipsis);
+        expected.push_back("Waiting for Docker socket" + restartEllipsis);
         if (!enabled) {
             // The launched helper's own wait runs alongside and finishes first here.
             expected.push_back("Runtime ready.");
@@ -105,9 +106,9 @@ TEST(RuntimeRestartTest, AFailingStepEndsTheRestartWithItsText) {
         std::string stepText;
     };
     const std::vector<Case> cases = {
-        {"stop", "Stopping Apple Container" + ellipsis},
-        {"start", "Starting Apple Container" + ellipsis},
-        {"", "Restarting the runtime LaunchAgent" + ellipsis},
+        {"stop", "Stopping Apple Container" + restartEllipsis},
+        {"start", "Starting Apple Container" + restartEllipsis},
+        {"", "Restarting the runtime LaunchAgent" + restartEllipsis},
     };
     for (const auto& c : cases) {
         RuntimeHarness model;
@@ -144,7 +145,7 @@ TEST(RuntimeRestartTest, AFailingStepEndsTheRestartWithItsText) {
             });
         model->setRuntimeFailure("old failure");
         std::optional<bool> restarted;
-        auto restart = answerOf(model->restartRuntime(), restarted);
+        auto restart = restartAnswerOf(model->restartRuntime(), restarted);
         model.settle();
         ASSERT_TRUE(restart.isReady()) << c.stepText;
         EXPECT_EQ(restarted, false);
@@ -164,7 +165,7 @@ TEST(RuntimeRestartTest, ASocketThatStaysSilentFailsAfterSixtyRounds) {
     model.service.currentStatus = LoginAgentStatus::enabled;
     model.engineDown();
     std::optional<bool> restarted;
-    auto restart = answerOf(model->restartRuntime(), restarted);
+    auto restart = restartAnswerOf(model->restartRuntime(), restarted);
     for (int round = 0; round < 60; ++round) {
         ASSERT_TRUE(model.step()) << round;
     }
@@ -188,7 +189,7 @@ TEST(RuntimeStopTest, StoppingEndsOnlyTheBridgeAndProbes) {
     auto stop = model->stopRuntime();
     model.settle();
     ASSERT_TRUE(stop.isReady());
-    EXPECT_EQ(progress.lines, (std::vector<std::string>{"Stopping Docker bridge" + ellipsis,
+    EXPECT_EQ(progress.lines, (std::vector<std::string>{"Stopping Docker bridge" + restartEllipsis,
                                                         "Docker bridge stopped."}));
     EXPECT_EQ(model.shell.terminated(), std::vector<std::string>{model.bridgePath()});
     EXPECT_TRUE(model.commands.calls().empty()) << "the container system is left alone";

@@ -12,17 +12,17 @@ namespace {
 using namespace std::chrono_literals;
 using test::RuntimeHarness;
 
-const std::string ellipsis = "\u2026";
+const std::string supervisionEllipsis = "\u2026";
 
-std::string readFile(const std::string& path) {
+std::string readTextFile(const std::string& path) {
     std::ifstream in(path);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // Every text the progress line showed, in order.
-struct ProgressLines {
+struct SupervisionProgressLines {
     std::vector<std::string> lines;
-    explicit ProgressLines(RuntimeViewModel& model) {
+    explicit SupervisionProgressLines(RuntimeViewModel& model) {
         QObject::connect(&model, &RuntimeViewModel::runtimeMessageChanged, [this, &model] {
             lines.push_back(model.runtimeMessage().value_or("<none>"));
         });
@@ -68,7 +68,7 @@ TEST(RuntimeStartTest, AHelperThatExitsAtOnceNamesTheLog) {
     EXPECT_EQ(model->runtimeState(), RuntimeState::offline(text));
     EXPECT_FALSE(model->isStarting());
     EXPECT_EQ(model.sleeper.pending(), 0u) << "the wait has ended";
-    EXPECT_EQ(readFile(model.logPath()), "earlier run\n");
+    EXPECT_EQ(readTextFile(model.logPath()), "earlier run\n");
 }
 
 TEST(RuntimeStartTest, TheWaitCountsAttemptsUntilTheSocketAnswers) {
@@ -76,7 +76,7 @@ TEST(RuntimeStartTest, TheWaitCountsAttemptsUntilTheSocketAnswers) {
     EXPECT_EQ(model->runtimeState(), RuntimeState::starting()) << "at once, before any task ran";
     EXPECT_TRUE(model->isStarting());
     model.engineDown();
-    ProgressLines progress(*model);
+    SupervisionProgressLines progress(*model);
     model.settle();
     ASSERT_EQ(model.launcher.launches.size(), 1u);
     EXPECT_TRUE(std::filesystem::exists(model.logPath())) << "created empty before the child";
@@ -86,11 +86,12 @@ TEST(RuntimeStartTest, TheWaitCountsAttemptsUntilTheSocketAnswers) {
     model.engineUp();
     ASSERT_TRUE(model.step());
 
-    EXPECT_EQ(progress.lines,
-              (std::vector<std::string>{"Starting Apple Container and Docker bridge" + ellipsis,
-                                        "Waiting for Docker socket" + ellipsis + " (1/60)",
-                                        "Waiting for Docker socket" + ellipsis + " (2/60)",
-                                        "Runtime ready."}));
+    EXPECT_EQ(
+        progress.lines,
+        (std::vector<std::string>{
+            "Starting Apple Container and Docker bridge" + supervisionEllipsis,
+            "Waiting for Docker socket" + supervisionEllipsis + " (1/60)",
+            "Waiting for Docker socket" + supervisionEllipsis + " (2/60)", "Runtime ready."}));
     EXPECT_EQ(model->runtimeState(), RuntimeState::running());
     EXPECT_FALSE(model->isStarting());
     EXPECT_TRUE(model->hasCheckedBridgeIdentity());
@@ -112,13 +113,13 @@ TEST(RuntimeStartTest, SixtySilentAttemptsWithTheChildRunningStayStarting) {
     model.engineDown();
     model->startRuntime();
     model.settle();
-    ProgressLines progress(*model);
+    SupervisionProgressLines progress(*model);
     for (int attempt = 1; attempt <= 60; ++attempt) {
         ASSERT_TRUE(model.step()) << attempt;
     }
     ASSERT_GE(progress.lines.size(), 2u);
     EXPECT_EQ(progress.lines[progress.lines.size() - 2],
-              "Waiting for Docker socket" + ellipsis + " (60/60)");
+              "Waiting for Docker socket" + supervisionEllipsis + " (60/60)");
     EXPECT_EQ(model->runtimeMessage(), "Docker socket did not become ready within 60 seconds.");
     EXPECT_EQ(model->runtimeFailure(), "Docker socket did not become ready within 60 seconds.");
     EXPECT_EQ(model->runtimeState(), RuntimeState::starting()) << "the child still runs";

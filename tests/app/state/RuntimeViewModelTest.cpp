@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 using test::ModelHarness;
 using test::SignalCount;
 
-DockerContainerSummary container(std::string id, std::string name, std::string state) {
+DockerContainerSummary modelContainer(std::string id, std::string name, std::string state) {
     DockerContainerSummary record;
     record.id = std::move(id);
     record.names = std::vector<std::string>{"/" + name};
@@ -47,10 +47,13 @@ TEST(RuntimeViewModelTest, StoringAnEqualValueIsSilent) {
     EXPECT_EQ(state(), 2);
 
     SignalCount containers(model.model.get(), &RuntimeViewModel::containersChanged);
-    model->setContainers({container("a", "web", "running"), container("b", "db", "exited")});
-    model->setContainers({container("a", "web", "running"), container("b", "db", "exited")});
+    model->setContainers(
+        {modelContainer("a", "web", "running"), modelContainer("b", "db", "exited")});
+    model->setContainers(
+        {modelContainer("a", "web", "running"), modelContainer("b", "db", "exited")});
     EXPECT_EQ(containers(), 1);
-    model->setContainers({container("a", "web", "exited"), container("b", "db", "exited")});
+    model->setContainers(
+        {modelContainer("a", "web", "exited"), modelContainer("b", "db", "exited")});
     EXPECT_EQ(containers(), 2);
 
     SignalCount busy(model.model.get(), &RuntimeViewModel::busyContainerIDsChanged);

@@ -7,12 +7,12 @@
 namespace tidewell {
 namespace {
 
-DockerDiskUsage read(const std::string& text) {
+DockerDiskUsage readDiskUsage(const std::string& text) {
     return DockerDiskUsage::fromJson(json::parse(text));
 }
 
 TEST(DockerDiskUsageTest, ReadsTheEnginesDiskUsage) {
-    const auto usage = read(testing::readFixture("api/podman-system-df.json"));
+    const auto usage = readDiskUsage(testing::readFixture("api/podman-system-df.json"));
     EXPECT_EQ(usage.layersSize, 0);
     ASSERT_EQ(usage.images.size(), 1u);
     ASSERT_EQ(usage.containers.size(), 1u);
@@ -22,16 +22,17 @@ TEST(DockerDiskUsageTest, ReadsTheEnginesDiskUsage) {
 }
 
 TEST(DockerDiskUsageTest, AbsentOrNullListsAreEmptyAndOneBadElementFailsTheAnswer) {
-    const auto sizeOnly = read(R"({"LayersSize":1024})");
+    const auto sizeOnly = readDiskUsage(R"({"LayersSize":1024})");
     EXPECT_EQ(sizeOnly.layersSize, 1024);
     EXPECT_TRUE(sizeOnly.images.empty() && sizeOnly.containers.empty() && sizeOnly.volumes.empty());
-    EXPECT_EQ(read(R"({"Images":null,"Containers":null,"Volumes":null})"), DockerDiskUsage{});
-    EXPECT_EQ(read("{}"), DockerDiskUsage{});
+    EXPECT_EQ(readDiskUsage(R"({"Images":null,"Containers":null,"Volumes":null})"),
+              DockerDiskUsage{});
+    EXPECT_EQ(readDiskUsage("{}"), DockerDiskUsage{});
 
     for (const char* bad : {R"({"Volumes":[{"Name":"a"},{"Driver":"local"}]})",
                             R"({"Containers":[{"Names":["/x"]}]})", R"({"Images":{}})",
                             R"({"LayersSize":"1k"})", R"([])"}) {
-        EXPECT_THROW(read(bad), json::JsonDecodeError) << bad;
+        EXPECT_THROW(readDiskUsage(bad), json::JsonDecodeError) << bad;
     }
 }
 

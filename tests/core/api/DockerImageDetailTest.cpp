@@ -7,21 +7,21 @@
 namespace tidewell {
 namespace {
 
-DockerImageDetail read(const std::string& text) {
+DockerImageDetail readImageDetail(const std::string& text) {
     return DockerImageDetail::fromJson(json::parse(text));
 }
 
 TEST(DockerImageDetailTest, ReadsArchitectureAndOperatingSystem) {
-    EXPECT_EQ(read(testing::readFixture("api/podman-image-inspect.json")),
+    EXPECT_EQ(readImageDetail(testing::readFixture("api/podman-image-inspect.json")),
               (DockerImageDetail{"amd64", "linux"}));
-    EXPECT_EQ(read(R"({"Architecture":"arm64","Os":"linux"})"),
+    EXPECT_EQ(readImageDetail(R"({"Architecture":"arm64","Os":"linux"})"),
               (DockerImageDetail{"arm64", "linux"}));
-    EXPECT_EQ(read("{}"), (DockerImageDetail{}));
+    EXPECT_EQ(readImageDetail("{}"), (DockerImageDetail{}));
 }
 
 TEST(DockerImageDetailTest, AnswersOfAnotherShapeFail) {
     for (const char* bad : {"[]", "\"x\"", R"({"Architecture":64})", R"({"Os":["linux"]})"}) {
-        EXPECT_THROW(read(bad), json::JsonDecodeError) << bad;
+        EXPECT_THROW(readImageDetail(bad), json::JsonDecodeError) << bad;
     }
 }
 

@@ -27,17 +27,17 @@ std::string uniqueName(const std::string& what) {
 }
 
 // A container made for one test and force-removed when the test ends.
-class ScratchContainer {
+class OperationsScratchContainer {
 public:
-    ScratchContainer(const DockerAPIClient& client, const std::string& name,
-                     const std::string& body)
+    OperationsScratchContainer(const DockerAPIClient& client, const std::string& name,
+                               const std::string& body)
         : client_(client) {
         const auto created =
             client.request("POST", "/containers/create?name=" + DockerAPIClient::pathEncoded(name),
                            std::string_view(body), 30s);
         id_ = json::requiredString(json::parse(created.body), "Id");
     }
-    ~ScratchContainer() { RealEngine::removeContainer(client_, id_); }
+    ~OperationsScratchContainer() { RealEngine::removeContainer(client_, id_); }
     const std::string& id() const { return id_; }
 
 private:
@@ -97,9 +97,10 @@ TEST_F(DockerOperationsEngineTest, ARunOfAMissingImageFailsWithTheEnginesMessage
 
 TEST_F(DockerOperationsEngineTest, AContainerStartsStopsRestartsShowsItsLogsAndIsRemoved) {
     // The shell ends at once on SIGTERM, so stopping takes no grace period.
-    ScratchContainer container(client, uniqueName("life"),
-                               shellContainer("trap 'exit 0' TERM; echo one; echo two; echo three; "
-                                              "while true; do sleep 0.1; done"));
+    OperationsScratchContainer container(
+        client, uniqueName("life"),
+        shellContainer("trap 'exit 0' TERM; echo one; echo two; echo three; "
+                       "while true; do sleep 0.1; done"));
     const std::string& id = container.id();
 
     client.startContainer(id);
@@ -155,7 +156,7 @@ TEST_F(DockerOperationsEngineTest, VolumesAreCreatedListedAndRemovedAndRefusalsR
 
     // A volume in use.
     {
-        ScratchContainer user(
+        OperationsScratchContainer user(
             client, uniqueName("vol-user"),
             shellContainer("true", R"({"HostConfig":{"Binds":[")" + name + R"(:/data"]}})"));
         const DockerAPIError inUse = apiErrorOf([&] { client.removeVolume(name, false); });
@@ -229,8 +230,9 @@ TEST_F(DockerOperationsEngineTest, APullThatCannotReachItsRegistryFailsWithTheSt
 TEST(DockerDiskUsageEngineTest, DiskUsageCountsTheLocalImageAndWhatWasMade) {
     const testing::PrivateEngine engine;
     const DockerAPIClient client(engine.socketPath(), DockerRetryPolicy(3, 250ms));
-    ScratchContainer container(client, "tw-df-container",
-                               shellContainer("true", R"({"HostConfig":{"NetworkMode":"none"}})"));
+    OperationsScratchContainer container(
+        client, "tw-df-container",
+        shellContainer("true", R"({"HostConfig":{"NetworkMode":"none"}})"));
     client.createVolume("tw-df-volume");
 
     // podman measures every image, container and volume to answer, which can outlast the
@@ -261,8 +263,9 @@ TEST(DockerPruneEngineTest, PrunesReportWhatTheyRemoved) {
     const DockerAPIClient client(engine.socketPath(), DockerRetryPolicy(3, 250ms));
 
     // Without a network, so that this engine's containers touch no bridge of the shared one.
-    ScratchContainer exited(client, "tw-prune-exited",
-                            shellContainer("true", R"({"HostConfig":{"NetworkMode":"none"}})"));
+    OperationsScratchContainer exited(
+        client, "tw-prune-exited",
+        shellContainer("true", R"({"HostConfig":{"NetworkMode":"none"}})"));
     client.startContainer(exited.id());
     client.request("POST", "/containers/" + exited.id() + "/wait", std::nullopt, std::nullopt);
     const DockerPruneResult containers = client.pruneContainers();

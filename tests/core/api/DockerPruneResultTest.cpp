@@ -7,15 +7,15 @@
 namespace tidewell {
 namespace {
 
-DockerPruneResult read(const std::string& text) {
+DockerPruneResult readPruneResult(const std::string& text) {
     return DockerPruneResult::fromJson(json::parse(text));
 }
 
 TEST(DockerPruneResultTest, ReadsTheEnginesPruneAnswers) {
-    EXPECT_EQ(read(testing::readFixture("api/podman-prune-containers.json")),
+    EXPECT_EQ(readPruneResult(testing::readFixture("api/podman-prune-containers.json")),
               (DockerPruneResult{
                   12, {"dab2ab5cb99fb1ddf08ba21e9a235ca3ebedb311fb7a235e735dbe341a479dba"}}));
-    EXPECT_EQ(read(testing::readFixture("api/podman-prune-volumes.json")),
+    EXPECT_EQ(readPruneResult(testing::readFixture("api/podman-prune-volumes.json")),
               (DockerPruneResult{0, {"fixvol"}}));
 }
 
@@ -36,7 +36,7 @@ TEST(DockerPruneResultTest, TheFirstListPresentWinsAndListsAreNeverMerged) {
         {R"({"ImagesDeleted":null,"SpaceReclaimed":null})", {0, {}}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(read(c.json), c.expected) << c.json;
+        EXPECT_EQ(readPruneResult(c.json), c.expected) << c.json;
     }
 }
 
@@ -46,7 +46,7 @@ TEST(DockerPruneResultTest, AWronglyTypedMemberFailsTheAnswer) {
           R"({"ContainersDeleted":"abc"})", R"({"ContainersDeleted":[1]})",
           R"({"ContainersDeleted":["a"],"VolumesDeleted":{}})",
           R"({"ImagesDeleted":[{"Deleted":3}]})", R"({"ImagesDeleted":["x"]})", R"([])"}) {
-        EXPECT_THROW(read(bad), json::JsonDecodeError) << bad;
+        EXPECT_THROW(readPruneResult(bad), json::JsonDecodeError) << bad;
     }
 }
 
