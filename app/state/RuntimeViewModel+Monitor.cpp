@@ -257,8 +257,10 @@ QCoro::Task<std::vector<UnroutableNetwork>> RuntimeViewModel::unroutablePublishi
 
 bool RuntimeViewModel::servesOurBridge() {
     const RuntimeLaunchPlan plan(bundlePath());
-    const auto holder = BridgeOwnership::holder(diagnosticOutput(
-        *commands_, std::string(RuntimeTools::lsofPath), RuntimeTools::lsofArguments(socketPath_)));
+    const auto holder = BridgeOwnership::holder(BridgeOwnership::entriesNaming(
+        diagnosticOutput(*commands_, std::string(RuntimeTools::lsofPath),
+                         RuntimeTools::lsofArguments(socketPath_)),
+        socketPath_));
     const auto ours = ProcessTable::pids(
         plan.bridgePath, diagnosticOutput(*commands_, std::string(RuntimeTools::psPath),
                                           RuntimeTools::psArguments()));

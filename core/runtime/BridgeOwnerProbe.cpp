@@ -29,8 +29,9 @@ bool ourBridgeHoldsSocket(const std::string& bridgePath, const std::string& sock
 
 bool ourBridgeHoldsSocket(const std::string& bridgePath, const std::string& socketPath,
                           const ProcessRunner::Function& run) {
-    const auto holder = BridgeOwnership::holder(
-        outputOrEmpty(run, RuntimeTools::lsofPath, RuntimeTools::lsofArguments(socketPath)));
+    const auto holder = BridgeOwnership::holder(BridgeOwnership::entriesNaming(
+        outputOrEmpty(run, RuntimeTools::lsofPath, RuntimeTools::lsofArguments(socketPath)),
+        socketPath));
     const auto ours = ProcessTable::pids(
         bridgePath, outputOrEmpty(run, RuntimeTools::psPath, RuntimeTools::psArguments()));
     return BridgeOwnership::isOurs(holder, ours);

@@ -36,7 +36,8 @@ protected:
         const auto ps =
             ProcessRunner::run(std::string(RuntimeTools::psPath), RuntimeTools::psArguments(),
                                Mode::capture(false), std::nullopt, std::nullopt, 0.5s);
-        const auto holder = BridgeOwnership::holder(lsof.output);
+        const auto holder =
+            BridgeOwnership::holder(BridgeOwnership::entriesNaming(lsof.output, socket));
         if (BridgeOwnership::isOurs(holder, ProcessTable::pids(bundledBridge, ps.output))) {
             return *holder;
         }
@@ -51,7 +52,9 @@ protected:
         const auto lsof = ProcessRunner::run(std::string(RuntimeTools::lsofPath),
                                              RuntimeTools::lsofArguments(socket),
                                              Mode::capture(false), std::nullopt, 120s, 0.5s);
-        if (auto holder = BridgeOwnership::holder(lsof.output); holder && *holder != ::getpid()) {
+        if (auto holder =
+                BridgeOwnership::holder(BridgeOwnership::entriesNaming(lsof.output, socket));
+            holder && *holder != ::getpid()) {
             ::kill(*holder, SIGTERM);
         }
         ProcessRunner::run(containerTool, {"system", "stop"}, Mode::discard(), environment(), 120s,

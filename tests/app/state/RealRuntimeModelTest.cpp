@@ -101,7 +101,9 @@ protected:
         const auto lsof = ProcessRunner::run(std::string(RuntimeTools::lsofPath),
                                              RuntimeTools::lsofArguments(socket),
                                              Mode::capture(false), std::nullopt, 10s, 0.5s);
-        if (auto holder = BridgeOwnership::holder(lsof.output); holder && *holder != ::getpid()) {
+        if (auto holder =
+                BridgeOwnership::holder(BridgeOwnership::entriesNaming(lsof.output, socket));
+            holder && *holder != ::getpid()) {
             ::kill(*holder, SIGTERM);
         }
         ProcessRunner::run(bundle + "/Contents/Resources/container/bin/container",

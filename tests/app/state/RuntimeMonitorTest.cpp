@@ -62,7 +62,7 @@ TEST(RuntimeMonitorTest, TheCostlyChecksRunAtMostOnceEvery30SecondsInProbes) {
             return statusOutput(root);
         }
         if (path.find("lsof") != std::string::npos) {
-            return ProcessRunner::Result{0, "p4242\n"};
+            return ProcessRunner::Result{0, "p4242\nn" + args.back() + "\n"};
         }
         if (path.find("/ps") != std::string::npos) {
             return ProcessRunner::Result{0, " 4242 " + held + "\n"};

@@ -162,7 +162,9 @@ struct RuntimeHarness {
         commands.setScript(
             [holderProgram](const std::string& path, const std::vector<std::string>& arguments) {
                 if (path.find("lsof") != std::string::npos) {
-                    return ProcessRunner::Result{0, "p4242\ncsocktainer\n"};
+                    // lsof's last argument is the socket's path.
+                    return ProcessRunner::Result{0, "p4242\ncsocktainer\nn" + arguments.back() +
+                                                        " type=STREAM\n"};
                 }
                 if (path.find("/ps") != std::string::npos) {
                     return ProcessRunner::Result{0, "    1 /sbin/init\n 4242 " + holderProgram +

@@ -78,6 +78,27 @@ TEST(BridgeOwnershipTest, HolderAndOwnership) {
     EXPECT_FALSE(BridgeOwnership::isOurs(std::nullopt, {0, 512}));
 }
 
+// Saved from Linux's lsof under load: another process's socket that shares the socket file's
+// inode number was listed first, and reading the first entry took it for the holder.
+TEST(BridgeOwnershipTest, OnlyEntriesThatNameTheSocketCount) {
+    const std::string socket = "/tmp/tw-f1EoIu/bridge.sock";
+    const std::string saved = "p22113\ncconmon\nn/proc/self/fd/12/attach type=SEQPACKET\n"
+                              "p26282\ncsocktainer\nn" +
+                              socket + " type=STREAM\n";
+    EXPECT_EQ(BridgeOwnership::holder(BridgeOwnership::entriesNaming(saved, socket)), 26282);
+    const std::vector<std::pair<std::string, std::optional<std::int32_t>>> cases = {
+        {"p512\ncbridge\nn" + socket + "\n", 512},
+        {"p7\nn" + socket + "2\np8\nn" + socket + " type=STREAM\n", 8},
+        {"p7\nn/tmp/other.sock\n", std::nullopt},
+        {"p7\ncbridge\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [output, holder] : cases) {
+        EXPECT_EQ(BridgeOwnership::holder(BridgeOwnership::entriesNaming(output, socket)), holder)
+            << output;
+    }
+}
+
 // Real lsof and ps: this test program holds a listening socket, so it is the socket's holder and
 // its own command line names "our" program. The tools run without the diagnostic limit they ask
 // for (a loaded machine can slow them past it, and a run cut short counts as "not ours"); that
