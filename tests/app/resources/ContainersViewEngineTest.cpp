@@ -3,6 +3,7 @@
 #include "app/resources/RowActionButton.h"
 #include "app/state/RuntimeViewModel.h"
 #include "core/support/StrictJson.h"
+#include "support/PrivateEngine.h"
 #include "support/RealEngine.h"
 #include "tests/app/support/EventLoop.h"
 #include "tests/app/support/FakeClock.h"
@@ -20,12 +21,13 @@ namespace {
 using namespace std::chrono_literals;
 using testing::RealEngine;
 
-// The screen over a model of the real engine, showing only this test's containers.
+// The screen over a model of a real engine of the test's own: podman fails a whole listing when
+// a container it listed is removed (by another test) before it read that container's state.
 class ContainersViewEngineTest : public ::testing::Test {
 protected:
     ContainersViewEngineTest()
-        : client_(RuntimeViewModel::standardClient(RealEngine::socketPath())),
-          model_(RuntimeViewModel::Wiring{RealEngine::socketPath(), client_, &pools_, &clock_,
+        : client_(RuntimeViewModel::standardClient(engine_.socketPath())),
+          model_(RuntimeViewModel::Wiring{engine_.socketPath(), client_, &pools_, &clock_,
                                           &service_, &defaults_}) {
         model_.setRuntimeState(RuntimeState::running());
     }
@@ -86,6 +88,7 @@ protected:
     }
 
     const std::string prefix_ = "tw-screen-" + std::to_string(::getpid());
+    const testing::PrivateEngine engine_;
     WorkPools pools_;
     test::FakeClock clock_;
     test::FakeLoginAgent service_;
