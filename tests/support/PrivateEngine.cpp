@@ -8,9 +8,9 @@ namespace tidewell::testing {
 
 namespace {
 
-ProcessRunner::Result engineScript(const std::string& verb, const std::string& folder) {
+ProcessRunner::Result engineScript(const std::string& verb, const std::filesystem::path& folder) {
     return ProcessRunner::run(std::string(TIDEWELL_SOURCE_DIR) + "/scripts/engine.sh",
-                              {verb, folder}, ProcessRunner::OutputMode::capture(true),
+                              {verb, folder.string()}, ProcessRunner::OutputMode::capture(true),
                               std::nullopt, std::chrono::seconds(180),
                               ProcessRunner::standardGracePeriod);
 }
@@ -18,23 +18,26 @@ ProcessRunner::Result engineScript(const std::string& verb, const std::string& f
 } // namespace
 
 PrivateEngine::PrivateEngine() {
-    const auto started = engineScript("start", (root_ / "e").string());
+    const auto started = engineScript("start", folder());
     if (started.status != 0) {
         // Whatever part of it did start must not outlive the test.
-        engineScript("stop", (root_ / "e").string());
+        try {
+            engineScript("stop", folder());
+        } catch (const std::exception&) {
+        }
         throw std::runtime_error("the private engine did not start: " + started.output);
     }
 }
 
 PrivateEngine::~PrivateEngine() {
     try {
-        engineScript("stop", (root_ / "e").string());
+        engineScript("stop", folder());
     } catch (const std::exception&) {
     }
 }
 
 std::string PrivateEngine::socketPath() const {
-    return (root_ / "e" / "podman.sock").string();
+    return (folder() / "podman.sock").string();
 }
 
 } // namespace tidewell::testing

@@ -20,6 +20,8 @@ public:
     std::string socketPath() const;
 
 private:
+    std::filesystem::path folder() const { return root_ / "e"; }
+
     TemporaryDirectory root_{"twp"};
 };
 

@@ -23,6 +23,7 @@ using testing::RealEngine;
 
 // The screen over a model of a real engine of the test's own: podman fails a whole listing when
 // a container it listed is removed (by another test) before it read that container's state.
+// Stopping that engine removes the test's containers with it.
 class ContainersViewEngineTest : public ::testing::Test {
 protected:
     ContainersViewEngineTest()
@@ -30,26 +31,6 @@ protected:
           model_(RuntimeViewModel::Wiring{engine_.socketPath(), client_, &pools_, &clock_,
                                           &service_, &defaults_}) {
         model_.setRuntimeState(RuntimeState::running());
-    }
-
-    ~ContainersViewEngineTest() override {
-        for (const auto& name : created_) {
-            try {
-                client_->removeContainer(name, true);
-            } catch (const std::exception&) {
-            }
-        }
-        // Wait until the engine no longer lists any of them.
-        test::runUntil(
-            [&] {
-                for (const auto& c : client_->listContainers(true)) {
-                    if (c.name().starts_with(prefix_)) {
-                        return false;
-                    }
-                }
-                return true;
-            },
-            60000);
     }
 
     // A container that prints a line and then runs until it is stopped.
@@ -66,7 +47,6 @@ protected:
                                  R"(; trap 'exit 0' TERM; while true; do sleep 1; done"]})";
         client_->request("POST", "/containers/create?name=" + DockerAPIClient::pathEncoded(name),
                          body, 60s);
-        created_.push_back(name);
     }
 
     void perform(QCoro::Task<> task) {
@@ -96,7 +76,6 @@ protected:
     std::shared_ptr<const DockerAPIClient> client_;
     RuntimeViewModel model_;
     test::FakeWorkspace workspace_;
-    std::vector<std::string> created_;
 };
 
 TEST_F(ContainersViewEngineTest, ProjectsAndLooseContainersStartStopAndShowTheirLogs) {
