@@ -46,13 +46,13 @@ DockerPort readPort(Cursor& value) {
     DockerPort out;
     stream::forEachField(value, [&](std::string_view key, Cursor& field) {
         if (stream::keyIs(key, "IP")) {
-            out.ip = stream::optionalString(field);
+            stream::readOptionalString(field, out.ip);
         } else if (stream::keyIs(key, "PrivatePort")) {
             out.privatePort = stream::optionalInt64(field);
         } else if (stream::keyIs(key, "PublicPort")) {
             out.publicPort = stream::optionalInt64(field);
         } else if (stream::keyIs(key, "Type")) {
-            out.type = stream::optionalString(field);
+            stream::readOptionalString(field, out.type);
         } else {
             stream::skip(field);
         }
@@ -81,7 +81,7 @@ DockerNetworkSettings readNetworkSettings(Cursor& value) {
 
 // A required text: a later null takes an earlier value back.
 void readRequired(Cursor& field, std::optional<std::string>& slot) {
-    slot = stream::optionalString(field);
+    stream::readOptionalString(field, slot);
 }
 
 void readContainer(Cursor& value, DockerContainerSummary& out) {
@@ -92,17 +92,17 @@ void readContainer(Cursor& value, DockerContainerSummary& out) {
         } else if (stream::keyIs(key, "Names")) {
             out.names = stream::optionalStringArray(field);
         } else if (stream::keyIs(key, "Image")) {
-            out.image = stream::optionalString(field);
+            stream::readOptionalString(field, out.image);
         } else if (stream::keyIs(key, "ImageID")) {
-            out.imageID = stream::optionalString(field);
+            stream::readOptionalString(field, out.imageID);
         } else if (stream::keyIs(key, "Command")) {
-            out.command = stream::optionalString(field);
+            stream::readOptionalString(field, out.command);
         } else if (stream::keyIs(key, "Created")) {
             out.created = stream::optionalInt64(field);
         } else if (stream::keyIs(key, "State")) {
-            out.state = stream::optionalString(field);
+            stream::readOptionalString(field, out.state);
         } else if (stream::keyIs(key, "Status")) {
-            out.status = stream::optionalString(field);
+            stream::readOptionalString(field, out.status);
         } else if (stream::keyIs(key, "Labels")) {
             out.labels = stream::optionalStringMap(field);
         } else if (stream::keyIs(key, "Ports")) {
@@ -142,9 +142,9 @@ void readImage(Cursor& value, DockerImageSummary& out) {
         } else if (stream::keyIs(key, "Created")) {
             out.created = stream::optionalInt64(field);
         } else if (stream::keyIs(key, "Architecture")) {
-            out.architecture = stream::optionalString(field);
+            stream::readOptionalString(field, out.architecture);
         } else if (stream::keyIs(key, "Os")) {
-            out.operatingSystem = stream::optionalString(field);
+            stream::readOptionalString(field, out.operatingSystem);
         } else {
             stream::skip(field);
         }
@@ -174,13 +174,13 @@ std::optional<DockerPullEvent> streamedPullEvent(std::string_view piece) {
         std::optional<std::string> detailMessage;
         stream::forEachField(cursor, [&](std::string_view key, Cursor& field) {
             if (stream::keyIs(key, "id")) {
-                event.id = stream::optionalString(field);
+                stream::readOptionalString(field, event.id);
             } else if (stream::keyIs(key, "status")) {
-                event.status = stream::optionalString(field);
+                stream::readOptionalString(field, event.status);
             } else if (stream::keyIs(key, "progress")) {
-                event.progress = stream::optionalString(field);
+                stream::readOptionalString(field, event.progress);
             } else if (stream::keyIs(key, "error")) {
-                event.error = stream::optionalString(field);
+                stream::readOptionalString(field, event.error);
             } else if (stream::keyIs(key, "errorDetail")) {
                 // Anything but an object with a text "message" gives no message.
                 detailMessage.reset();

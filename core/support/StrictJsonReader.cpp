@@ -1,46 +1,13 @@
 #include "core/support/StrictJsonReader.h"
 
+#include <bitset>
 #include <charconv>
 #include <cmath>
 #include <limits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace tidewell::json::stream {
 
 namespace {
-
-// The first byte from `p` on that ends or interrupts the plain run of a string: a quote, a
-// backslash, a control character or a byte that is not ASCII; `end` when there is none. Most of
-// an answer is plain text inside strings, so the common case looks at 16 bytes at a time.
-const char* findSpecial(const char* p, const char* end) {
-#if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i space = _mm_set1_epi8(0x20);
-    while (end - p >= 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        // Compared as signed bytes, everything from 0x80 up is below the space as well.
-        const __m128i hits = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
-            _mm_cmplt_epi8(bytes, space));
-        const int mask = _mm_movemask_epi8(hits);
-        if (mask != 0) {
-            return p + __builtin_ctz(static_cast<unsigned>(mask));
-        }
-        p += 16;
-    }
-#endif
-    for (; p < end; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
-        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) {
-            return p;
-        }
-    }
-    return end;
-}
 
 // Past one well-formed UTF-8 sequence starting at `p` (a byte from 0x80 up): no overlong forms,
 // no surrogates, nothing above U+10FFFF, as the tree reader requires.
@@ -200,16 +167,6 @@ void unescapeInto(std::string_view content, std::string& out) {
     }
 }
 
-// The text of a string whose raw bytes are `raw`.
-std::string textOf(std::string_view raw, bool escaped) {
-    if (!escaped) {
-        return std::string(raw);
-    }
-    std::string out;
-    unescapeInto(raw, out);
-    return out;
-}
-
 // Digits of a JSON number: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
 struct NumberShape {
     bool valid = false;
@@ -309,17 +266,18 @@ bool isNumberByte(char c) {
     return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
 }
 
-void skipAtDepth(Cursor& cursor);
-
 } // namespace
 
-std::string_view Cursor::rawString(bool& escaped) {
-    expect('"');
-    const char* start = at_;
-    const char* p = start;
+char Cursor::peekAfterSpace() {
+    while (at_ < end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t')) {
+        ++at_;
+    }
+    return at_ < end_ ? *at_ : '\0';
+}
+
+std::string_view Cursor::rawStringFrom(const char* start, const char* p, bool& escaped) {
     escaped = false;
     for (;;) {
-        p = findSpecial(p, end_);
         if (p == end_) {
             throw Refused{};
         }
@@ -340,6 +298,7 @@ std::string_view Cursor::rawString(bool& escaped) {
         } else {
             p = pastUtf8Sequence(p, end_);
         }
+        p = detail::findSpecial(p, end_);
     }
     at_ = p + 1;
     return {start, static_cast<std::size_t>(p - start)};
@@ -347,7 +306,7 @@ std::string_view Cursor::rawString(bool& escaped) {
 
 // The longest run of bytes that can belong to a number; its shape is judged by the caller.
 std::string_view numberToken(Cursor& cursor) {
-    cursor.skipSpace();
+    cursor.peek();
     const char* start = cursor.at_;
     while (cursor.at_ < cursor.end_ && isNumberByte(*cursor.at_)) {
         ++cursor.at_;
@@ -355,62 +314,24 @@ std::string_view numberToken(Cursor& cursor) {
     return {start, static_cast<std::size_t>(cursor.at_ - start)};
 }
 
-void readLiteral(Cursor& cursor, std::string_view literal) {
-    cursor.skipSpace();
-    if (static_cast<std::size_t>(cursor.end_ - cursor.at_) < literal.size() ||
-        std::string_view(cursor.at_, literal.size()) != literal) {
-        throw Refused{};
-    }
-    cursor.at_ += literal.size();
+std::string unescaped(std::string_view raw) {
+    std::string out;
+    unescapeInto(raw, out);
+    return out;
 }
 
-Kind kindOf(Cursor& cursor) {
-    switch (cursor.peek()) {
-    case '{':
-        return Kind::object;
-    case '[':
-        return Kind::array;
-    case '"':
-        return Kind::string;
-    case 't':
-    case 'f':
-        return Kind::boolean;
-    case 'n':
-        return Kind::null;
-    case '-':
-    case '0':
-    case '1':
-    case '2':
-    case '3':
-    case '4':
-    case '5':
-    case '6':
-    case '7':
-    case '8':
-    case '9':
-        return Kind::number;
-    default:
-        throw Refused{};
-    }
-}
-
-bool isNull(Cursor& cursor) {
-    if (cursor.peek() != 'n') {
-        return false;
-    }
-    readLiteral(cursor, "null");
-    return true;
-}
-
-std::string readString(Cursor& cursor) {
-    bool escaped = false;
-    const std::string_view raw = cursor.rawString(escaped);
-    return textOf(raw, escaped);
+std::string_view unescapedKey(std::string_view raw, std::string& scratch) {
+    unescapeInto(raw, scratch);
+    return scratch;
 }
 
 std::int64_t readInt64(Cursor& cursor) {
     if (kindOf(cursor) != Kind::number) {
         throw Refused{};
+    }
+    std::int64_t value = 0;
+    if (cursor.takePlainInteger(value)) {
+        return value;
     }
     const std::string_view token = numberToken(cursor);
     const NumberShape shape = shapeOf(token);
@@ -422,20 +343,6 @@ std::int64_t readInt64(Cursor& cursor) {
         throw Refused{};
     }
     return *number;
-}
-
-std::optional<std::string> optionalString(Cursor& cursor) {
-    if (isNull(cursor)) {
-        return std::nullopt;
-    }
-    return readString(cursor);
-}
-
-std::optional<std::int64_t> optionalInt64(Cursor& cursor) {
-    if (isNull(cursor)) {
-        return std::nullopt;
-    }
-    return readInt64(cursor);
 }
 
 std::optional<std::vector<std::string>> optionalStringArray(Cursor& cursor) {
@@ -452,67 +359,115 @@ std::optional<std::map<std::string, std::string>> optionalStringMap(Cursor& curs
         return std::nullopt;
     }
     std::map<std::string, std::string> out;
-    // The engine writes keys sorted, so each one usually belongs at the end.
     forEachField(cursor, [&](std::string_view key, Cursor& entry) {
-        out.insert_or_assign(out.end(), std::string(key), readString(entry));
+        // The engine writes keys sorted, so each one usually is new and belongs at the end: the
+        // entry is then made in place.
+        std::string_view plain;
+        if ((out.empty() || std::string_view(out.rbegin()->first) < key) &&
+            entry.takePlainString(plain)) {
+            out.emplace_hint(out.end(), std::piecewise_construct, std::forward_as_tuple(key),
+                             std::forward_as_tuple(plain));
+            return;
+        }
+        out.insert_or_assign(std::string(key), readString(entry));
     });
     return out;
 }
 
-std::string_view readKey(Cursor& cursor, std::string& scratch) {
-    bool escaped = false;
-    const std::string_view raw = cursor.rawString(escaped);
-    cursor.expect(':');
-    if (!escaped) {
-        return raw;
-    }
-    unescapeInto(raw, scratch);
-    return scratch;
-}
-
+// Nested values are walked with a stack of what each open container is rather than by
+// recursion: skipping is most of the work for the parts of an answer that nobody reads.
 void skip(Cursor& cursor) {
-    skipAtDepth(cursor);
-}
-
-namespace {
-
-void skipAtDepth(Cursor& cursor) {
-    switch (kindOf(cursor)) {
-    case Kind::object:
-        forEachField(cursor, [](std::string_view, Cursor& member) { skipAtDepth(member); });
-        return;
-    case Kind::array:
-        forEachElement(cursor, [](Cursor& element) { skipAtDepth(element); });
-        return;
-    case Kind::string: {
+    std::bitset<kMaxDepth + 1> isArray;
+    std::size_t open = 0;
+    std::string scratch;
+    const auto readMemberKey = [&] {
         bool escaped = false;
         const std::string_view raw = cursor.rawString(escaped);
         if (escaped) {
-            std::string scratch;
             unescapeInto(raw, scratch);
         }
-        return;
-    }
-    case Kind::number: {
-        const std::string_view token = numberToken(cursor);
-        const NumberShape shape = shapeOf(token);
-        if (!shape.valid) {
-            throw Refused{};
+        cursor.expect(':');
+    };
+    for (;;) {
+        // One value; a container that opens here goes on reading its first member.
+        switch (kindOf(cursor)) {
+        case Kind::object:
+            cursor.expect('{');
+            cursor.enter();
+            if (!cursor.take('}')) {
+                isArray[open++] = false;
+                readMemberKey();
+                continue;
+            }
+            cursor.leave();
+            break;
+        case Kind::array:
+            cursor.expect('[');
+            cursor.enter();
+            if (!cursor.take(']')) {
+                isArray[open++] = true;
+                continue;
+            }
+            cursor.leave();
+            break;
+        case Kind::string: {
+            std::string_view plain;
+            if (cursor.takePlainString(plain)) {
+                break;
+            }
+            bool escaped = false;
+            const std::string_view raw = cursor.rawString(escaped);
+            if (escaped) {
+                unescapeInto(raw, scratch);
+            }
+            break;
         }
-        if (!(shape.integer && fitsInteger(token)) && !isFiniteDouble(token)) {
-            throw Refused{};
+        case Kind::number: {
+            std::int64_t integer = 0;
+            if (cursor.takePlainInteger(integer)) {
+                break;
+            }
+            const std::string_view token = numberToken(cursor);
+            const NumberShape shape = shapeOf(token);
+            if (!shape.valid) {
+                throw Refused{};
+            }
+            if (!(shape.integer && fitsInteger(token)) && !isFiniteDouble(token)) {
+                throw Refused{};
+            }
+            break;
         }
-        return;
-    }
-    case Kind::boolean:
-        readLiteral(cursor, cursor.peek() == 't' ? "true" : "false");
-        return;
-    case Kind::null:
-        readLiteral(cursor, "null");
-        return;
+        case Kind::boolean:
+            if (cursor.peek() == 't') {
+                cursor.takeLiteral("true");
+            } else {
+                cursor.takeLiteral("false");
+            }
+            break;
+        case Kind::null:
+            cursor.takeLiteral("null");
+            break;
+        }
+        // After a value: the next member of the innermost open container, or its end.
+        for (;;) {
+            if (open == 0) {
+                return;
+            }
+            std::string_view key;
+            if (!isArray[open - 1] && cursor.takePlainNextKey(key)) {
+                break;
+            }
+            if (cursor.take(',')) {
+                if (!isArray[open - 1]) {
+                    readMemberKey();
+                }
+                break;
+            }
+            cursor.expect(isArray[open - 1] ? ']' : '}');
+            cursor.leave();
+            --open;
+        }
     }
 }
-
-} // namespace
 
 } // namespace tidewell::json::stream

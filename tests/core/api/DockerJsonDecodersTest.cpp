@@ -223,6 +223,63 @@ TEST(DockerJsonDecodersTest, EdgeInputsAreJudgedAlike) {
     }
 }
 
+// Where the usual layout (no whitespace, plain strings, short integers, sorted labels) is read
+// on a shorter path, every input just off that layout must still be judged as the tree judges it.
+TEST(DockerJsonDecodersTest, InputsJustOffTheUsualLayoutAreJudgedAlike) {
+    const std::vector<std::string> containerBodies = {
+        R"([{"Id":"a","Image":"b","Command":"c"}])",
+        R"([{"Id":"a" ,"Image":"b"}])",
+        R"([{"Id":"a", "Image":"b"}])",
+        R"([{"Id":"a","Image" :"b"}])",
+        R"([{"Id":"a","Image":"b","Imag\u0065":"c"}])",
+        R"([{"Id":"a","Image":"b\u0041"}])",
+        R"([{"Id":"a","Image":"caf\u00e9","Status":"d\u00e9j\u00e0"}])",
+        "[{\"Id\":\"a\",\"Image\":\"caf\xc3\xa9\"}]",
+        "[{\"Id\":\"a\",\"Image\":\"caf\xc3\"}]",
+        "[{\"Id\":\"a\",\"Image\":\"b\tc\"}]",
+        R"([{"Id":"a","Image":"b)",
+        R"([{"Id":"a","Image":"b")",
+        R"([{"Id":"a",")",
+        R"([{"Id":"a","Image)",
+        R"([{"Id":"a","Image")",
+        R"([{"Id":"a","Labels":{"b":"1","a":"2"}}])",
+        R"([{"Id":"a","Labels":{"a":"1","b":"2","a":"3"}}])",
+        R"([{"Id":"a","Labels":{"a":"1","a":"2"}}])",
+        R"([{"Id":"a","Labels":{"a":"1","b":null}}])",
+        R"([{"Id":"a","Labels":{"a":"1","\u0062":"\u0032"}}])",
+        R"([{"Id":"a","Labels":{"a":"1","":""}}])",
+        R"([{"Id":"a","Created":123456789012345678}])",
+        R"([{"Id":"a","Created":-123456789012345678}])",
+        R"([{"Id":"a","Created":1234567890123456789}])",
+        R"([{"Id":"a","Created":0}])",
+        R"([{"Id":"a","Created":00}])",
+        R"([{"Id":"a","Created":-01}])",
+        R"([{"Id":"a","Created":1-2}])",
+        R"([{"Id":"a","Created":12a}])",
+        R"([{"Id":"a","Created":12 }])",
+        R"([{"Id":"a","Created":12)",
+        R"([{"Id":"a","Created":-)",
+        R"([{"Id":"a","X":{"y":1,"z":[true,false,null,"s",-2,0.5]},"Y":[]}])",
+        R"([{"Id":"a","X":{"y":1 ,"z":2}}])",
+        R"([{"Id":"a","X":{"y":1,"z":2,}}])",
+        R"([{"Id":"a","X":{"y":12x}}])",
+        R"([{"Id":"a","X":{"y":nullx}}])",
+        R"([{"Id":"a","X":{"y":"\u00e9","\u007a":"w"}}])",
+        R"([{"Id":"a","X":[[[]],{}]}])",
+        R"([{"Id":"a","X":[1 2]}])",
+        R"([{"Id":"a","X":{"y":1)",
+        R"([{"Id":"a","X":nu)",
+    };
+    for (const std::string& body : containerBodies) {
+        judgedAlike<Containers>(body);
+        judgedAlike<Images>(body);
+    }
+    // The usual layout is still carried by the shorter path.
+    EXPECT_TRUE(judgedAlike<Containers>(
+        R"([{"Id":"a","Labels":{"a":"1","b":"2"},"Created":-123456789012345678,)"
+        R"("X":{"y":[true,false,null,-2,0.5]}}])"));
+}
+
 } // namespace
 } // namespace tidewell
 
