@@ -28,6 +28,7 @@
 #include <functional>
 #include <malloc.h>
 #include <memory>
+#include <optional>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -332,18 +333,32 @@ int main(int argc, char** argv) {
         std::string copy;
         copy.reserve(body.size());
         std::vector<double> streamed, tree, copied, recordsCopied;
-        for (int i = 0; i < 41; ++i) {
-            streamed.push_back(decodeTime(false));
-            tree.push_back(decodeTime(true));
-            auto start = Clock::now();
-            copy.assign(buffer);
-            copied.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-            start = Clock::now();
-            {
-                const auto duplicate = records;
-                recordsCopied.push_back(
-                    std::chrono::duration<double>(Clock::now() - start).count());
+        // Each way runs in blocks, as a running program repeats one of them; the first run of a
+        // block pays for the heap the previous block left behind (a tree reader's block leaves
+        // ten times as many blocks freed) and is not counted. The blocks take turns, so a change
+        // in the machine's speed falls on all of them alike.
+        const auto block = [](std::vector<double>& into, const auto& once) {
+            for (int i = 0; i < 6; ++i) {
+                const double seconds = once();
+                if (i > 0) {
+                    into.push_back(seconds);
+                }
             }
+        };
+        const auto timed = [](const auto& work) {
+            const auto start = Clock::now();
+            work();
+            return std::chrono::duration<double>(Clock::now() - start).count();
+        };
+        for (int round = 0; round < 9; ++round) {
+            block(streamed, [&] { return decodeTime(false); });
+            block(tree, [&] { return decodeTime(true); });
+            block(copied, [&] { return timed([&] { copy.assign(buffer); }); });
+            block(recordsCopied, [&] {
+                std::optional<std::vector<tidewell::DockerContainerSummary>> duplicate;
+                const double seconds = timed([&] { duplicate.emplace(records); });
+                return seconds;
+            });
         }
         const double mbps = static_cast<double>(body.size()) / median(streamed) / 1e6;
         std::printf("%-46s %.0f MB/s (tree reader %.0f MB/s) (goal >= 500: %s)\n", "warm decode",
