@@ -42,8 +42,7 @@ std::optional<std::vector<T>> readList(std::string_view bytes, ReadElement readE
     }
 }
 
-DockerPort readPort(Cursor& value) {
-    DockerPort out;
+void readPort(Cursor& value, DockerPort& out) {
     stream::forEachField(value, [&](std::string_view key, Cursor& field) {
         if (stream::keyIs(key, "IP")) {
             stream::readOptionalString(field, out.ip);
@@ -57,7 +56,6 @@ DockerPort readPort(Cursor& value) {
             stream::skip(field);
         }
     });
-    return out;
 }
 
 DockerNetworkSettings readNetworkSettings(Cursor& value) {
@@ -109,10 +107,9 @@ void readContainer(Cursor& value, DockerContainerSummary& out) {
             if (stream::isNull(field)) {
                 out.ports.reset();
             } else {
-                std::vector<DockerPort> ports;
+                auto& ports = out.ports.emplace();
                 stream::forEachElement(field,
-                                       [&](Cursor& port) { ports.push_back(readPort(port)); });
-                out.ports = std::move(ports);
+                                       [&](Cursor& port) { readPort(port, ports.emplace_back()); });
             }
         } else if (stream::keyIs(key, "NetworkSettings")) {
             if (stream::isNull(field)) {

@@ -298,6 +298,10 @@ inline void readOptionalString(Cursor& cursor, std::optional<std::string>& slot)
     }
 }
 inline std::optional<std::int64_t> optionalInt64(Cursor& cursor) {
+    std::int64_t value = 0;
+    if (cursor.takePlainInteger(value)) {
+        return value;
+    }
     if (isNull(cursor)) {
         return std::nullopt;
     }
