@@ -8,6 +8,7 @@
 #include "app/shell/AppTheme.h"
 #include "app/shell/BusyIndicator.h"
 #include "app/shell/CardBackground.h"
+#include "app/shell/DisplayText.h"
 #include "app/shell/ElidedLabel.h"
 #include "app/shell/NamedColors.h"
 #include "app/shell/TextStyle.h"
@@ -30,10 +31,6 @@ using Tab = ContainerInspector::Tab;
 
 constexpr std::array<Tab, 3> allTabs = {Tab::stats, Tab::logs, Tab::ports};
 const QString emDash = QStringLiteral("\u2014");
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // A vertical scroll view on the window background whose content takes the view's width.
 QScrollArea* scrollView(QWidget* content) {

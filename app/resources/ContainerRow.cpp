@@ -5,6 +5,7 @@
 #include "RowActionButton.h"
 #include "SelectableResourceRow.h"
 #include "app/shell/AppTheme.h"
+#include "app/shell/DisplayText.h"
 #include "app/shell/ElidedLabel.h"
 #include "app/shell/NamedColors.h"
 #include "app/shell/TextStyle.h"
@@ -18,10 +19,6 @@
 
 namespace tidewell {
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // Composes `top` over the opaque `bottom`, giving the colour a viewer sees.
 QColor over(const QColor& top, const QColor& bottom) {

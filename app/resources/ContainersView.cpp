@@ -4,6 +4,7 @@
 #include "ResourceSplitPane.h"
 #include "SelectableResourceRow.h"
 #include "app/shell/AppTheme.h"
+#include "app/shell/DisplayText.h"
 #include "app/shell/EmptyResourceView.h"
 #include "app/shell/LucideBundle.h"
 #include "app/shell/LucideIcon.h"
@@ -25,10 +26,6 @@
 
 namespace tidewell {
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 void setTextColour(QWidget* widget, const QColor& colour) {
     QPalette palette = widget->palette();

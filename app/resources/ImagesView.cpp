@@ -12,6 +12,7 @@
 #include "RowActionButton.h"
 #include "SelectableResourceRow.h"
 #include "app/shell/AppTheme.h"
+#include "app/shell/DisplayText.h"
 #include "app/shell/OutputCard.h"
 #include "app/shell/ResourceCreateBar.h"
 #include "app/shell/ResourceSearch.h"
@@ -30,14 +31,9 @@
 namespace tidewell {
 namespace {
 
-const QString dash = QStringLiteral("\u2014");
 const QColor imageTint(139, 92, 246);
 const QString deleteMessage =
     QStringLiteral("The image is deleted locally and must be pulled again to be used.");
-
-QString q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QString deleteTitle(const DockerImageSummary& image) {
     return "Delete image " + ImagesView::displayTitle(image) + "?";
@@ -105,7 +101,7 @@ public:
             return false;
         }
         image_ = image;
-        content_->setTexts(displayTitle(image), q(ByteSize::formatted(image.size)));
+        content_->setTexts(displayTitle(image), qs(ByteSize::formatted(image.size)));
         content_->setSelected(selected);
         if (selected != isSelected()) {
             setSelected(selected);
@@ -197,9 +193,9 @@ ImagesView::~ImagesView() = default;
 
 QString ImagesView::displayTitle(const DockerImageSummary& image) {
     if (image.repositoryTags && !image.repositoryTags->empty()) {
-        return q(image.repositoryTags->front());
+        return qs(image.repositoryTags->front());
     }
-    return q(ResourceIdentifier::shortened(image.id));
+    return qs(ResourceIdentifier::shortened(image.id));
 }
 
 void ImagesView::setSearchText(const QString& text) {
@@ -288,28 +284,28 @@ void ImagesView::refreshList() {
         const DockerImageSummary& image = images[i];
         if (everything) {
             filtered_.push_back(i);
-            keys.push_back(q(image.id));
+            keys.push_back(qs(image.id));
             continue;
         }
         std::optional<QString> tags;
         if (image.repositoryTags) {
             QStringList all;
             for (const std::string& tag : *image.repositoryTags) {
-                all << q(tag);
+                all << qs(tag);
             }
             tags = all.join(u' ');
         }
         std::optional<QString> architecture;
         if (image.architecture) {
-            architecture = q(*image.architecture);
+            architecture = qs(*image.architecture);
         }
-        if (ResourceSearch::matches(searchText_, {tags, q(image.id), architecture})) {
+        if (ResourceSearch::matches(searchText_, {tags, qs(image.id), architecture})) {
             filtered_.push_back(i);
-            keys.push_back(q(image.id));
+            keys.push_back(qs(image.id));
         }
     }
     if (model_.imagesErrorMessage()) {
-        body_->showError(q(*model_.imagesErrorMessage()));
+        body_->showError(qs(*model_.imagesErrorMessage()));
     } else if (!filtered_.empty()) {
         body_->showList();
     } else if (images.empty()) {
@@ -334,19 +330,19 @@ void ImagesView::refreshInspector() {
     const DockerImageSummary* image = selectedImage();
     std::optional<InspectorPanel::Content> content;
     if (image != nullptr) {
-        const QString shortID = q(ResourceIdentifier::shortened(image->id));
+        const QString shortID = qs(ResourceIdentifier::shortened(image->id));
         std::optional<DockerImageDetail> detail;
         if (const auto entry = model_.imageDetails().find(image->id);
             entry != model_.imageDetails().end()) {
             detail = entry->second;
         }
         const auto orDash = [](const std::optional<std::string>& value) {
-            return value ? q(*value) : dash;
+            return value ? qs(*value) : dash;
         };
         QStringList users;
         for (const auto& container :
              ResourceUsage::containersUsingImage(*image, model_.containers())) {
-            users << q(container.name());
+            users << qs(container.name());
         }
         content = InspectorPanel::Content{
             displayTitle(*image),
@@ -356,7 +352,7 @@ void ImagesView::refreshInspector() {
                 {"ID", shortID, true},
                 {"Arch", orDash(detail ? detail->architecture : std::nullopt), true},
                 {"OS", orDash(detail ? detail->operatingSystem : std::nullopt), false},
-                {"Size", q(ByteSize::formatted(image->size)), false},
+                {"Size", qs(ByteSize::formatted(image->size)), false},
                 {"Created", age_.format(image->created), false},
                 {"Used by", users.isEmpty() ? dash : users.join(", "), false},
             },
@@ -401,7 +397,7 @@ void ImagesView::loadSelectedDetail() {
 void ImagesView::refreshOutput() {
     const auto& output = model_.containerOutput();
     if (output) {
-        output_->setOutput(q(*output));
+        output_->setOutput(qs(*output));
         fitOutput();
     }
     outputHolder_->setVisible(output.has_value());

@@ -8,6 +8,7 @@
 #include "ResourceScreen.h"
 #include "ResourceStatus.h"
 #include "ResourceUsage.h"
+#include "app/shell/DisplayText.h"
 #include "app/shell/ResourceCreateBar.h"
 #include "app/shell/ResourceSearch.h"
 #include "app/shell/TextStyle.h"
@@ -21,9 +22,8 @@ using ResourceScreen::q;
 
 namespace {
 
-using Row = DeletableResourceRow<DockerNetworkSummary>;
+using NetworkRow = DeletableResourceRow<DockerNetworkSummary>;
 
-const QString dash = QStringLiteral("\u2014");
 const QColor networkTint(59, 130, 246);
 
 QString subnetText(const DockerNetworkSummary& network) {
@@ -45,7 +45,7 @@ void confirmRemoval(QWidget* view, DestructiveConfirmation*& confirmation, Runti
 }
 
 // One network: its monogram, name and subnet, its driver at the far edge, with Delete.
-Row::Kind networkKind(RuntimeViewModel& model) {
+NetworkRow::Kind networkKind(RuntimeViewModel& model) {
     return {"network",
             {networkTint, TextStyle::monospaced(11), Qt::ElideRight, true},
             [](ResourceRowContent& content, const DockerNetworkSummary& network) {
@@ -70,14 +70,14 @@ NetworksView::NetworksView(RuntimeViewModel& model, QWidget* parent)
         SelectableResourceRow::rowHeight,
         {[this](int index) -> QWidget* {
              const DockerNetworkSummary* network = record(index);
-             return Row::make(networkKind(model_), *network, selectedKey_ == network->id,
-                              actionsAllowed(), [this, id = network->id] { select(id); });
+             return NetworkRow::make(networkKind(model_), *network, selectedKey_ == network->id,
+                                     actionsAllowed(), [this, id = network->id] { select(id); });
          },
          [this](QWidget* row, int index) {
              const DockerNetworkSummary* network = record(index);
              return network != nullptr &&
-                    static_cast<Row*>(row)->update(*network, selectedKey_ == network->id,
-                                                   actionsAllowed());
+                    static_cast<NetworkRow*>(row)->update(*network, selectedKey_ == network->id,
+                                                          actionsAllowed());
          }});
     inspector_ = new InspectorPanel;
     body_ = new ResourceBody(list_, inspector_, Lucide::network, this);

@@ -7,6 +7,7 @@
 #include "ResourceRowContent.h"
 #include "ResourceScreen.h"
 #include "ResourceStatus.h"
+#include "app/shell/DisplayText.h"
 #include "app/shell/LucideBundle.h"
 #include "app/shell/ResourceCreateBar.h"
 #include "app/shell/ResourceSearch.h"
@@ -24,9 +25,8 @@ using ResourceScreen::q;
 
 namespace {
 
-using Row = DeletableResourceRow<DockerVolumeSummary>;
+using VolumeRow = DeletableResourceRow<DockerVolumeSummary>;
 
-const QString dash = QStringLiteral("\u2014");
 const QColor volumeTint(20, 184, 166);
 const QString dataLossMessage =
     QStringLiteral("Volume data is deleted permanently and cannot be restored.");
@@ -44,7 +44,7 @@ void confirmRemoval(QWidget* view, DestructiveConfirmation*& confirmation, Runti
 }
 
 // One volume: its monogram, name and mount point, with Delete.
-Row::Kind volumeKind(RuntimeViewModel& model) {
+VolumeRow::Kind volumeKind(RuntimeViewModel& model) {
     return {"volume",
             {volumeTint, TextStyle::monospaced(11), Qt::ElideMiddle},
             [](ResourceRowContent& content, const DockerVolumeSummary& volume) {
@@ -118,15 +118,15 @@ VolumesView::VolumesView(RuntimeViewModel& model, QWidget* parent)
         SelectableResourceRow::rowHeight,
         {[this](int index) -> QWidget* {
              const DockerVolumeSummary* volume = record(index);
-             return Row::make(volumeKind(model_), *volume, selectedKey_ == volume->name,
-                              !busy() && mutationsAllowed(),
-                              [this, name = volume->name] { select(name); });
+             return VolumeRow::make(volumeKind(model_), *volume, selectedKey_ == volume->name,
+                                    !busy() && mutationsAllowed(),
+                                    [this, name = volume->name] { select(name); });
          },
          [this](QWidget* row, int index) {
              const DockerVolumeSummary* volume = record(index);
              return volume != nullptr &&
-                    static_cast<Row*>(row)->update(*volume, selectedKey_ == volume->name,
-                                                   !busy() && mutationsAllowed());
+                    static_cast<VolumeRow*>(row)->update(*volume, selectedKey_ == volume->name,
+                                                         !busy() && mutationsAllowed());
          }});
     inspector_ = new InspectorPanel;
     body_ = new ResourceBody(list_, inspector_, Lucide::hardDrive, this);

@@ -8,7 +8,7 @@
 namespace tidewell {
 namespace {
 
-constexpr const char* environmentKey = "tidewell.appTheme";
+constexpr const char* themeEnvironmentKey = "tidewell.appTheme";
 
 QColor rgb(int red, int green, int blue, double opacity = 1.0) {
     return QColor::fromRgbF(red / 255.0, green / 255.0, blue / 255.0, opacity);
@@ -63,7 +63,7 @@ const AppTheme& AppTheme::light() {
 }
 
 AppTheme AppTheme::of(const QWidget* widget) {
-    QVariant value = ViewEnvironment::read(widget, environmentKey);
+    QVariant value = ViewEnvironment::read(widget, themeEnvironmentKey);
     if (value.canConvert<AppTheme>()) {
         return value.value<AppTheme>();
     }
@@ -71,11 +71,11 @@ AppTheme AppTheme::of(const QWidget* widget) {
 }
 
 void AppTheme::write(QWidget* widget, const AppTheme& theme) {
-    if (widget->property(environmentKey).canConvert<AppTheme>() &&
-        widget->property(environmentKey).value<AppTheme>() == theme) {
+    if (widget->property(themeEnvironmentKey).canConvert<AppTheme>() &&
+        widget->property(themeEnvironmentKey).value<AppTheme>() == theme) {
         return;
     }
-    ViewEnvironment::write(widget, environmentKey, QVariant::fromValue(theme));
+    ViewEnvironment::write(widget, themeEnvironmentKey, QVariant::fromValue(theme));
 }
 
 void AppTheme::bind(QWidget* widget, std::function<void(const AppTheme&)> apply) {

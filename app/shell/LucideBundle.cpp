@@ -14,7 +14,7 @@
 namespace tidewell {
 namespace {
 
-constexpr const char* environmentKey = "tidewell.lucideBundle";
+constexpr const char* bundleEnvironmentKey = "tidewell.lucideBundle";
 
 std::optional<QString> existingFolder(const QString& path) {
     if (!path.isEmpty() && QFileInfo(path).isDir()) {
@@ -102,7 +102,7 @@ TemplateImage LucideBundle::templateImage(Lucide icon) const {
 }
 
 std::shared_ptr<const LucideBundle> LucideBundle::of(const QWidget* widget) {
-    const QVariant value = ViewEnvironment::read(widget, environmentKey);
+    const QVariant value = ViewEnvironment::read(widget, bundleEnvironmentKey);
     if (value.canConvert<std::shared_ptr<const LucideBundle>>()) {
         if (auto bundle = value.value<std::shared_ptr<const LucideBundle>>()) {
             return bundle;
@@ -112,7 +112,7 @@ std::shared_ptr<const LucideBundle> LucideBundle::of(const QWidget* widget) {
 }
 
 void LucideBundle::write(QWidget* widget, std::shared_ptr<const LucideBundle> bundle) {
-    ViewEnvironment::write(widget, environmentKey, QVariant::fromValue(std::move(bundle)));
+    ViewEnvironment::write(widget, bundleEnvironmentKey, QVariant::fromValue(std::move(bundle)));
 }
 
 } // namespace tidewell

@@ -1,6 +1,7 @@
 #include "OverviewView.h"
 
 #include "CardBackground.h"
+#include "DisplayText.h"
 #include "EmptyResourceView.h"
 #include "LucideIcon.h"
 #include "MessageCard.h"
@@ -25,10 +26,6 @@ namespace tidewell {
 namespace {
 
 using TextStyle::Level;
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QFont headline() {
     return TextStyle::system(13, TextStyle::Weight::semibold);

@@ -2,6 +2,7 @@
 
 #include "AppTheme.h"
 #include "BusyIndicator.h"
+#include "DisplayText.h"
 #include "ElidedLabel.h"
 #include "LucideIcon.h"
 #include "TextStyle.h"
@@ -56,10 +57,6 @@ private:
 const QColor yellow(255, 204, 0);
 const QColor orange(255, 149, 0);
 const QColor green(52, 199, 89);
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "app/resources/RowActionButton.h"
 #include "app/resources/SelectableResourceRow.h"
 #include "app/shell/AppTheme.h"
+#include "app/shell/DisplayText.h"
 #include "app/shell/ElidedLabel.h"
 #include "app/shell/EmptyResourceView.h"
 #include "app/shell/LucideIcon.h"
@@ -35,8 +36,6 @@
 namespace tidewell {
 
 namespace {
-
-const QString dash = QStringLiteral("\u2014");
 
 const std::vector<ComposeServiceStatus>& statusesOf(const RuntimeViewModel& model, const Uuid& id) {
     static const std::vector<ComposeServiceStatus> none;

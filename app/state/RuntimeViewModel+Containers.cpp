@@ -1,4 +1,5 @@
 #include "app/state/ActionFailure.h"
+#include "app/state/Ellipsis.h"
 #include "app/state/OffThread.h"
 #include "app/state/RuntimeViewModel.h"
 #include "core/compose/ComposeProjectDiscovery.h"
@@ -6,12 +7,6 @@
 #include <algorithm>
 
 namespace tidewell {
-
-namespace {
-
-const std::string ellipsis = "\u2026";
-
-} // namespace
 
 QCoro::Task<> RuntimeViewModel::engineCall(std::function<void(const DockerAPIClient&)> call) {
     co_await onSockets(std::move(call));

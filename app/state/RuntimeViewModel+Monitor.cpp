@@ -127,13 +127,7 @@ QCoro::Task<> RuntimeViewModel::probeRuntime() {
         deriveRuntimeState(false);
         clearEngineState();
     } else if (answers) {
-        deriveRuntimeState(true);
-        clearRuntimeFailure();
-        co_await adoptBridgeIfStale();
-        if (!self) {
-            co_return;
-        }
-        co_await refresh();
+        co_await adoptAnsweringSocket();
         if (!self) {
             co_return;
         }

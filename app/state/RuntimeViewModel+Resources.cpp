@@ -1,4 +1,5 @@
 #include "app/state/ActionFailure.h"
+#include "app/state/Ellipsis.h"
 #include "app/state/OffThread.h"
 #include "app/state/RuntimeViewModel.h"
 #include "core/api/ByteSize.h"
@@ -10,7 +11,6 @@ namespace tidewell {
 
 namespace {
 
-const std::string ellipsis = "\u2026";
 const std::string noLogOutput = "No log output.";
 
 std::string trimmed(const std::string& text) {

@@ -98,15 +98,7 @@ std::string RuntimeViewModel::bundlePath() const {
     if (bundlePath_) {
         return *bundlePath_;
     }
-    const auto executable = MainBundle::executablePath();
-    if (!executable) {
-        return ".";
-    }
-    if (auto bundle = MainBundle::bundlePath(*executable)) {
-        return *bundle;
-    }
-    // Outside a bundle (a build run in place) the executable's own folder stands for it.
-    return std::filesystem::path(*executable).parent_path().string();
+    return MainBundle::bundleOrExecutableFolder();
 }
 
 std::string RuntimeViewModel::runtimeLogFolder() const {
@@ -158,6 +150,11 @@ QCoro::Task<> RuntimeViewModel::startRuntimeIfSocketIsDown() {
     clearRuntimeFailure();
     setRuntimeMessage("Adopted the Docker socket already serving this machine.");
     setIsStarting(false);
+    co_await adoptAnsweringSocket();
+}
+
+QCoro::Task<> RuntimeViewModel::adoptAnsweringSocket() {
+    QPointer<RuntimeViewModel> self(this);
     deriveRuntimeState(true);
     clearRuntimeFailure();
     co_await adoptBridgeIfStale();

@@ -1,3 +1,4 @@
+#include "app/state/Ellipsis.h"
 #include "app/state/OffThread.h"
 #include "app/state/RuntimeViewModel.h"
 #include "core/compose/ComposeProjectDiscovery.h"
@@ -16,7 +17,6 @@ namespace tidewell {
 
 namespace {
 
-const std::string ellipsis = "\u2026";
 const std::string newComposeFileName = "compose.yaml";
 const std::string contentFolderName = "static";
 constexpr std::string_view allowedNameCharacters = "abcdefghijklmnopqrstuvwxyz0123456789_-";

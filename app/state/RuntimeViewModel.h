@@ -421,6 +421,9 @@ public:
                                      std::function<QCoro::Task<bool>()> restart,
                                      std::function<void()> recordIdentity,
                                      std::function<bool()> servesOurBridge);
+    // The socket answers though the model did not start what serves it: shows the runtime
+    // running, restarts a stale bridge of ours and refreshes everything.
+    QCoro::Task<> adoptAnsweringSocket();
     // The identity of the bridge program in the bundle; nothing when it cannot be read.
     std::optional<RuntimeHelperIdentity> bundledBridgeIdentity() const;
 

@@ -5,26 +5,11 @@
 
 namespace tidewell {
 
-namespace {
-
-// The bundle of the running program, or the program's own folder outside one.
-std::string runningBundle() {
-    const auto executable = MainBundle::executablePath();
-    if (!executable) {
-        return ".";
-    }
-    if (auto bundle = MainBundle::bundlePath(*executable)) {
-        return *bundle;
-    }
-    return std::filesystem::path(*executable).parent_path().string();
-}
-
-} // namespace
-
 StandardWiring::StandardWiring(Workspace* workspace)
-    : workspace_(workspace), service_(std::make_unique<XdgAutostartAgent>(
-                                 XdgAutostartAgent::defaultFolder(), agentLabel,
-                                 RuntimeLaunchPlan(runningBundle()).executablePath)),
+    : workspace_(workspace),
+      service_(std::make_unique<XdgAutostartAgent>(
+          XdgAutostartAgent::defaultFolder(), agentLabel,
+          RuntimeLaunchPlan(MainBundle::bundleOrExecutableFolder()).executablePath)),
       defaults_(std::make_unique<JsonUserDefaults>(JsonUserDefaults::defaultPath())) {}
 
 StandardWiring::~StandardWiring() = default;

@@ -6,8 +6,8 @@ namespace tidewell {
 
 namespace {
 
-std::optional<std::string> label(const std::map<std::string, std::string>& labels,
-                                 const std::string& key) {
+std::optional<std::string> detailLabel(const std::map<std::string, std::string>& labels,
+                                       const std::string& key) {
     const auto found = labels.find(key);
     if (found == labels.end()) {
         return std::nullopt;
@@ -27,11 +27,11 @@ std::string trimSlashes(const std::string& text) {
 } // namespace
 
 std::optional<std::string> DockerContainerDetail::composeProject() const {
-    return label(labels, "com.docker.compose.project");
+    return detailLabel(labels, "com.docker.compose.project");
 }
 
 std::optional<std::string> DockerContainerDetail::composeService() const {
-    return label(labels, "com.docker.compose.service");
+    return detailLabel(labels, "com.docker.compose.service");
 }
 
 DockerContainerDetail DockerContainerDetail::fromJson(const json::Json& answer) {

@@ -38,8 +38,8 @@ bool DockerContainerSummary::isRunning() const {
 
 namespace {
 
-std::optional<std::string> label(const std::optional<std::map<std::string, std::string>>& labels,
-                                 const char* key) {
+std::optional<std::string>
+summaryLabel(const std::optional<std::map<std::string, std::string>>& labels, const char* key) {
     if (!labels) {
         return std::nullopt;
     }
@@ -53,11 +53,11 @@ std::optional<std::string> label(const std::optional<std::map<std::string, std::
 } // namespace
 
 std::optional<std::string> DockerContainerSummary::composeProject() const {
-    return label(labels, composeProjectLabel);
+    return summaryLabel(labels, composeProjectLabel);
 }
 
 std::optional<std::string> DockerContainerSummary::composeService() const {
-    return label(labels, composeServiceLabel);
+    return summaryLabel(labels, composeServiceLabel);
 }
 
 std::optional<std::string> DockerContainerSummary::portSummary() const {

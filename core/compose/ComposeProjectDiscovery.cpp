@@ -11,7 +11,7 @@ namespace tidewell {
 
 namespace {
 
-const std::string* label(const DockerContainerSummary& container, const char* key) {
+const std::string* containerLabel(const DockerContainerSummary& container, const char* key) {
     if (!container.labels) {
         return nullptr;
     }
@@ -52,7 +52,7 @@ ComposeProjectDiscovery::discover(const std::vector<DockerContainerSummary>& con
     std::vector<std::string> order;
     std::map<std::string, std::vector<const DockerContainerSummary*>> members;
     for (const DockerContainerSummary& container : containers) {
-        const std::string* project = label(container, projectLabel);
+        const std::string* project = containerLabel(container, projectLabel);
         if (project == nullptr || project->empty()) {
             continue;
         }
@@ -69,16 +69,16 @@ ComposeProjectDiscovery::discover(const std::vector<DockerContainerSummary>& con
         project.name = name;
         bool haveFiles = false;
         for (const DockerContainerSummary* container : members[name]) {
-            if (const std::string* files = label(*container, configFilesLabel);
+            if (const std::string* files = containerLabel(*container, configFilesLabel);
                 files && !haveFiles) {
                 project.configFiles = parseConfigFiles(*files);
                 haveFiles = true;
             }
-            if (const std::string* folder = label(*container, workingDirLabel);
+            if (const std::string* folder = containerLabel(*container, workingDirLabel);
                 folder && !project.workingDirectory) {
                 project.workingDirectory = std::filesystem::path(*folder);
             }
-            if (const std::string* service = label(*container, serviceLabel);
+            if (const std::string* service = containerLabel(*container, serviceLabel);
                 service && std::find(project.services.begin(), project.services.end(), *service) ==
                                project.services.end()) {
                 project.services.push_back(*service);

@@ -1,6 +1,7 @@
 #include "core/compose/StackRegistry.h"
 
 #include "core/compose/FileURL.h"
+#include "core/runtime/RuntimeProcessConfiguration.h"
 #include "core/support/AtomicFile.h"
 #include "core/support/StrictJson.h"
 
@@ -9,23 +10,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace tidewell {
 
 namespace {
-
-std::filesystem::path homeFolder() {
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        return home;
-    }
-    if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir) {
-        return entry->pw_dir;
-    }
-    return "/";
-}
 
 std::filesystem::path fileURLField(const json::Json& object, std::string_view key,
                                    const std::string& where) {
@@ -93,7 +83,7 @@ std::string StackLocationError::rendering() const {
 }
 
 std::filesystem::path StackRegistry::defaultURL() {
-    return homeFolder() / "Library/Application Support/Tidewell/stacks.json";
+    return std::filesystem::path(homeFolder()) / "Library/Application Support/Tidewell/stacks.json";
 }
 
 std::string StackRegistry::encode(const std::vector<ComposeStack>& stacks) {

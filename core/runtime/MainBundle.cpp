@@ -32,4 +32,15 @@ std::optional<std::string> MainBundle::bundlePath() {
     return std::nullopt;
 }
 
+std::string MainBundle::bundleOrExecutableFolder() {
+    const auto executable = executablePath();
+    if (!executable) {
+        return ".";
+    }
+    if (auto bundle = bundlePath(*executable)) {
+        return *bundle;
+    }
+    return std::filesystem::path(*executable).parent_path().string();
+}
+
 } // namespace tidewell

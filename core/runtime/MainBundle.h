@@ -16,6 +16,9 @@ struct MainBundle {
     static std::optional<std::string> bundlePath(const std::string& executable);
     // The bundle of the running executable.
     static std::optional<std::string> bundlePath();
+    // The bundle of the running executable; outside one (a build run in place) the executable's
+    // own folder stands for it, and "." when the executable cannot be found.
+    static std::string bundleOrExecutableFolder();
 };
 
 } // namespace tidewell

@@ -26,16 +26,16 @@ namespace {
 // Names the staging files of createFileAtomically apart within this process.
 std::atomic<unsigned long> stagingCounter{0};
 
-class Descriptor {
+class FileHandle {
 public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
+    explicit FileHandle(int fd) : fd_(fd) {}
+    ~FileHandle() {
         if (fd_ >= 0) {
             ::close(fd_);
         }
     }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
     int get() const { return fd_; }
     int release() {
         const int fd = fd_;
@@ -59,7 +59,7 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
     std::string pattern = (folder / temporaryName).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    Descriptor fd(::mkostemp(name.data(), O_CLOEXEC));
+    FileHandle fd(::mkostemp(name.data(), O_CLOEXEC));
     if (fd.get() < 0) {
         throw FileError("create a temporary file in", folder.string(), errno);
     }
@@ -121,7 +121,7 @@ bool createFileAtomically(const std::filesystem::path& path, std::string_view by
 }
 
 std::optional<std::string> readFileIfExists(const std::filesystem::path& path) {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    FileHandle fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         if (errno == ENOENT) {
             return std::nullopt;

@@ -18,12 +18,7 @@ protected:
     std::filesystem::path root = home / ".tidewell-container";
     std::string engineSocket = (root / "engine.sock").string();
 
-    ~ContainerSystemTest() override {
-        // The storage root has the test engine's layout: its stop removes every container and
-        // mount, so the temporary folder can go.
-        ProcessRunner::run(engineScript, {"stop", root.string()}, Mode::discard(), environment(),
-                           300s, 0.5s);
-    }
+    ~ContainerSystemTest() override { stopEngineOfRoot(root, environment()); }
 
     ProcessRunner::Environment environment() const {
         return privateHomeEnvironment(home, engineSocket);
@@ -35,8 +30,7 @@ protected:
     }
 
     ProcessRunner::Result docker(const std::vector<std::string>& arguments) const {
-        return ProcessRunner::run("/usr/local/bin/docker", arguments, Mode::capture(true),
-                                  environment(), ProcessRunner::lifecycleTimeout, 0.5s);
+        return runDocker(arguments, environment());
     }
 
     // The processes serving this root's socket, by their command lines.

@@ -59,8 +59,7 @@ protected:
         }
         ProcessRunner::run(containerTool, {"system", "stop"}, Mode::discard(), environment(), 120s,
                            0.5s);
-        ProcessRunner::run(engineScript, {"stop", (home / ".tidewell-container").string()},
-                           Mode::discard(), environment(), 300s, 0.5s);
+        stopEngineOfRoot(home / ".tidewell-container", environment());
     }
 
     struct StopOnExit {
@@ -85,11 +84,9 @@ TEST_F(RealRuntimeTest, BundleBringsTheEngineUpAndDockerRunsThroughTheBridge) {
     const auto log = [&] { return slurp(home / "Library/Logs/Tidewell/runtime.log"); };
     ASSERT_TRUE(up) << log();
 
-    const auto run =
-        ProcessRunner::run("/usr/local/bin/docker",
-                           {"run", "--rm", "--network", "none", "localhost/busybox:latest", "echo",
-                            "hello through the bridge"},
-                           Mode::capture(true), environment(), 120s, 0.5s);
+    const auto run = runDocker({"run", "--rm", "--network", "none", "localhost/busybox:latest",
+                                "echo", "hello through the bridge"},
+                               environment());
     EXPECT_EQ(run, (ProcessRunner::Result{0, "hello through the bridge\n"}));
 
     // The socket is held by the bundle's own bridge, by the ownership rules and real lsof and ps.

@@ -38,6 +38,22 @@ inline ProcessRunner::Environment privateHomeEnvironment(const TemporaryDirector
             {"DOCKER_HOST", "unix://" + dockerSocket}};
 }
 
+// Runs the real Docker CLI with `environment`, both output streams captured together.
+inline ProcessRunner::Result runDocker(const std::vector<std::string>& arguments,
+                                       const ProcessRunner::Environment& environment) {
+    return ProcessRunner::run("/usr/local/bin/docker", arguments,
+                              ProcessRunner::OutputMode::capture(true), environment,
+                              ProcessRunner::lifecycleTimeout, ProcessRunner::standardGracePeriod);
+}
+
+// Stops the container system of a storage root laid out like the test engine's and removes
+// every container and mount of it, so that the temporary folder holding it can go.
+inline void stopEngineOfRoot(const std::filesystem::path& root,
+                             const ProcessRunner::Environment& environment) {
+    ProcessRunner::run(engineScript, {"stop", root.string()}, ProcessRunner::OutputMode::discard(),
+                       environment, std::chrono::seconds(300), ProcessRunner::standardGracePeriod);
+}
+
 inline std::string slurp(const std::filesystem::path& path) {
     std::ifstream in(path);
     std::stringstream out;

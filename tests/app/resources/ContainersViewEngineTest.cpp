@@ -1,14 +1,9 @@
 #include "app/resources/ContainerRow.h"
 #include "app/resources/ContainersView.h"
 #include "app/resources/RowActionButton.h"
-#include "app/state/RuntimeViewModel.h"
-#include "core/support/StrictJson.h"
 #include "support/PrivateEngine.h"
-#include "support/RealEngine.h"
+#include "tests/app/support/EngineModel.h"
 #include "tests/app/support/EventLoop.h"
-#include "tests/app/support/FakeClock.h"
-#include "tests/app/support/FakeLoginAgent.h"
-#include "tests/app/support/FakeUserDefaults.h"
 #include "tests/app/support/FakeWorkspace.h"
 
 #include <QPlainTextEdit>
@@ -18,63 +13,25 @@
 namespace tidewell {
 namespace {
 
-using namespace std::chrono_literals;
-using testing::RealEngine;
-
 // The screen over a model of a real engine of the test's own: podman fails a whole listing when
 // a container it listed is removed (by another test) before it read that container's state.
 // Stopping that engine removes the test's containers with it.
 class ContainersViewEngineTest : public ::testing::Test {
 protected:
-    ContainersViewEngineTest()
-        : client_(RuntimeViewModel::standardClient(engine_.socketPath())),
-          model_(RuntimeViewModel::Wiring{engine_.socketPath(), client_, &pools_, &clock_,
-                                          &service_, &defaults_}) {
-        model_.setRuntimeState(RuntimeState::running());
-    }
-
     // A container that prints a line and then runs until it is stopped.
     void create(const std::string& name, const std::string& project = {},
                 const std::string& service = {}) {
-        std::string labels;
+        std::map<std::string, std::string> labels;
         if (!project.empty()) {
-            labels = R"("com.docker.compose.project":")" + project +
-                     R"(","com.docker.compose.service":")" + service + "\"";
+            labels = {{"com.docker.compose.project", project},
+                      {"com.docker.compose.service", service}};
         }
-        const std::string body = R"({"Image":")" + std::string(RealEngine::image) +
-                                 R"(","StopTimeout":1,"Labels":{)" + labels +
-                                 R"(},"Cmd":["sh","-c","echo hello from )" + name +
-                                 R"(; trap 'exit 0' TERM; while true; do sleep 1; done"]})";
-        client_->request("POST", "/containers/create?name=" + DockerAPIClient::pathEncoded(name),
-                         body, 60s);
-    }
-
-    void perform(QCoro::Task<> task) {
-        ASSERT_TRUE(test::runUntil([&] { return task.isReady(); }, 120000));
-    }
-
-    const DockerContainerSummary* container(const std::string& name) const {
-        for (const auto& c : model_.containers()) {
-            if (c.name() == name) {
-                return &c;
-            }
-        }
-        return nullptr;
-    }
-
-    bool running(const std::string& name) const {
-        const auto* c = container(name);
-        return c != nullptr && c->isRunning();
+        model_.createContainer(name, labels);
     }
 
     const std::string prefix_ = "tw-screen-" + std::to_string(::getpid());
     const testing::PrivateEngine engine_;
-    WorkPools pools_;
-    test::FakeClock clock_;
-    test::FakeLoginAgent service_;
-    test::FakeUserDefaults defaults_;
-    std::shared_ptr<const DockerAPIClient> client_;
-    RuntimeViewModel model_;
+    test::EngineModel model_{engine_.socketPath()};
     test::FakeWorkspace workspace_;
 };
 
@@ -85,9 +42,9 @@ TEST_F(ContainersViewEngineTest, ProjectsAndLooseContainersStartStopAndShowTheir
     create(alpha + "-db-1", alpha, "db");
     create(beta + "-app-1", beta, "app");
     create(prefix_ + "-loose");
-    perform(model_.refreshContainers());
+    model_.perform(model_->refreshContainers());
 
-    ContainersView view(model_, workspace_);
+    ContainersView view(*model_, workspace_);
     view.resize(1100, 720);
     view.show();
     view.setSearchText(QString::fromStdString(prefix_));
@@ -102,24 +59,25 @@ TEST_F(ContainersViewEngineTest, ProjectsAndLooseContainersStartStopAndShowTheir
     ASSERT_NE(alphaHeader, nullptr);
     EXPECT_EQ(alphaHeader->countLabel()->text(), "0/2 running");
     alphaHeader->stackButton()->click();
-    ASSERT_TRUE(test::runUntil([&] { return running(alpha + "-web-1") && !model_.busyResource(); },
-                               120000));
-    EXPECT_TRUE(running(alpha + "-db-1"));
-    EXPECT_FALSE(running(beta + "-app-1"));
-    EXPECT_EQ(model_.resourceMessage(), "Started " + alpha + ".");
+    ASSERT_TRUE(test::runUntil(
+        [&] { return model_.running(alpha + "-web-1") && !model_->busyResource(); }, 120000));
+    EXPECT_TRUE(model_.running(alpha + "-db-1"));
+    EXPECT_FALSE(model_.running(beta + "-app-1"));
+    EXPECT_EQ(model_->resourceMessage(), "Started " + alpha + ".");
     EXPECT_EQ(view.list()->headerFor(view.shownGroups()[0])->countLabel()->text(), "2/2 running");
 
     // The loose container's row starts it.
     const std::string loose = prefix_ + "-loose";
-    ContainerRow* looseRow = view.list()->rowFor(container(loose)->id);
+    ContainerRow* looseRow = view.list()->rowFor(model_.container(loose)->id);
     ASSERT_NE(looseRow, nullptr);
     looseRow->toggleButton()->click();
-    ASSERT_TRUE(test::runUntil([&] { return running(loose) && model_.busyContainerIDs().empty(); },
-                               120000));
-    EXPECT_EQ(view.list()->rowFor(container(loose)->id)->toggleButton()->icon(), Lucide::square);
+    ASSERT_TRUE(test::runUntil(
+        [&] { return model_.running(loose) && model_->busyContainerIDs().empty(); }, 120000));
+    EXPECT_EQ(view.list()->rowFor(model_.container(loose)->id)->toggleButton()->icon(),
+              Lucide::square);
 
     // Its Logs button shows what it printed.
-    view.list()->rowFor(container(loose)->id)->logsButton()->click();
+    view.list()->rowFor(model_.container(loose)->id)->logsButton()->click();
     EXPECT_EQ(view.inspectorTab(), ContainerInspector::Tab::logs);
     ASSERT_TRUE(test::runUntil(
         [&] {
@@ -131,10 +89,10 @@ TEST_F(ContainersViewEngineTest, ProjectsAndLooseContainersStartStopAndShowTheir
 
     // And the project's button stops it again.
     view.list()->headerFor(view.shownGroups()[0])->stackButton()->click();
-    ASSERT_TRUE(test::runUntil([&] { return !running(alpha + "-web-1") && !model_.busyResource(); },
-                               120000));
-    EXPECT_FALSE(running(alpha + "-db-1"));
-    EXPECT_TRUE(running(loose));
+    ASSERT_TRUE(test::runUntil(
+        [&] { return !model_.running(alpha + "-web-1") && !model_->busyResource(); }, 120000));
+    EXPECT_FALSE(model_.running(alpha + "-db-1"));
+    EXPECT_TRUE(model_.running(loose));
 }
 
 } // namespace

@@ -5,14 +5,9 @@
 #include "app/shell/MessageCard.h"
 #include "app/shell/OutputCard.h"
 #include "app/shell/ResourceCreateBar.h"
-#include "app/state/RuntimeViewModel.h"
-#include "core/support/StrictJson.h"
-#include "support/RealEngine.h"
 #include "tests/app/resources/ResourceScreenProbe.h"
+#include "tests/app/support/EngineModel.h"
 #include "tests/app/support/EventLoop.h"
-#include "tests/app/support/FakeClock.h"
-#include "tests/app/support/FakeLoginAgent.h"
-#include "tests/app/support/FakeUserDefaults.h"
 #include "tests/app/support/QtPrinting.h"
 #include "tests/app/support/WidgetEvents.h"
 
@@ -24,8 +19,7 @@
 namespace tidewell {
 namespace {
 
-using namespace std::chrono_literals;
-using testing::RealEngine;
+using test::EngineModel;
 
 std::string uniqueName(const std::string& stem) {
     static int counter = 0;
@@ -35,33 +29,6 @@ std::string uniqueName(const std::string& stem) {
 bool settle(const std::function<bool()>& condition) {
     return test::runUntil(condition, 120000);
 }
-
-// The model of the real engine in the running state, as the window would hand it over.
-class EngineModel {
-public:
-    EngineModel()
-        : client_(RuntimeViewModel::standardClient(RealEngine::socketPath())),
-          model_(RuntimeViewModel::Wiring{RealEngine::socketPath(), client_, &pools_, &clock_,
-                                          &service_, &defaults_}) {
-        model_.setRuntimeState(RuntimeState::running());
-    }
-
-    RuntimeViewModel& operator*() { return model_; }
-    RuntimeViewModel* operator->() { return &model_; }
-    const DockerAPIClient& client() const { return *client_; }
-
-    void perform(QCoro::Task<> task) {
-        ASSERT_TRUE(settle([&] { return task.isReady(); }));
-    }
-
-private:
-    WorkPools pools_;
-    test::FakeClock clock_;
-    test::FakeLoginAgent service_;
-    test::FakeUserDefaults defaults_;
-    std::shared_ptr<const DockerAPIClient> client_;
-    RuntimeViewModel model_;
-};
 
 TEST(ResourceScreensEngineTest, APullWithoutANetworkShowsTheEnginesError) {
     EngineModel model;
@@ -83,20 +50,10 @@ TEST(ResourceScreensEngineTest, APullWithoutANetworkShowsTheEnginesError) {
 TEST(ResourceScreensEngineTest, RunOnceFromARowShowsTheOutput) {
     EngineModel model;
     // The engine's busybox has no command of its own: give a copy of it one that prints.
-    const std::string source = uniqueName("source");
-    const auto created = model.client().request(
-        "POST", "/containers/create?name=" + DockerAPIClient::pathEncoded(source),
-        std::string(R"({"Image":")") + RealEngine::image + R"(","Cmd":["true"]})", 60s);
-    (void)created;
     const std::string repository = "localhost/" + uniqueName("once");
     const std::string reference = repository + ":latest";
-    const std::string command = R"(CMD ["sh","-c","echo hello from the screen"])";
-    model.client().request("POST",
-                           "/commit?container=" + DockerAPIClient::pathEncoded(source) +
-                               "&repo=" + DockerAPIClient::pathEncoded(repository) +
-                               "&tag=latest&changes=" + DockerAPIClient::pathEncoded(command),
-                           std::string_view("{}"), 60s);
-    model.client().removeContainer(source, true);
+    model.commitImage(uniqueName("source"), repository,
+                      R"(CMD ["sh","-c","echo hello from the screen"])");
     model.perform(model->refreshImages());
 
     ImagesView view(*model);

@@ -9,18 +9,11 @@ namespace tidewell {
 namespace {
 
 using namespace std::chrono_literals;
+using test::containerRecord;
 using test::finish;
 using test::ModelHarness;
 using Reply = test::SteppedTransport::Reply;
 using Timeout = DockerAPITransport::Timeout;
-
-DockerContainerSummary container(std::string id, std::string name, std::string state) {
-    DockerContainerSummary record;
-    record.id = std::move(id);
-    record.names = std::vector<std::string>{"/" + name};
-    record.state = std::move(state);
-    return record;
-}
 
 std::string listing(const std::vector<std::pair<std::string, std::string>>& containers) {
     std::string body = "[";
@@ -35,7 +28,7 @@ const std::string listLine = "GET /containers/json?all=1";
 
 TEST(ContainerActionsTest, ToggleMarksTheContainerBusyUntilTheListIsReadAgain) {
     ModelHarness model;
-    auto web = container("c1", "web", "exited");
+    auto web = containerRecord("c1", "web", "exited");
     auto toggle = model->toggle(web);
     EXPECT_EQ(model.transport->waitForHeld(), "POST /containers/c1/start");
     EXPECT_EQ(model->containerMessage(), "Starting web\u2026");
@@ -81,7 +74,7 @@ TEST(ContainerActionsTest, RefusedWhileTheRuntimeCannotBeChanged) {
           RuntimeState::foreignBridge("/other.sock")}) {
         SCOPED_TRACE(state.rendering());
         ModelHarness model(state);
-        auto web = container("c1", "web", "running");
+        auto web = containerRecord("c1", "web", "running");
         auto toggle = model->toggle(web);
         auto removal = model->remove(web);
         auto restart = model->restart(web);
@@ -101,7 +94,7 @@ TEST(ContainerActionsTest, AFailedRemovalSaysWhyAndListsNothing) {
     ModelHarness model;
     model.transport->answer("DELETE /containers/c1?force=1",
                             Reply::json(409, R"({"message":"container is in use"})"));
-    auto removal = model->remove(container("c1", "web", "running"));
+    auto removal = model->remove(containerRecord("c1", "web", "running"));
     ASSERT_TRUE(finish(removal));
     EXPECT_EQ(model->containerMessage(),
               "Container action failed: " +
@@ -146,7 +139,7 @@ TEST(ContainerActionsTest, ListingsKeepWhatTheyHadWhenTheyFail) {
 
 TEST(ContainerActionsTest, ANoticeFromAGoneModelIsNeverWritten) {
     ModelHarness model;
-    auto toggle = model->toggle(container("c1", "web", "exited"));
+    auto toggle = model->toggle(containerRecord("c1", "web", "exited"));
     EXPECT_EQ(model.transport->waitForHeld(), "POST /containers/c1/start");
     model.model.reset();
     model.transport->release(Reply::empty(204));

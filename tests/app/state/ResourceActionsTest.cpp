@@ -10,18 +10,11 @@ namespace tidewell {
 namespace {
 
 using namespace std::chrono_literals;
+using test::containerRecord;
 using test::finish;
 using test::ModelHarness;
 using Reply = test::SteppedTransport::Reply;
 using Timeout = DockerAPITransport::Timeout;
-
-DockerContainerSummary container(std::string id, std::string state) {
-    DockerContainerSummary record;
-    record.id = std::move(id);
-    record.names = std::vector<std::string>{"/" + record.id};
-    record.state = std::move(state);
-    return record;
-}
 
 // Records filled member by member: designated initialisers would leave the other members
 // without initialisers, which the build warns about.
@@ -110,8 +103,10 @@ TEST(ResourceActionsTest, RefusedWhileTheRuntimeCannotBeChanged) {
             all.push_back(model->remove(volume));
             all.push_back(model->createNetwork("backend"));
             all.push_back(model->remove(network));
-            all.push_back(model->start(ContainerGroup{std::nullopt, {container("a", "exited")}}));
-            all.push_back(model->stop(ContainerGroup{std::nullopt, {container("a", "running")}}));
+            all.push_back(
+                model->start(ContainerGroup{std::nullopt, {containerRecord("a", "a", "exited")}}));
+            all.push_back(
+                model->stop(ContainerGroup{std::nullopt, {containerRecord("a", "a", "running")}}));
             return all;
         }();
         for (const auto& task : tasks) {
@@ -134,7 +129,7 @@ TEST(ResourceActionsTest, LogsNeedOnlyAHealthyRuntime) {
         std::vector<std::string> messages;
         QObject::connect(model.model.get(), &RuntimeViewModel::containerMessageChanged,
                          [&] { messages.push_back(model->containerMessage().value_or("")); });
-        ASSERT_TRUE(finish(model->showLogs(container("c1", "running"))));
+        ASSERT_TRUE(finish(model->showLogs(containerRecord("c1", "c1", "running"))));
         EXPECT_EQ(model->logsContainerName(), "c1");
         EXPECT_EQ(model->logs(), "No log output.");
         EXPECT_FALSE(model->containerMessage());
@@ -145,22 +140,25 @@ TEST(ResourceActionsTest, LogsNeedOnlyAHealthyRuntime) {
 
     ModelHarness offline(RuntimeState::offline("gone"));
     offline.transport->answer(logsLine, Reply::json(200, "hello\n"));
-    ASSERT_TRUE(finish(offline->showLogs(container("c1", "running"))));
+    ASSERT_TRUE(finish(offline->showLogs(containerRecord("c1", "c1", "running"))));
     EXPECT_FALSE(offline->logs());
     // The inspector's tab reads logs whatever the state, and turns failures into its text.
-    EXPECT_EQ(QCoro::waitFor(offline->inlineLogs(container("c1", "running"))), "hello\n");
+    EXPECT_EQ(QCoro::waitFor(offline->inlineLogs(containerRecord("c1", "c1", "running"))),
+              "hello\n");
     offline.transport->answer(logsLine, Reply::failure(UnixSocketError::timedOut()));
-    EXPECT_EQ(QCoro::waitFor(offline->inlineLogs(container("c1", "running"))),
+    EXPECT_EQ(QCoro::waitFor(offline->inlineLogs(containerRecord("c1", "c1", "running"))),
               "Logs could not be read: timedOut");
     offline.transport->answer(logsLine, Reply::json(200, ""));
-    EXPECT_EQ(QCoro::waitFor(offline->inlineLogs(container("c1", "running"))), "No log output.");
+    EXPECT_EQ(QCoro::waitFor(offline->inlineLogs(containerRecord("c1", "c1", "running"))),
+              "No log output.");
     EXPECT_FALSE(offline->containerMessage());
 }
 
 TEST(ResourceActionsTest, GroupsStopAtTheFirstFailure) {
     ModelHarness model;
-    const std::vector<DockerContainerSummary> members{
-        container("a", "running"), container("b", "running"), container("c", "running")};
+    const std::vector<DockerContainerSummary> members{containerRecord("a", "a", "running"),
+                                                      containerRecord("b", "b", "running"),
+                                                      containerRecord("c", "c", "running")};
     model.transport->answer("POST /containers/a/stop", Reply::empty(204));
     model.transport->answer("POST /containers/b/stop",
                             Reply::json(500, R"({"message":"cannot stop"})"));

@@ -1,22 +1,14 @@
 #include "app/state/RuntimeViewModel.h"
-#include "core/runtime/ProcessRunner.h"
-#include "core/support/StrictJson.h"
 #include "support/PrivateEngine.h"
-#include "support/RealEngine.h"
-#include "tests/app/support/EventLoop.h"
-#include "tests/app/support/FakeClock.h"
-#include "tests/app/support/FakeLoginAgent.h"
-#include "tests/app/support/FakeUserDefaults.h"
+#include "tests/app/support/EngineModel.h"
 
-#include <QObject>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 namespace tidewell {
 namespace {
 
-using namespace std::chrono_literals;
-using testing::RealEngine;
+using test::EngineModel;
 
 const std::string ellipsis = "\u2026";
 
@@ -25,69 +17,8 @@ std::string uniqueName(const std::string& stem) {
     return "tw-model-" + stem + "-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
 }
 
-// A model for one engine, in the running state, with every message it writes recorded.
-class EngineModel {
-public:
-    explicit EngineModel(const std::string& socket)
-        : client_(RuntimeViewModel::standardClient(socket)),
-          model_(
-              RuntimeViewModel::Wiring{socket, client_, &pools_, &clock_, &service_, &defaults_}) {
-        model_.setRuntimeState(RuntimeState::running());
-        QObject::connect(&model_, &RuntimeViewModel::containerMessageChanged, [this] {
-            containerMessages.push_back(model_.containerMessage().value_or(""));
-        });
-        QObject::connect(&model_, &RuntimeViewModel::resourceMessageChanged, [this] {
-            resourceMessages.push_back(model_.resourceMessage().value_or(""));
-        });
-    }
-
-    RuntimeViewModel* operator->() { return &model_; }
-    const DockerAPIClient& client() const { return *client_; }
-
-    // Runs an operation to its end; `whileRunning` sees the model right after the operation
-    // began, before any engine answer could arrive.
-    void perform(QCoro::Task<> task, const std::function<void()>& whileRunning = {}) {
-        if (whileRunning) {
-            whileRunning();
-        }
-        ASSERT_TRUE(test::runUntil([&] { return task.isReady(); }, 120000));
-    }
-
-    const DockerContainerSummary* container(const std::string& name) const {
-        for (const auto& container : model_.containers()) {
-            if (container.name() == name) {
-                return &container;
-            }
-        }
-        return nullptr;
-    }
-
-    // A container from the engine's image that runs until it is told to stop.
-    std::string createContainer(const std::string& name) {
-        const std::string body =
-            R"({"Image":")" + std::string(RealEngine::image) +
-            R"(","StopTimeout":1,"Cmd":["sh","-c","trap 'exit 0' TERM; while true; do sleep 1; done"]})";
-        const auto created = client_->request(
-            "POST", "/containers/create?name=" + DockerAPIClient::pathEncoded(name), body, 60s);
-        return json::requiredString(json::parse(created.body), "Id");
-    }
-
-    void removeContainer(const std::string& name) { RealEngine::removeContainer(*client_, name); }
-
-    std::vector<std::string> containerMessages;
-    std::vector<std::string> resourceMessages;
-
-private:
-    WorkPools pools_;
-    test::FakeClock clock_;
-    test::FakeLoginAgent service_;
-    test::FakeUserDefaults defaults_;
-    std::shared_ptr<const DockerAPIClient> client_;
-    RuntimeViewModel model_;
-};
-
 TEST(RuntimeViewModelEngineTest, ContainersStartStopRestartAndGo) {
-    EngineModel model(RealEngine::socketPath());
+    EngineModel model;
     const std::string name = uniqueName("life");
     const std::string id = model.createContainer(name);
     model.perform(model->refreshContainers());
@@ -122,19 +53,12 @@ TEST(RuntimeViewModelEngineTest, ContainersStartStopRestartAndGo) {
 }
 
 TEST(RuntimeViewModelEngineTest, AnImageRunsOnceAndLeavesItsOutput) {
-    EngineModel model(RealEngine::socketPath());
+    EngineModel model;
     // An image whose own command prints and fails, made from the engine's busybox.
-    const std::string source = uniqueName("source");
-    model.createContainer(source);
     const std::string repository = "localhost/" + uniqueName("once");
     const std::string reference = repository + ":latest";
-    const std::string command = R"(CMD ["sh","-c","echo hello from the run; exit 3"])";
-    model.client().request("POST",
-                           "/commit?container=" + DockerAPIClient::pathEncoded(source) +
-                               "&repo=" + DockerAPIClient::pathEncoded(repository) +
-                               "&tag=latest&changes=" + DockerAPIClient::pathEncoded(command),
-                           std::string_view("{}"), 60s);
-    model.removeContainer(source);
+    model.commitImage(uniqueName("source"), repository,
+                      R"(CMD ["sh","-c","echo hello from the run; exit 3"])");
 
     model.perform(model->run(reference), [&] { EXPECT_TRUE(model->isRunningContainer()); });
     EXPECT_EQ(model.containerMessages.front(), "Running " + reference + ellipsis);
@@ -154,7 +78,7 @@ TEST(RuntimeViewModelEngineTest, AnImageRunsOnceAndLeavesItsOutput) {
 }
 
 TEST(RuntimeViewModelEngineTest, APullWithoutANetworkFails) {
-    EngineModel model(RealEngine::socketPath());
+    EngineModel model;
     const std::string reference = "127.0.0.1:9/tidewell/none:latest";
     model.perform(model->pull(" " + reference + " "),
                   [&] { EXPECT_EQ(model->busyResource(), reference); });
@@ -165,7 +89,7 @@ TEST(RuntimeViewModelEngineTest, APullWithoutANetworkFails) {
 }
 
 TEST(RuntimeViewModelEngineTest, VolumesAndNetworksAreCreatedAndRemoved) {
-    EngineModel model(RealEngine::socketPath());
+    EngineModel model;
     const std::string volume = uniqueName("data");
     model.perform(model->createVolume(volume), [&] { EXPECT_EQ(model->busyResource(), volume); });
     EXPECT_EQ(model.resourceMessages,

@@ -48,6 +48,15 @@ template <typename T> bool finish(const QCoro::Task<T>& task) {
     return runUntil([&] { return task.isReady(); });
 }
 
+// A listed container as the model hands it to its actions.
+inline DockerContainerSummary containerRecord(std::string id, std::string name, std::string state) {
+    DockerContainerSummary record;
+    record.id = std::move(id);
+    record.names = std::vector<std::string>{"/" + name};
+    record.state = std::move(state);
+    return record;
+}
+
 // Counts the emissions of one signal.
 class SignalCount {
 public:

@@ -5,6 +5,7 @@
 #include "core/api/ResourceIdentifier.h"
 #include "core/api/UnixSocketError.h"
 #include "support/RealEngine.h"
+#include "support/ScratchContainer.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,28 +17,11 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::RealEngine;
+using testing::ScratchContainer;
 
 DockerAPIClient makeClient() {
     return DockerAPIClient(RealEngine::socketPath(), DockerRetryPolicy(3, 250ms));
 }
-
-// A container made for one test and force-removed when the test ends.
-class ScratchContainer {
-public:
-    ScratchContainer(const DockerAPIClient& client, const std::string& body) : client_(client) {
-        const auto created = client.request(
-            "POST", "/containers/create?name=" + DockerAPIClient::pathEncoded(name()),
-            std::string_view(body), 30s);
-        id_ = json::requiredString(json::parse(created.body), "Id");
-    }
-    ~ScratchContainer() { RealEngine::removeContainer(client_, id_); }
-    const std::string& id() const { return id_; }
-    std::string name() const { return "tw-records-" + std::to_string(::getpid()); }
-
-private:
-    const DockerAPIClient& client_;
-    std::string id_;
-};
 
 TEST(DockerAPIClientEngineTest, HealthReadsPingVersionAndInfo) {
     const DockerAPIClient client = makeClient();
@@ -67,7 +51,8 @@ TEST(DockerAPIClientEngineTest, HealthReadsPingVersionAndInfo) {
 
 TEST(DockerAPIClientEngineTest, ContainerAndImageRecordsDecodeFromTheEnginesAnswers) {
     const DockerAPIClient client = makeClient();
-    const ScratchContainer container(client,
+    const std::string name = "tw-records-" + std::to_string(::getpid());
+    const ScratchContainer container(client, name,
                                      std::string(R"({"Image":")") + RealEngine::image + R"(",
         "Cmd":["sleep","60"],
         "Labels":{"com.docker.compose.project":"records","com.docker.compose.service":"web"},
@@ -81,7 +66,7 @@ TEST(DockerAPIClientEngineTest, ContainerAndImageRecordsDecodeFromTheEnginesAnsw
     const auto found = std::find_if(containers.begin(), containers.end(),
                                     [&](const auto& c) { return c.id == container.id(); });
     ASSERT_NE(found, containers.end());
-    EXPECT_EQ(found->name(), container.name());
+    EXPECT_EQ(found->name(), name);
     EXPECT_TRUE(found->isRunning());
     EXPECT_EQ(found->composeProject(), "records");
     EXPECT_EQ(found->composeService(), "web");

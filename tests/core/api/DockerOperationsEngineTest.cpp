@@ -6,8 +6,10 @@
 #include "core/api/DockerAPIClient.h"
 #include "core/api/DockerAPIError.h"
 #include "core/api/UnixSocketError.h"
+#include "support/DockerAPIErrorOf.h"
 #include "support/PrivateEngine.h"
 #include "support/RealEngine.h"
+#include "support/ScratchContainer.h"
 #include "support/TemporaryDirectory.h"
 
 #include <algorithm>
@@ -20,30 +22,13 @@ namespace tidewell {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::apiErrorOf;
 using testing::RealEngine;
+using testing::ScratchContainer;
 
 std::string uniqueName(const std::string& what) {
     return "tw-ops-" + what + "-" + std::to_string(::getpid());
 }
-
-// A container made for one test and force-removed when the test ends.
-class OperationsScratchContainer {
-public:
-    OperationsScratchContainer(const DockerAPIClient& client, const std::string& name,
-                               const std::string& body)
-        : client_(client) {
-        const auto created =
-            client.request("POST", "/containers/create?name=" + DockerAPIClient::pathEncoded(name),
-                           std::string_view(body), 30s);
-        id_ = json::requiredString(json::parse(created.body), "Id");
-    }
-    ~OperationsScratchContainer() { RealEngine::removeContainer(client_, id_); }
-    const std::string& id() const { return id_; }
-
-private:
-    const DockerAPIClient& client_;
-    std::string id_;
-};
 
 // A create body for the local image running `script` in its shell.
 std::string shellContainer(const std::string& script, const std::string& extra = "") {
@@ -56,16 +41,6 @@ std::string shellContainer(const std::string& script, const std::string& extra =
         body.update(json::parse(extra));
     }
     return body.dump();
-}
-
-template <typename Call> DockerAPIError apiErrorOf(Call call) {
-    try {
-        call();
-    } catch (const DockerAPIError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no DockerAPIError was thrown";
-    return DockerAPIError::invalidPingBody();
 }
 
 std::optional<DockerContainerSummary> findContainer(const std::vector<DockerContainerSummary>& list,
@@ -97,10 +72,9 @@ TEST_F(DockerOperationsEngineTest, ARunOfAMissingImageFailsWithTheEnginesMessage
 
 TEST_F(DockerOperationsEngineTest, AContainerStartsStopsRestartsShowsItsLogsAndIsRemoved) {
     // The shell ends at once on SIGTERM, so stopping takes no grace period.
-    OperationsScratchContainer container(
-        client, uniqueName("life"),
-        shellContainer("trap 'exit 0' TERM; echo one; echo two; echo three; "
-                       "while true; do sleep 0.1; done"));
+    ScratchContainer container(client, uniqueName("life"),
+                               shellContainer("trap 'exit 0' TERM; echo one; echo two; echo three; "
+                                              "while true; do sleep 0.1; done"));
     const std::string& id = container.id();
 
     client.startContainer(id);
@@ -156,7 +130,7 @@ TEST_F(DockerOperationsEngineTest, VolumesAreCreatedListedAndRemovedAndRefusalsR
 
     // A volume in use.
     {
-        OperationsScratchContainer user(
+        ScratchContainer user(
             client, uniqueName("vol-user"),
             shellContainer("true", R"({"HostConfig":{"Binds":[")" + name + R"(:/data"]}})"));
         const DockerAPIError inUse = apiErrorOf([&] { client.removeVolume(name, false); });
@@ -230,9 +204,8 @@ TEST_F(DockerOperationsEngineTest, APullThatCannotReachItsRegistryFailsWithTheSt
 TEST(DockerDiskUsageEngineTest, DiskUsageCountsTheLocalImageAndWhatWasMade) {
     const testing::PrivateEngine engine;
     const DockerAPIClient client(engine.socketPath(), DockerRetryPolicy(3, 250ms));
-    OperationsScratchContainer container(
-        client, "tw-df-container",
-        shellContainer("true", R"({"HostConfig":{"NetworkMode":"none"}})"));
+    ScratchContainer container(client, "tw-df-container",
+                               shellContainer("true", R"({"HostConfig":{"NetworkMode":"none"}})"));
     client.createVolume("tw-df-volume");
 
     // podman measures every image, container and volume to answer, which can outlast the
@@ -263,9 +236,8 @@ TEST(DockerPruneEngineTest, PrunesReportWhatTheyRemoved) {
     const DockerAPIClient client(engine.socketPath(), DockerRetryPolicy(3, 250ms));
 
     // Without a network, so that this engine's containers touch no bridge of the shared one.
-    OperationsScratchContainer exited(
-        client, "tw-prune-exited",
-        shellContainer("true", R"({"HostConfig":{"NetworkMode":"none"}})"));
+    ScratchContainer exited(client, "tw-prune-exited",
+                            shellContainer("true", R"({"HostConfig":{"NetworkMode":"none"}})"));
     client.startContainer(exited.id());
     client.request("POST", "/containers/" + exited.id() + "/wait", std::nullopt, std::nullopt);
     const DockerPruneResult containers = client.pruneContainers();

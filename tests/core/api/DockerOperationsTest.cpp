@@ -5,6 +5,7 @@
 #include "core/api/DockerImageReference.h"
 #include "fakes/FakeEngineClient.h"
 #include "fakes/LogFrame.h"
+#include "support/DockerAPIErrorOf.h"
 
 #include <chrono>
 #include <functional>
@@ -15,6 +16,7 @@ namespace tidewell {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::apiErrorOf;
 using testing::FakeReply;
 using Sent = testing::TimeoutRecordingTransport::Sent;
 using testing::logFrame;
@@ -32,16 +34,6 @@ protected:
         const auto all = sent();
         EXPECT_EQ(all.size(), before + 1);
         return all.empty() ? "" : all.back();
-    }
-
-    template <typename Call> DockerAPIError apiErrorOf(Call call) {
-        try {
-            call();
-        } catch (const DockerAPIError& error) {
-            return error;
-        }
-        ADD_FAILURE() << "no DockerAPIError was thrown";
-        return DockerAPIError::invalidPingBody();
     }
 };
 

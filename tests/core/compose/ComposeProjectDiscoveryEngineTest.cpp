@@ -3,6 +3,7 @@
 #include "core/compose/ContainerGroup.h"
 #include "core/support/StrictJson.h"
 #include "support/RealEngine.h"
+#include "support/ScratchContainer.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,25 +15,13 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::RealEngine;
+using testing::ScratchContainer;
 
-// A container made for one test with the labels Compose would give it, removed afterwards.
-class LabelledContainer {
-public:
-    LabelledContainer(const DockerAPIClient& client, const std::string& name,
-                      const std::string& labels)
-        : client_(client) {
-        const std::string body = std::string(R"({"Image":")") + RealEngine::image +
-                                 R"(","Cmd":["sleep","60"],"Labels":)" + labels + "}";
-        const auto created = client.request(
-            "POST", "/containers/create?name=" + DockerAPIClient::pathEncoded(name), body, 30s);
-        id_ = json::requiredString(json::parse(created.body), "Id");
-    }
-    ~LabelledContainer() { RealEngine::removeContainer(client_, id_); }
-
-private:
-    const DockerAPIClient& client_;
-    std::string id_;
-};
+// The create body of a container with the labels Compose would give it.
+std::string labelledBody(const std::string& labels) {
+    return std::string(R"({"Image":")") + RealEngine::image +
+           R"(","Cmd":["sleep","60"],"Labels":)" + labels + "}";
+}
 
 // Projects are found among the engine's own container list (stopped containers included).
 TEST(ComposeProjectDiscoveryEngineTest, ProjectsAndGroupsFromTheEnginesContainers) {
@@ -47,10 +36,13 @@ TEST(ComposeProjectDiscoveryEngineTest, ProjectsAndGroupsFromTheEnginesContainer
                R"(","com.docker.compose.project.working_dir":")" + folder +
                R"(","com.docker.compose.project.config_files":"compose.yaml, ../shared/base.yaml"})";
     };
-    const LabelledContainer web(client, shop + "-web-1", labels(shop, "web", "/srv/shop"));
-    const LabelledContainer db(client, shop + "-db-1", labels(shop, "db", "/srv/shop"));
-    const LabelledContainer post(client, blog + "-app-1", labels(blog, "app", "/srv/blog"));
-    const LabelledContainer loose(client, "twloose" + suffix, "{}");
+    const ScratchContainer web(client, shop + "-web-1",
+                               labelledBody(labels(shop, "web", "/srv/shop")));
+    const ScratchContainer db(client, shop + "-db-1",
+                              labelledBody(labels(shop, "db", "/srv/shop")));
+    const ScratchContainer post(client, blog + "-app-1",
+                                labelledBody(labels(blog, "app", "/srv/blog")));
+    const ScratchContainer loose(client, "twloose" + suffix, labelledBody("{}"));
 
     const auto all = DockerAPIClient::decode<std::vector<DockerContainerSummary>>(
         client.requestWithRetry("/containers/json?all=1"));
