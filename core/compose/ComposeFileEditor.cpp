@@ -3,6 +3,7 @@
 #include "core/support/Text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -506,17 +507,56 @@ bool startsOtherNode(std::string_view text) {
     return (c == '-' || c == '?') && (text.size() == 1 || isBlank(text[1]));
 }
 
-// Whether the brackets of a flow collection close on this text, quotes skipped.
+// Inside a flow collection, whether the text after the byte at `i` is still inside a plain
+// scalar, as a YAML reader reads it: only outside one does a quote open quoted text (`[3:4"]`
+// holds the plain text `3:4"`). `i` moves past an anchor's name. A tag where a node starts
+// refuses: YAML readers differ on which bytes (commas and brackets among them) belong to it.
+bool inPlainAfter(std::string_view text, std::size_t& i, bool inPlain) {
+    const char c = text[i];
+    if (isBlank(c)) {
+        return inPlain;
+    }
+    if (c == ',' || c == '[' || c == ']' || c == '{' || c == '}') {
+        return false;
+    }
+    const bool blankOrIndicatorAfter =
+        i + 1 == text.size() || isBlank(text[i + 1]) ||
+        std::string_view(",[]{}").find(text[i + 1]) != std::string_view::npos;
+    // Within a plain scalar a colon is text unless a blank or an indicator follows; where a
+    // token starts, it is the value indicator.
+    if (c == ':' && (!inPlain || blankOrIndicatorAfter)) {
+        return false;
+    }
+    if (!inPlain && c == '&') {
+        while (i + 1 < text.size() && (std::isalnum(static_cast<unsigned char>(text[i + 1])) ||
+                                       text[i + 1] == '_' || text[i + 1] == '-')) {
+            ++i;
+        }
+        return false;
+    }
+    if (!inPlain && c == '!') {
+        throw EditError::malformedDocument("a flow list holds a tagged item");
+    }
+    if (!inPlain && c == '?' && blankOrIndicatorAfter) {
+        return false;
+    }
+    return true;
+}
+
+// Whether the brackets of a flow collection close on this text, quoted text skipped.
 bool flowClosesOnLine(std::string_view text) {
     int depth = 0;
+    bool inPlain = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '"' || c == '\'') {
+        if (!inPlain && (c == '"' || c == '\'')) {
             if (!readQuoted(text, i)) {
                 return false;
             }
             --i;
-        } else if (c == '[' || c == '{') {
+            continue;
+        }
+        if (c == '[' || c == '{') {
             ++depth;
         } else if (c == ']' || c == '}') {
             if (--depth == 0) {
@@ -525,6 +565,7 @@ bool flowClosesOnLine(std::string_view text) {
         } else if (c == '#' && i > 0 && isBlank(text[i - 1])) {
             return false;
         }
+        inPlain = inPlainAfter(text, i, inPlain);
     }
     return false;
 }
@@ -903,13 +944,14 @@ FlowSequence parseFlow(std::string_view line, std::size_t open, const std::strin
     std::vector<FlowSequence::Span> pieces;
     std::size_t pieceStart = open + 1;
     int depth = 0;
+    bool inPlain = false;
     std::size_t i = open + 1;
     for (;;) {
         if (i >= line.size()) {
             throw spansLines();
         }
         const char c = line[i];
-        if (c == '"' || c == '\'') {
+        if (!inPlain && (c == '"' || c == '\'')) {
             if (!readQuoted(line, i)) {
                 throw spansLines();
             }
@@ -936,8 +978,10 @@ FlowSequence parseFlow(std::string_view line, std::size_t open, const std::strin
                 throw unreadable("holds a Unicode space");
             }
             i = next;
+            inPlain = true;
             continue;
         }
+        inPlain = inPlainAfter(line, i, inPlain);
         ++i;
     }
     flow.close = i;

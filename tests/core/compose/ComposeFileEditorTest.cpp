@@ -494,6 +494,17 @@ TEST(ComposeFileEditorTest, WrittenEntriesReadBack) {
                    volume("./c:/c"), {"./a,b:/data", "[x]:/y", "./c:/c"}),
         volumeTrip("compact sequence", "services:\n  web:\n    volumes:\n    - ./a:/a\n",
                    volume("./c:/c"), {"./a:/a", "./c:/c"}),
+        // A quote inside a plain item is text, not the start of quoted text running on to a
+        // bracket in the comment.
+        portTrip("quote inside a plain flow item",
+                 "services:\n  web:\n    ports: [3:443\"]  # pub443\"]  # public\n", port(44744, 3),
+                 {"3:443\"", "44744:3"}),
+        volumeTrip("quotes inside plain flow items",
+                   "services:\n  web:\n    volumes: [./it's:/x, ./a\"b:/y]  # ']\n",
+                   volume("./c:/c"), {"./it's:/x", "./a\"b:/y", "./c:/c"}),
+        volumeTrip("quoted items after a value indicator",
+                   "services:\n  web:\n    volumes: [\"./a]:/a\", &v './b]:/b']\n",
+                   volume("./c:/c"), {"./a]:/a", "./b]:/b", "./c:/c"}),
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -551,6 +562,11 @@ TEST(ComposeFileEditorTest, UnknownLayoutsAreRefused) {
         {"unterminated quote in a flow item", "services:\n  web:\n    ports: [\"80:80]\n"},
         {"empty flow item", "services:\n  web:\n    ports: [80,,81]\n"},
         {"text after the flow list", "services:\n  web:\n    ports: [80] 81\n"},
+        // Readers differ on where a tag ends inside a flow list (commas and quotes may belong to
+        // it), so which items follow cannot be told.
+        {"tagged flow item", "services:\n  web:\n    ports: [!80:80', \"443:443\"]\n"},
+        {"tagged block item holding a flow list",
+         "services:\n  web:\n    ports:\n      - [!a, \"b]\n"},
         {"item over two lines", "services:\n  web:\n    ports:\n      - \"80:\n        80\"\n"},
         {"item continued deeper", "services:\n  web:\n    ports:\n      - 80\n        - 81\n"},
         {"unknown escape", "services:\n  web:\n    ports:\n      - \"\\q\"\n"},
