@@ -54,24 +54,27 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         const AppTheme theme = AppTheme::of(this);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF tile(0, top, tileSize, tileSize);
-        const QColor base = running_ ? tint_ : NamedColors::grey();
-        painter.fillPath(TextStyle::continuousRoundedRect(tile, 7),
-                         TextStyle::withOpacity(base, 0.22));
-        painter.setFont(TextStyle::monospaced(11, TextStyle::Weight::semibold));
-        painter.setPen(running_ ? tint_ : theme.textSecondary);
-        painter.drawText(tile, Qt::AlignCenter | Qt::TextSingleLine, text_);
-
-        // The ring takes the colour of what lies behind the row, so the dot looks cut out.
+        // The ring takes the colour of what lies behind the row, so the dot looks cut out; on
+        // the selected row the tile is white, as the row's texts are.
         QColor behind = theme.windowBackground;
+        bool selected = false;
         for (QWidget* up = parentWidget(); up != nullptr; up = up->parentWidget()) {
             if (auto* row = qobject_cast<SelectableResourceRow*>(up)) {
                 behind = over(row->rowBackground(), theme.windowBackground);
+                selected = row->isSelected();
                 break;
             }
         }
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF tile(0, top, tileSize, tileSize);
+        const QColor base = selected ? QColor(Qt::white) : running_ ? tint_ : NamedColors::grey();
+        painter.fillPath(TextStyle::continuousRoundedRect(tile, 7),
+                         TextStyle::withOpacity(base, 0.22));
+        painter.setFont(TextStyle::monospaced(11, TextStyle::Weight::semibold));
+        painter.setPen(selected ? QColor(Qt::white) : running_ ? tint_ : theme.textSecondary);
+        painter.drawText(tile, Qt::AlignCenter | Qt::TextSingleLine, text_);
+
         const QRectF dot(tile.right() - 10 + 3, tile.bottom() - 10 + 3, 10, 10);
         painter.setBrush(running_ ? NamedColors::green()
                                   : TextStyle::withOpacity(NamedColors::grey(), 0.7));

@@ -54,12 +54,20 @@ void ResourceAvatar::setOn(bool isOn) {
     update();
 }
 
+void ResourceAvatar::setSelected(bool selected) {
+    selected_ = selected;
+    update();
+}
+
 QColor ResourceAvatar::textColor() const {
+    if (selected_) {
+        return Qt::white;
+    }
     return isOn_ ? tint_ : AppTheme::of(this).textSecondary;
 }
 
 QColor ResourceAvatar::fillColor() const {
-    const QColor base = isOn_ ? tint_ : QColor(Qt::gray);
+    const QColor base = selected_ ? QColor(Qt::white) : isOn_ ? tint_ : QColor(Qt::gray);
     return TextStyle::withOpacity(base, base.alphaF() * 0.22);
 }
 

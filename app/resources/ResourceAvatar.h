@@ -5,7 +5,8 @@
 
 namespace tidewell {
 
-// A 27 by 27 monogram tile at the start of a row, tinted when its resource is on.
+// A 27 by 27 monogram tile at the start of a row, tinted when its resource is on and white on
+// the selected row.
 class ResourceAvatar : public QWidget {
     Q_OBJECT
 
@@ -18,6 +19,8 @@ public:
 
     QString text() const { return text_; }
     void setOn(bool isOn);
+    // On the selected row the tile is drawn in white, as the row's texts are.
+    void setSelected(bool selected);
 
     // The colours drawn under the palette in force.
     QColor textColor() const;
@@ -32,6 +35,7 @@ private:
     QString text_;
     QColor tint_;
     bool isOn_;
+    bool selected_ = false;
 };
 
 } // namespace tidewell

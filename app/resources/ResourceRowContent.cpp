@@ -74,6 +74,7 @@ void ResourceRowContent::applyColours() {
         selected_ ? TextStyle::withOpacity(Qt::white, 0.78) : theme.textSecondary;
     title_->setColor(selected_ ? QColor(Qt::white) : theme.textPrimary);
     detail_->setColor(secondary);
+    avatar_->setSelected(selected_);
     if (trailing_ != nullptr) {
         trailing_->setColor(secondary);
     }

@@ -54,6 +54,22 @@ TEST(ListInspectorKitTest, AvatarIsTintedOnlyWhenOn) {
     EXPECT_NEAR(avatar->fillColor().alphaF(), 0.22, 0.005);
 }
 
+// On the selected row's accent a tinted monogram would all but vanish: it is white there.
+TEST(ListInspectorKitTest, AvatarIsWhiteOnTheSelectedRow) {
+    QWidget holder;
+    AppTheme::write(&holder, AppTheme::light());
+    auto* avatar = new ResourceAvatar("ng", QColor(10, 120, 250), true, &holder);
+    for (const bool on : {true, false}) {
+        avatar->setOn(on);
+        avatar->setSelected(true);
+        EXPECT_EQ(avatar->textColor(), QColor(Qt::white));
+        EXPECT_EQ(avatar->fillColor().rgb(), QColor(Qt::white).rgb());
+        EXPECT_NEAR(avatar->fillColor().alphaF(), 0.22, 0.005);
+        avatar->setSelected(false);
+        EXPECT_NE(avatar->textColor(), QColor(Qt::white));
+    }
+}
+
 TEST(ListInspectorKitTest, RowBackgroundPrefersSelectionOverHover) {
     for (const AppTheme* theme : {&AppTheme::dark(), &AppTheme::light()}) {
         EXPECT_EQ(SelectableResourceRow::rowBackground(*theme, true, true), theme->accent);
