@@ -1022,8 +1022,14 @@ std::string editFlow(const FlowSequence& flow, const typename Kind::Entry& entry
     std::optional<std::size_t> match;
     for (std::size_t i = 0; i < flow.items.size(); ++i) {
         const auto& span = flow.items[i];
-        const auto value =
-            readFlowItem(std::string_view(line).substr(span.begin, span.end - span.begin), key);
+        const std::string_view text =
+            std::string_view(line).substr(span.begin, span.end - span.begin);
+        // A key without a value (`[80: ]`) must keep a blank before any comma or bracket that
+        // an edit would bring next to its colon: YAML readers refuse `80:,` and `80:]`.
+        if (text.back() == ':') {
+            throw EditError::malformedDocument(key + " sequence holds a key without a value");
+        }
+        const auto value = readFlowItem(text, key);
         if (!match && isSameEntry<Kind>(value, entry)) {
             match = i;
         }

@@ -564,6 +564,7 @@ TEST(ComposeFileEditorTest, UnknownLayoutsAreRefused) {
         {"text after the flow list", "services:\n  web:\n    ports: [80] 81\n"},
         // Readers differ on where a tag ends inside a flow list (commas and quotes may belong to
         // it), so which items follow cannot be told.
+        {"flow item that is a key without a value", "services:\n  web:\n    ports: [80: , 81]\n"},
         {"tagged flow item", "services:\n  web:\n    ports: [!80:80', \"443:443\"]\n"},
         {"tagged block item holding a flow list",
          "services:\n  web:\n    ports:\n      - [!a, \"b]\n"},
