@@ -16,7 +16,10 @@
 int main(int argc, char** argv) {
     std::string arguments;
     for (int i = 1; i < argc; ++i) {
-        arguments += (i > 1 ? " " : "") + std::string(argv[i]);
+        if (i > 1) {
+            arguments += ' ';
+        }
+        arguments += argv[i];
     }
     const char* level = std::getenv("LOG_LEVEL");
     std::printf("test bridge: args=%s LOG_LEVEL=%s\n", arguments.c_str(), level ? level : "");

@@ -18,8 +18,11 @@ using Timeout = DockerAPITransport::Timeout;
 std::string listing(const std::vector<std::pair<std::string, std::string>>& containers) {
     std::string body = "[";
     for (const auto& [id, state] : containers) {
-        body += (body.size() > 1 ? "," : "") + std::string(R"({"Id":")") + id + R"(","Names":["/)" +
-                id + R"("],"State":")" + state + R"("})";
+        if (body.size() > 1) {
+            body += ',';
+        }
+        body.append(R"({"Id":")").append(id).append(R"(","Names":["/)").append(id);
+        body.append(R"("],"State":")").append(state).append(R"("})");
     }
     return body + "]";
 }

@@ -4,6 +4,7 @@
 #include "core/api/DockerImageSummary.h"
 #include "core/api/ResourceIdentifier.h"
 #include "core/api/UnixSocketError.h"
+#include "support/PrivateEngine.h"
 #include "support/RealEngine.h"
 #include "support/ScratchContainer.h"
 
@@ -49,8 +50,11 @@ TEST(DockerAPIClientEngineTest, HealthReadsPingVersionAndInfo) {
     EXPECT_GE(*snapshot.info.images, 1);
 }
 
+// The whole lists are read, so on an engine of its own: on the shared one, an image another test
+// removes while the list is made fails the listing.
 TEST(DockerAPIClientEngineTest, ContainerAndImageRecordsDecodeFromTheEnginesAnswers) {
-    const DockerAPIClient client = makeClient();
+    const testing::PrivateEngine engine;
+    const DockerAPIClient client(engine.socketPath(), DockerRetryPolicy(3, 250ms));
     const std::string name = "tw-records-" + std::to_string(::getpid());
     const ScratchContainer container(client, name,
                                      std::string(R"({"Image":")") + RealEngine::image + R"(",
