@@ -354,10 +354,10 @@ int main(int argc, char** argv) {
             block(streamed, [&] { return decodeTime(false); });
             block(tree, [&] { return decodeTime(true); });
             block(copied, [&] { return timed([&] { copy.assign(buffer); }); });
+            // The copy is destroyed after its time is taken, as a decoded list is.
             block(recordsCopied, [&] {
                 std::optional<std::vector<tidewell::DockerContainerSummary>> duplicate;
-                const double seconds = timed([&] { duplicate.emplace(records); });
-                return seconds;
+                return timed([&] { duplicate.emplace(records); });
             });
         }
         const double mbps = static_cast<double>(body.size()) / median(streamed) / 1e6;

@@ -30,7 +30,6 @@ namespace {
 using Tab = ContainerInspector::Tab;
 
 constexpr std::array<Tab, 3> allTabs = {Tab::stats, Tab::logs, Tab::ports};
-const QString emDash = QStringLiteral("\u2014");
 
 // A vertical scroll view on the window background whose content takes the view's width.
 QScrollArea* scrollView(QWidget* content) {
@@ -51,12 +50,16 @@ std::vector<InspectorStat> statsOf(const DockerContainerSummary& c) {
         networks.append(qs(name));
     }
     return {
-        {QStringLiteral("Status"), qs(c.status.value_or(c.state.value_or("\u2014"))), false},
+        {QStringLiteral("Status"),
+         c.status  ? qs(*c.status)
+         : c.state ? qs(*c.state)
+                   : dash,
+         false},
         {QStringLiteral("Container ID"), qs(c.id.substr(0, 12)), true},
-        {QStringLiteral("Image"), c.image ? qs(*c.image) : emDash, true},
-        {QStringLiteral("Command"), c.command ? qs(*c.command) : emDash, true},
-        {QStringLiteral("Stack"), c.composeProject() ? qs(*c.composeProject()) : emDash, false},
-        {QStringLiteral("Network"), networks.isEmpty() ? emDash : networks.join(", "), false},
+        {QStringLiteral("Image"), c.image ? qs(*c.image) : dash, true},
+        {QStringLiteral("Command"), c.command ? qs(*c.command) : dash, true},
+        {QStringLiteral("Stack"), c.composeProject() ? qs(*c.composeProject()) : dash, false},
+        {QStringLiteral("Network"), networks.isEmpty() ? dash : networks.join(", "), false},
     };
 }
 

@@ -1,5 +1,7 @@
 #include "RelativeAge.h"
 
+#include "DisplayText.h"
+
 #include <QLocale>
 #include <memory>
 #include <unicode/calendar.h>
@@ -10,8 +12,6 @@
 
 namespace tidewell {
 namespace {
-
-const QString missing = QStringLiteral("\u2014");
 
 QString fromIcu(const icu::UnicodeString& text) {
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
@@ -35,7 +35,7 @@ QString RelativeAge::userLocaleName() {
 
 QString RelativeAge::format(std::optional<std::int64_t> secondsSinceEpoch) const {
     if (!secondsSinceEpoch || *secondsSinceEpoch <= 0) {
-        return missing;
+        return dash;
     }
     const icu::Locale locale(localeName_.toStdString().c_str());
     UErrorCode status = U_ZERO_ERROR;
@@ -44,7 +44,7 @@ QString RelativeAge::format(std::optional<std::int64_t> secondsSinceEpoch) const
     std::unique_ptr<icu::Calendar> calendar(
         icu::Calendar::createInstance(icu::TimeZone::getGMT()->clone(), locale, status));
     if (U_FAILURE(status)) {
-        return missing;
+        return dash;
     }
     const double now = static_cast<double>(
         std::chrono::duration_cast<std::chrono::milliseconds>(now_().time_since_epoch()).count());
@@ -69,7 +69,7 @@ QString RelativeAge::format(std::optional<std::int64_t> secondsSinceEpoch) const
         // Advances the calendar by the whole units that fit, so the next unit counts the rest.
         const int32_t count = calendar->fieldDifference(target, unit.field, status);
         if (U_FAILURE(status)) {
-            return missing;
+            return dash;
         }
         if (count != 0) {
             offset = past ? -count : count;
@@ -81,13 +81,13 @@ QString RelativeAge::format(std::optional<std::int64_t> secondsSinceEpoch) const
     icu::RelativeDateTimeFormatter formatter(locale, nullptr, UDAT_STYLE_LONG,
                                              UDISPCTX_CAPITALIZATION_NONE, status);
     if (U_FAILURE(status)) {
-        return missing;
+        return dash;
     }
     icu::UnicodeString text;
     // The named form: the locale's words for yesterday, last week, now, where it has them.
     formatter.format(offset, chosen, text, status);
     if (U_FAILURE(status)) {
-        return missing;
+        return dash;
     }
     return fromIcu(text);
 }

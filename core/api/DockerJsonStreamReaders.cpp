@@ -77,16 +77,12 @@ DockerNetworkSettings readNetworkSettings(Cursor& value) {
     return out;
 }
 
-// A required text: a later null takes an earlier value back.
-void readRequired(Cursor& field, std::optional<std::string>& slot) {
-    stream::readOptionalString(field, slot);
-}
-
 void readContainer(Cursor& value, DockerContainerSummary& out) {
+    // Required: a later null takes an earlier value back.
     std::optional<std::string> id;
     stream::forEachField(value, [&](std::string_view key, Cursor& field) {
         if (stream::keyIs(key, "Id")) {
-            readRequired(field, id);
+            stream::readOptionalString(field, id);
         } else if (stream::keyIs(key, "Names")) {
             out.names = stream::optionalStringArray(field);
         } else if (stream::keyIs(key, "Image")) {
@@ -128,10 +124,11 @@ void readContainer(Cursor& value, DockerContainerSummary& out) {
 }
 
 void readImage(Cursor& value, DockerImageSummary& out) {
+    // Required: a later null takes an earlier value back.
     std::optional<std::string> id;
     stream::forEachField(value, [&](std::string_view key, Cursor& field) {
         if (stream::keyIs(key, "Id")) {
-            readRequired(field, id);
+            stream::readOptionalString(field, id);
         } else if (stream::keyIs(key, "RepoTags")) {
             out.repositoryTags = stream::optionalStringArray(field);
         } else if (stream::keyIs(key, "Size")) {

@@ -512,16 +512,18 @@ bool startsOtherNode(std::string_view text) {
 // holds the plain text `3:4"`). `i` moves past an anchor's name. A tag where a node starts
 // refuses: YAML readers differ on which bytes (commas and brackets among them) belong to it.
 bool inPlainAfter(std::string_view text, std::size_t& i, bool inPlain) {
+    const auto isFlowIndicator = [](char c) {
+        return c == ',' || c == '[' || c == ']' || c == '{' || c == '}';
+    };
     const char c = text[i];
     if (isBlank(c)) {
         return inPlain;
     }
-    if (c == ',' || c == '[' || c == ']' || c == '{' || c == '}') {
+    if (isFlowIndicator(c)) {
         return false;
     }
     const bool blankOrIndicatorAfter =
-        i + 1 == text.size() || isBlank(text[i + 1]) ||
-        std::string_view(",[]{}").find(text[i + 1]) != std::string_view::npos;
+        i + 1 == text.size() || isBlank(text[i + 1]) || isFlowIndicator(text[i + 1]);
     // Within a plain scalar a colon is text unless a blank or an indicator follows; where a
     // token starts, it is the value indicator.
     if (c == ':' && (!inPlain || blankOrIndicatorAfter)) {
@@ -1024,8 +1026,8 @@ std::string editFlow(const FlowSequence& flow, const typename Kind::Entry& entry
         const auto& span = flow.items[i];
         const std::string_view text =
             std::string_view(line).substr(span.begin, span.end - span.begin);
-        // A key without a value (`[80: ]`) must keep a blank before any comma or bracket that
-        // an edit would bring next to its colon: YAML readers refuse `80:,` and `80:]`.
+        // A key without a value (`[80: ]`) is refused: an edit would bring a comma or bracket
+        // next to its colon, and YAML readers refuse `80:,` and `80:]`.
         if (text.back() == ':') {
             throw EditError::malformedDocument(key + " sequence holds a key without a value");
         }

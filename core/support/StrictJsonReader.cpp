@@ -262,10 +262,6 @@ bool isFiniteDouble(std::string_view text) {
     return error == std::errc() && end == text.data() + text.size() && std::isfinite(number);
 }
 
-bool isNumberByte(char c) {
-    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
-}
-
 } // namespace
 
 char Cursor::peekAfterSpace() {
@@ -308,7 +304,7 @@ std::string_view Cursor::rawStringFrom(const char* start, const char* p, bool& e
 std::string_view numberToken(Cursor& cursor) {
     cursor.peek();
     const char* start = cursor.at_;
-    while (cursor.at_ < cursor.end_ && isNumberByte(*cursor.at_)) {
+    while (cursor.at_ < cursor.end_ && detail::isNumberByte(*cursor.at_)) {
         ++cursor.at_;
     }
     return {start, static_cast<std::size_t>(cursor.at_ - start)};
@@ -380,14 +376,6 @@ void skip(Cursor& cursor) {
     std::bitset<kMaxDepth + 1> isArray;
     std::size_t open = 0;
     std::string scratch;
-    const auto readMemberKey = [&] {
-        bool escaped = false;
-        const std::string_view raw = cursor.rawString(escaped);
-        if (escaped) {
-            unescapeInto(raw, scratch);
-        }
-        cursor.expect(':');
-    };
     for (;;) {
         // One value; a container that opens here goes on reading its first member.
         switch (kindOf(cursor)) {
@@ -396,7 +384,7 @@ void skip(Cursor& cursor) {
             cursor.enter();
             if (!cursor.take('}')) {
                 isArray[open++] = false;
-                readMemberKey();
+                readKey(cursor, scratch);
                 continue;
             }
             cursor.leave();
@@ -411,10 +399,6 @@ void skip(Cursor& cursor) {
             cursor.leave();
             break;
         case Kind::string: {
-            std::string_view plain;
-            if (cursor.takePlainString(plain)) {
-                break;
-            }
             bool escaped = false;
             const std::string_view raw = cursor.rawString(escaped);
             if (escaped) {
@@ -459,7 +443,7 @@ void skip(Cursor& cursor) {
             }
             if (cursor.take(',')) {
                 if (!isArray[open - 1]) {
-                    readMemberKey();
+                    readKey(cursor, scratch);
                 }
                 break;
             }

@@ -61,6 +61,11 @@ inline const char* findSpecial(const char* p, const char* end) {
     return end;
 }
 
+// Whether `c` can belong to a number's text; the shape is judged apart.
+inline bool isNumberByte(char c) {
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
 } // namespace detail
 
 // A position in one document. Every read takes the value that starts at the position (after
@@ -73,10 +78,8 @@ public:
 
     // The next byte that is not whitespace, without taking it; '\0' at the end.
     char peek() {
-        if (at_<end_&& static_cast<unsigned char>(*at_)> ' ') {
-            return *at_;
-        }
-        return peekAfterSpace();
+        const bool plainByte = at_ != end_ && static_cast<unsigned char>(*at_) > ' ';
+        return plainByte ? *at_ : peekAfterSpace();
     }
     // Takes `c` as the next byte that is not whitespace, or refuses.
     void expect(char c) {
@@ -186,8 +189,7 @@ public:
         if (p == digits || (p - digits > 1 && *digits == '0')) {
             return false;
         }
-        if (p < end && ((*p >= '0' && *p <= '9') || *p == '.' || *p == 'e' || *p == 'E' ||
-                        *p == '+' || *p == '-')) {
+        if (p < end && detail::isNumberByte(*p)) {
             return false;
         }
         value = digits != start ? -magnitude : magnitude;
@@ -201,7 +203,6 @@ private:
     // its closing quote.
     std::string_view rawStringFrom(const char* start, const char* p, bool& escaped);
 
-    friend std::int64_t readInt64(Cursor& cursor);
     friend std::string_view numberToken(Cursor& cursor);
 
     const char* at_;
@@ -254,10 +255,6 @@ inline bool isNull(Cursor& cursor) {
 std::string unescaped(std::string_view raw);
 
 inline std::string readString(Cursor& cursor) {
-    std::string_view plain;
-    if (cursor.takePlainString(plain)) {
-        return std::string(plain);
-    }
     bool escaped = false;
     const std::string_view raw = cursor.rawString(escaped);
     return escaped ? unescaped(raw) : std::string(raw);
