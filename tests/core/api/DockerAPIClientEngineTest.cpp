@@ -50,11 +50,8 @@ TEST(DockerAPIClientEngineTest, HealthReadsPingVersionAndInfo) {
     EXPECT_GE(*snapshot.info.images, 1);
 }
 
-// The whole lists are read, so on an engine of its own: on the shared one, an image another test
-// removes while the list is made fails the listing.
 TEST(DockerAPIClientEngineTest, ContainerAndImageRecordsDecodeFromTheEnginesAnswers) {
-    const testing::PrivateEngine engine;
-    const DockerAPIClient client(engine.socketPath(), DockerRetryPolicy(3, 250ms));
+    const DockerAPIClient client = makeClient();
     const std::string name = "tw-records-" + std::to_string(::getpid());
     const ScratchContainer container(client, name,
                                      std::string(R"({"Image":")") + RealEngine::image + R"(",
@@ -82,8 +79,13 @@ TEST(DockerAPIClientEngineTest, ContainerAndImageRecordsDecodeFromTheEnginesAnsw
     EXPECT_TRUE(found->publishesPorts());
     EXPECT_FALSE(found->networkNames().empty());
 
+    // The image list is read on an engine of its own: on the shared one, an image another test
+    // removes while the list is made fails the listing. (The container above stays on the shared
+    // engine: engines of their own publishing ports at once race over the same firewall chains.)
+    const testing::PrivateEngine engine;
+    const DockerAPIClient privateClient(engine.socketPath(), DockerRetryPolicy(3, 250ms));
     const auto images = DockerAPIClient::decode<std::vector<DockerImageSummary>>(
-        client.requestWithRetry("/images/json"));
+        privateClient.requestWithRetry("/images/json"));
     const auto busybox = std::find_if(images.begin(), images.end(), [](const auto& image) {
         return image.repositoryTags &&
                std::count(image.repositoryTags->begin(), image.repositoryTags->end(),
