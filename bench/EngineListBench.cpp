@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <functional>
 #include <malloc.h>
@@ -151,6 +152,12 @@ void paired(const char* what, int pairs, const std::function<double()>& a, const
     std::printf("%-46s %s %8.3f ms, %s %8.3f ms, ratio %.3f (goal <= %.2f: %s)\n", what, aName,
                 median(as) * 1e3, bName, median(bs) * 1e3, ratio, limit,
                 ratio <= limit ? "met" : "NOT met");
+}
+
+// The allocator this program runs on: the programs link mimalloc, which takes malloc over, unless
+// the build left it out.
+bool onMimalloc() {
+    return ::dlsym(RTLD_DEFAULT, "mi_version") != nullptr;
 }
 
 // Prints the listing's count, the resident memory the first listing of a fresh process adds
@@ -307,7 +314,8 @@ int main(int argc, char** argv) {
         serveFromChild({{plainEngine.socket, &plain}, {chunkedEngine.socket, &chunked}});
     const std::string dockerConfig = (directory / "docker-config").string();
     std::filesystem::create_directories(dockerConfig);
-    std::printf("answer: %zu bytes, 1000 containers\n", body.size());
+    std::printf("answer: %zu bytes, 1000 containers; allocator: %s\n", body.size(),
+                onMimalloc() ? "mimalloc" : "the C library's");
 
     // Warm decoding alone.
     if (speed) {
@@ -457,8 +465,13 @@ int main(int argc, char** argv) {
                     times(later) < 2 ? "met" : "NOT met", listing.ok ? "" : " [run failed]");
         std::printf("%-46s %ld kB = %.2f x the body\n", "  the first listing of a fresh process",
                     first, times(first));
-        std::printf("%-46s %ld kB = %.2f x the body\n", "  heap the records hold", records,
-                    times(records));
+        if (onMimalloc()) {
+            std::printf("%-46s (counted by the C library's allocator only)\n",
+                        "  heap the records hold");
+        } else {
+            std::printf("%-46s %ld kB = %.2f x the body\n", "  heap the records hold", records,
+                        times(records));
+        }
     }
     if (memory) {
         const std::string log = framedLog(100'000'000);

@@ -10,6 +10,8 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     # core libraries
     nlohmann-json3-dev libssl-dev libicu-dev
+    # the programs' allocator
+    libmimalloc-dev
     # application
     qt6-base-dev qt6-svg-dev qcoro-qt6-dev libgl-dev
     # the engine used by the Linux runtime and the tests, and the tools the core runs

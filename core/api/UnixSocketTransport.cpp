@@ -6,12 +6,14 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <memory>
+#include <new>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace tidewell {
@@ -121,44 +123,88 @@ std::size_t pendingBytes(int fd) {
     return static_cast<std::size_t>(count);
 }
 
-// The answer is read into pieces that are never zero-filled and never moved while reading, each
-// sized to what the socket holds (at least a minimum, growing with the answer so that large
-// answers take few reads), then joined once into a string of exactly the answer's size. Growing one
-// buffer by doubling would touch twice the answer and, at the moment of each move, hold the old and
-// the new copy at once; this way the peak is the answer plus one piece.
+// One piece of an answer being read: never zero-filled and never moved while reading. Pieces of a
+// large answer are mappings of their own, returned to the system the moment they have been copied
+// into the answer; an allocator that keeps freed memory for reuse would otherwise hold them all
+// while the answer is joined, near twice a long log at the peak. Smaller pieces come from the
+// heap, where the next listing finds them again.
+class Piece {
+public:
+    static constexpr std::size_t mappedFrom = 1024 * 1024;
+
+    explicit Piece(std::size_t capacity) : capacity_(capacity) {
+        if (capacity >= mappedFrom) {
+            void* mapping = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
+                                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (mapping == MAP_FAILED) {
+                throw std::bad_alloc();
+            }
+            data_ = static_cast<char*>(mapping);
+        } else {
+            data_ = new char[capacity];
+        }
+    }
+    ~Piece() { release(); }
+    Piece(Piece&& other) noexcept
+        : data_(std::exchange(other.data_, nullptr)), capacity_(other.capacity_),
+          used_(other.used_) {}
+    Piece(const Piece&) = delete;
+    Piece& operator=(const Piece&) = delete;
+    Piece& operator=(Piece&&) = delete;
+
+    char* free() { return data_ + used_; }
+    std::size_t room() const { return capacity_ - used_; }
+    void grow(std::size_t count) { used_ += count; }
+    std::string_view bytes() const { return {data_, used_}; }
+    void release() {
+        if (data_ == nullptr) {
+            return;
+        }
+        if (capacity_ >= mappedFrom) {
+            ::munmap(data_, capacity_);
+        } else {
+            delete[] data_;
+        }
+        data_ = nullptr;
+    }
+
+private:
+    char* data_ = nullptr;
+    std::size_t capacity_ = 0;
+    std::size_t used_ = 0;
+};
+
+// The answer is read into pieces, each sized to what the socket holds (at least a minimum, growing
+// with the answer so that large answers take few reads), then joined once into a string of exactly
+// the answer's size. Growing one buffer by doubling would touch twice the answer and, at the
+// moment of each move, hold the old and the new copy at once; this way the peak is the answer plus
+// one piece.
 std::string readAll(int fd) {
     constexpr std::size_t minimumPiece = 64 * 1024;
     constexpr std::size_t maximumPiece = 8 * 1024 * 1024;
-    struct Piece {
-        std::unique_ptr<char[]> data;
-        std::size_t capacity = 0;
-        std::size_t used = 0;
-    };
     std::vector<Piece> pieces;
     std::size_t total = 0;
     for (;;) {
-        if (pieces.empty() || pieces.back().used == pieces.back().capacity) {
-            const std::size_t wanted =
-                std::max({minimumPiece, pendingBytes(fd), std::min(total / 2, maximumPiece)});
-            pieces.push_back(Piece{std::make_unique_for_overwrite<char[]>(wanted), wanted, 0});
+        if (pieces.empty() || pieces.back().room() == 0) {
+            pieces.emplace_back(
+                std::max({minimumPiece, pendingBytes(fd), std::min(total / 2, maximumPiece)}));
         }
         Piece& piece = pieces.back();
-        const ssize_t count =
-            ::read(fd, piece.data.get() + piece.used, piece.capacity - piece.used);
+        const ssize_t count = ::read(fd, piece.free(), piece.room());
         if (count == 0) {
             break;
         }
         if (count < 0) {
             failWithErrno();
         }
-        piece.used += static_cast<std::size_t>(count);
+        piece.grow(static_cast<std::size_t>(count));
         total += static_cast<std::size_t>(count);
     }
     std::string answer;
     answer.reserve(total);
     for (Piece& piece : pieces) {
-        answer.append(piece.data.get(), piece.used);
-        piece.data.reset();
+        answer.append(piece.bytes());
+        piece.release();
     }
     return answer;
 }
