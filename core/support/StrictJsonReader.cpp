@@ -357,12 +357,17 @@ std::optional<std::map<std::string, std::string>> optionalStringMap(Cursor& curs
     std::map<std::string, std::string> out;
     forEachField(cursor, [&](std::string_view key, Cursor& entry) {
         // The engine writes keys sorted, so each one usually is new and belongs at the end: the
-        // entry is then made in place.
+        // entry is made in place there (the hint is checked, so any other order still lands
+        // right). A key given again keeps its place and takes the later value.
         std::string_view plain;
-        if ((out.empty() || std::string_view(out.rbegin()->first) < key) &&
-            entry.takePlainString(plain)) {
-            out.emplace_hint(out.end(), std::piecewise_construct, std::forward_as_tuple(key),
-                             std::forward_as_tuple(plain));
+        if (entry.takePlainString(plain)) {
+            const std::size_t before = out.size();
+            const auto at = out.emplace_hint(out.end(), std::piecewise_construct,
+                                             std::forward_as_tuple(key),
+                                             std::forward_as_tuple(plain));
+            if (out.size() == before) {
+                at->second.assign(plain);
+            }
             return;
         }
         out.insert_or_assign(std::string(key), readString(entry));
