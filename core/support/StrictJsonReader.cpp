@@ -362,9 +362,9 @@ std::optional<std::map<std::string, std::string>> optionalStringMap(Cursor& curs
         std::string_view plain;
         if (entry.takePlainString(plain)) {
             const std::size_t before = out.size();
-            const auto at = out.emplace_hint(out.end(), std::piecewise_construct,
-                                             std::forward_as_tuple(key),
-                                             std::forward_as_tuple(plain));
+            const auto at =
+                out.emplace_hint(out.end(), std::piecewise_construct, std::forward_as_tuple(key),
+                                 std::forward_as_tuple(plain));
             if (out.size() == before) {
                 at->second.assign(plain);
             }
