@@ -8,6 +8,9 @@ namespace tidewell {
 // own mapping, or the trimmed top of the heap), so each listing faults the same memory in again,
 // which costs more than reading the answer. This keeps freed memory up to a bound for reuse;
 // larger blocks, such as a long log, still get mappings of their own and go back at once.
+// The release programs allocate through mimalloc, which keeps freed memory for reuse by itself;
+// this setting is for the builds on the C library's allocator (the sanitizer builds, a build
+// without mimalloc) and does nothing under another allocator.
 // Call once at start-up, before other threads run.
 void keepFreedMemoryForReuse();
 
