@@ -18,8 +18,6 @@
 
 namespace tidewell {
 
-using ResourceScreen::q;
-
 namespace {
 
 using NetworkRow = DeletableResourceRow<DockerNetworkSummary>;
@@ -28,18 +26,18 @@ const QColor networkTint(59, 130, 246);
 
 QString subnetText(const DockerNetworkSummary& network) {
     const auto subnet = network.subnet();
-    return subnet ? q(*subnet) : QStringLiteral("No subnet");
+    return subnet ? qs(*subnet) : QStringLiteral("No subnet");
 }
 
 QString driverText(const DockerNetworkSummary& network) {
-    return network.driver ? q(*network.driver) : QStringLiteral("nat");
+    return network.driver ? qs(*network.driver) : QStringLiteral("nat");
 }
 
 // Asks first, then removes the network as it was when the question was asked.
 void confirmRemoval(QWidget* view, DestructiveConfirmation*& confirmation, RuntimeViewModel& model,
                     const DockerNetworkSummary& network) {
     ResourceScreen::confirmRemoval(
-        view, confirmation, "Delete network " + q(network.name) + "?", "Delete Network",
+        view, confirmation, "Delete network " + qs(network.name) + "?", "Delete Network",
         "Containers attached to this network lose it until they are recreated.",
         [&model, network] { auto removal = model.remove(network); });
 }
@@ -49,7 +47,7 @@ NetworkRow::Kind networkKind(RuntimeViewModel& model) {
     return {"network",
             {networkTint, TextStyle::monospaced(11), Qt::ElideRight, true},
             [](ResourceRowContent& content, const DockerNetworkSummary& network) {
-                content.setTexts(q(network.name), subnetText(network), driverText(network));
+                content.setTexts(qs(network.name), subnetText(network), driverText(network));
             },
             [&model](QWidget* row, DestructiveConfirmation*& confirmation,
                      const DockerNetworkSummary& network) {
@@ -114,13 +112,13 @@ const DockerNetworkSummary* NetworksView::selectedNetwork() const {
 void NetworksView::refreshList() {
     const auto& networks = model_.networks();
     filtered_ = ResourceScreen::filter(networks, searchText_, [this](const auto& network) {
-        return ResourceSearch::matches(searchText_,
-                                       {q(network.name), q(network.subnet()), q(network.driver)});
+        return ResourceSearch::matches(
+            searchText_, {qs(network.name), qs(network.subnet()), qs(network.driver)});
     });
     std::vector<QString> keys;
     keys.reserve(filtered_.size());
     for (const std::size_t position : filtered_) {
-        keys.push_back(q(networks[position].id));
+        keys.push_back(qs(networks[position].id));
     }
     ResourceScreen::showState(
         *body_, model_.networksErrorMessage(), !filtered_.empty(), !networks.empty(),
@@ -145,18 +143,18 @@ void NetworksView::refreshInspector() {
         QStringList attached;
         for (const auto& container :
              ResourceUsage::containersOnNetwork(network->name, model_.containers())) {
-            attached << q(container.name());
+            attached << qs(container.name());
         }
         const auto subnet = network->subnet();
         const auto gateway = network->gateway();
         content = InspectorPanel::Content{
-            q(network->name),
+            qs(network->name),
             subnetText(*network),
-            q(network->driver),
+            qs(network->driver),
             {
                 {"Driver", driverText(*network), false},
-                {"Subnet", subnet ? q(*subnet) : dash, true},
-                {"Gateway", gateway ? q(*gateway) : dash, true},
+                {"Subnet", subnet ? qs(*subnet) : dash, true},
+                {"Gateway", gateway ? qs(*gateway) : dash, true},
                 {"Attached", attached.isEmpty() ? dash : attached.join(", "), false},
             },
         };

@@ -4,6 +4,7 @@
 #include "InspectorAction.h"
 #include "ResourceBody.h"
 #include "app/shell/AppTheme.h"
+#include "app/shell/DisplayText.h"
 #include "app/shell/ResourceSearch.h"
 
 #include <QVBoxLayout>
@@ -30,14 +31,6 @@ void layOut(QWidget& screen, const std::function<void(QVBoxLayout&)>& addTop, QW
 
 } // namespace
 
-QString q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-std::optional<QString> q(const std::optional<std::string>& text) {
-    return text ? std::optional<QString>(q(*text)) : std::nullopt;
-}
-
 void layOut(QWidget& screen, QWidget* top, QWidget* body, QWidget* status) {
     layOut(
         screen, [top](QVBoxLayout& layout) { layout.addWidget(top); }, body, status);
@@ -51,7 +44,7 @@ void layOut(QWidget& screen, QLayout* top, QWidget* body, QWidget* status) {
 void showState(ResourceBody& body, const std::optional<std::string>& error, bool anyShown,
                bool anyAtAll, const EmptyTexts& texts, const QString& searchText) {
     if (error) {
-        body.showError(q(*error));
+        body.showError(qs(*error));
     } else if (anyShown) {
         body.showList();
     } else if (!anyAtAll) {

@@ -21,9 +21,6 @@ class RuntimeViewModel;
 // with its empty and error states, and the confirmed delete.
 namespace ResourceScreen {
 
-QString q(const std::string& text);
-std::optional<QString> q(const std::optional<std::string>& text);
-
 // The top row over the body, which takes the spare height, over the status line, all on the
 // window's background.
 void layOut(QWidget& screen, QWidget* top, QWidget* body, QWidget* status);

@@ -21,8 +21,6 @@
 
 namespace tidewell {
 
-using ResourceScreen::q;
-
 namespace {
 
 using VolumeRow = DeletableResourceRow<DockerVolumeSummary>;
@@ -32,13 +30,13 @@ const QString dataLossMessage =
     QStringLiteral("Volume data is deleted permanently and cannot be restored.");
 
 QString mountText(const DockerVolumeSummary& volume) {
-    return volume.mountpoint ? q(*volume.mountpoint) : QStringLiteral("No mountpoint");
+    return volume.mountpoint ? qs(*volume.mountpoint) : QStringLiteral("No mountpoint");
 }
 
 // Asks first, then removes the volume as it was when the question was asked.
 void confirmRemoval(QWidget* view, DestructiveConfirmation*& confirmation, RuntimeViewModel& model,
                     const DockerVolumeSummary& volume) {
-    ResourceScreen::confirmRemoval(view, confirmation, "Delete volume " + q(volume.name) + "?",
+    ResourceScreen::confirmRemoval(view, confirmation, "Delete volume " + qs(volume.name) + "?",
                                    "Delete Volume", dataLossMessage,
                                    [&model, volume] { auto removal = model.remove(volume); });
 }
@@ -48,7 +46,7 @@ VolumeRow::Kind volumeKind(RuntimeViewModel& model) {
     return {"volume",
             {volumeTint, TextStyle::monospaced(11), Qt::ElideMiddle},
             [](ResourceRowContent& content, const DockerVolumeSummary& volume) {
-                content.setTexts(q(volume.name), mountText(volume));
+                content.setTexts(qs(volume.name), mountText(volume));
             },
             [&model](QWidget* row, DestructiveConfirmation*& confirmation,
                      const DockerVolumeSummary& volume) {
@@ -171,12 +169,12 @@ void VolumesView::refreshList() {
     const auto& volumes = model_.volumes();
     filtered_ = ResourceScreen::filter(volumes, searchText_, [this](const auto& volume) {
         return ResourceSearch::matches(searchText_,
-                                       {q(volume.name), q(volume.driver), q(volume.mountpoint)});
+                                       {qs(volume.name), qs(volume.driver), qs(volume.mountpoint)});
     });
     std::vector<QString> keys;
     keys.reserve(filtered_.size());
     for (const std::size_t position : filtered_) {
-        keys.push_back(q(volumes[position].name));
+        keys.push_back(qs(volumes[position].name));
     }
     ResourceScreen::showState(
         *body_, model_.volumesErrorMessage(), !filtered_.empty(), !volumes.empty(),
@@ -201,13 +199,13 @@ void VolumesView::refreshInspector() {
     std::optional<InspectorPanel::Content> content;
     if (volume != nullptr) {
         content = InspectorPanel::Content{
-            q(volume->name),
+            qs(volume->name),
             mountText(*volume),
             std::nullopt,
             {
-                {"Driver", volume->driver ? q(*volume->driver) : QStringLiteral("local"), false},
-                {"Mount", volume->mountpoint ? q(*volume->mountpoint) : dash, true},
-                {"Created", volume->createdAt ? q(*volume->createdAt) : dash, false},
+                {"Driver", volume->driver ? qs(*volume->driver) : QStringLiteral("local"), false},
+                {"Mount", volume->mountpoint ? qs(*volume->mountpoint) : dash, true},
+                {"Created", volume->createdAt ? qs(*volume->createdAt) : dash, false},
                 {"Used by", dash, false},
             },
         };
