@@ -76,14 +76,8 @@ std::vector<ShownGroup> ShownGroup::of(const std::vector<DockerContainerSummary>
             continue;
         }
         // The label read in place: copying it for every container of every listing adds up.
-        const std::string* project = nullptr;
-        if (container.labels) {
-            const auto found = container.labels->find(DockerContainerSummary::composeProjectLabel);
-            if (found != container.labels->end() && !found->second.empty()) {
-                project = &found->second;
-            }
-        }
-        if (project != nullptr) {
+        const std::string* project = container.label(DockerContainerSummary::composeProjectLabel);
+        if (project != nullptr && !project->empty()) {
             byProject[*project].push_back(&container);
         } else {
             standalone.push_back(&container);

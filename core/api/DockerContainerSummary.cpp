@@ -36,28 +36,22 @@ bool DockerContainerSummary::isRunning() const {
     return state && text::lowercased(*state) == "running";
 }
 
-namespace {
-
-std::optional<std::string>
-summaryLabel(const std::optional<std::map<std::string, std::string>>& labels, const char* key) {
+const std::string* DockerContainerSummary::label(const char* key) const {
     if (!labels) {
-        return std::nullopt;
+        return nullptr;
     }
     const auto found = labels->find(key);
-    if (found == labels->end()) {
-        return std::nullopt;
-    }
-    return found->second;
+    return found == labels->end() ? nullptr : &found->second;
 }
 
-} // namespace
-
 std::optional<std::string> DockerContainerSummary::composeProject() const {
-    return summaryLabel(labels, composeProjectLabel);
+    const std::string* value = label(composeProjectLabel);
+    return value ? std::optional<std::string>(*value) : std::nullopt;
 }
 
 std::optional<std::string> DockerContainerSummary::composeService() const {
-    return summaryLabel(labels, composeServiceLabel);
+    const std::string* value = label(composeServiceLabel);
+    return value ? std::optional<std::string>(*value) : std::nullopt;
 }
 
 std::optional<std::string> DockerContainerSummary::portSummary() const {

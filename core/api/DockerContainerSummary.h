@@ -42,6 +42,8 @@ struct DockerContainerSummary {
     std::optional<std::vector<DockerPort>> ports;             // "Ports"
     std::optional<DockerNetworkSettings> networkSettings;     // "NetworkSettings"
 
+    // The label's value read in place, or null when the container has no such label.
+    const std::string* label(const char* key) const;
     // The first name without its slashes, or the id when there is no name.
     std::string name() const;
     bool isRunning() const;

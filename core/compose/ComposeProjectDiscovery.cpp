@@ -11,14 +11,6 @@ namespace tidewell {
 
 namespace {
 
-const std::string* containerLabel(const DockerContainerSummary& container, const char* key) {
-    if (!container.labels) {
-        return nullptr;
-    }
-    const auto found = container.labels->find(key);
-    return found == container.labels->end() ? nullptr : &found->second;
-}
-
 std::optional<std::filesystem::path> resolve(const std::string& path,
                                              const std::optional<std::filesystem::path>& folder) {
     if (path.starts_with('/')) {
@@ -52,7 +44,7 @@ ComposeProjectDiscovery::discover(const std::vector<DockerContainerSummary>& con
     std::vector<std::string> order;
     std::map<std::string, std::vector<const DockerContainerSummary*>> members;
     for (const DockerContainerSummary& container : containers) {
-        const std::string* project = containerLabel(container, projectLabel);
+        const std::string* project = container.label(projectLabel);
         if (project == nullptr || project->empty()) {
             continue;
         }
@@ -69,16 +61,16 @@ ComposeProjectDiscovery::discover(const std::vector<DockerContainerSummary>& con
         project.name = name;
         bool haveFiles = false;
         for (const DockerContainerSummary* container : members[name]) {
-            if (const std::string* files = containerLabel(*container, configFilesLabel);
+            if (const std::string* files = container->label(configFilesLabel);
                 files && !haveFiles) {
                 project.configFiles = parseConfigFiles(*files);
                 haveFiles = true;
             }
-            if (const std::string* folder = containerLabel(*container, workingDirLabel);
+            if (const std::string* folder = container->label(workingDirLabel);
                 folder && !project.workingDirectory) {
                 project.workingDirectory = std::filesystem::path(*folder);
             }
-            if (const std::string* service = containerLabel(*container, serviceLabel);
+            if (const std::string* service = container->label(serviceLabel);
                 service && std::find(project.services.begin(), project.services.end(), *service) ==
                                project.services.end()) {
                 project.services.push_back(*service);

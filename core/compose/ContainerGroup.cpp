@@ -10,18 +10,11 @@ ContainerGroup::grouped(const std::vector<DockerContainerSummary>& containers) {
     std::map<std::string, std::vector<DockerContainerSummary>> byProject;
     std::vector<DockerContainerSummary> standalone;
     for (const DockerContainerSummary& container : containers) {
-        std::string key;
-        if (container.labels) {
-            if (const auto found =
-                    container.labels->find(DockerContainerSummary::composeProjectLabel);
-                found != container.labels->end()) {
-                key = found->second;
-            }
-        }
-        if (key.empty()) {
+        const std::string* project = container.label(DockerContainerSummary::composeProjectLabel);
+        if (project == nullptr || project->empty()) {
             standalone.push_back(container);
         } else {
-            byProject[key].push_back(container);
+            byProject[*project].push_back(container);
         }
     }
     std::vector<ContainerGroup> groups;
