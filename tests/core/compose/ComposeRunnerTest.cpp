@@ -4,6 +4,7 @@
 #include "core/support/AtomicFile.h"
 #include "core/support/Text.h"
 #include "support/TemporaryDirectory.h"
+#include "support/ThrownError.h"
 
 #include <cerrno>
 #include <csignal>
@@ -23,13 +24,7 @@ std::string output(const std::string& name) {
 }
 
 template <typename Call> RunnerError runnerError(Call call) {
-    try {
-        call();
-    } catch (const RunnerError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no RunnerError";
-    return RunnerError::dockerCLIMissing();
+    return testing::thrownError(call, RunnerError::dockerCLIMissing());
 }
 
 // The real `docker` CLI with a Compose plugin that records what it was given and plays back
