@@ -262,14 +262,7 @@ inline std::string readString(Cursor& cursor) {
 
 std::int64_t readInt64(Cursor& cursor);
 
-// Nothing when null, else the value of the expected kind.
-inline std::optional<std::string> optionalString(Cursor& cursor) {
-    if (isNull(cursor)) {
-        return std::nullopt;
-    }
-    return readString(cursor);
-}
-// The same, read into `slot` in place.
+// A string, or null for nothing, read into `slot`; the usual plain string is copied straight in.
 inline void readOptionalString(Cursor& cursor, std::optional<std::string>& slot) {
     std::string_view plain;
     if (cursor.takePlainString(plain)) {
@@ -284,16 +277,9 @@ inline void readOptionalString(Cursor& cursor, std::optional<std::string>& slot)
         slot.reset();
         return;
     }
-    bool escaped = false;
-    const std::string_view raw = cursor.rawString(escaped);
-    if (escaped) {
-        slot = unescaped(raw);
-    } else if (slot) {
-        slot->assign(raw);
-    } else {
-        slot.emplace(raw);
-    }
+    slot = readString(cursor);
 }
+// Nothing when null, else the value of the expected kind.
 inline std::optional<std::int64_t> optionalInt64(Cursor& cursor) {
     std::int64_t value = 0;
     if (cursor.takePlainInteger(value)) {
