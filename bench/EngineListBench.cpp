@@ -16,6 +16,7 @@
 #include "core/api/DockerContainerSummary.h"
 #include "core/api/DockerJson.h"
 #include "core/support/HeapReuse.h"
+#include "core/support/StrictJsonReader.h"
 #include "fakes/FakeEngine.h"
 #include "support/TemporaryDirectory.h"
 
@@ -340,7 +341,7 @@ int main(int argc, char** argv) {
             tidewell::decodeDockerJson<std::vector<tidewell::DockerContainerSummary>>(buffer);
         std::string copy;
         copy.reserve(body.size());
-        std::vector<double> streamed, tree, copied, recordsCopied;
+        std::vector<double> streamed, tree, copied, recordsCopied, readThrough;
         // Each way runs in blocks, as a running program repeats one of them; the first run of a
         // block pays for the heap the previous block left behind (a tree reader's block leaves
         // ten times as many blocks freed) and is not counted. The blocks take turns, so a change
@@ -362,6 +363,15 @@ int main(int argc, char** argv) {
             block(streamed, [&] { return decodeTime(false); });
             block(tree, [&] { return decodeTime(true); });
             block(copied, [&] { return timed([&] { copy.assign(buffer); }); });
+            // The strict reading alone, every byte checked and no record made: the part of the
+            // decode that cheaper records could not remove.
+            block(readThrough, [&] {
+                return timed([&] {
+                    tidewell::json::stream::Cursor cursor(buffer);
+                    tidewell::json::stream::skip(cursor);
+                    cursor.requireEnd();
+                });
+            });
             // The copy is destroyed after its time is taken, as a decoded list is.
             block(recordsCopied, [&] {
                 std::optional<std::vector<tidewell::DockerContainerSummary>> duplicate;
@@ -375,6 +385,16 @@ int main(int argc, char** argv) {
         std::printf("%-46s tree reader %.1f x, copying the records %.2f x, memcpy %.3f x\n",
                     "  same run, time against the decode:", median(tree) / median(streamed),
                     median(recordsCopied) / median(streamed), median(copied) / median(streamed));
+        // This machine's processors are shared with others: a busy neighbour slows memory-heavy
+        // work on some of them by up to half, for minutes at a time. The fastest run and the
+        // reading alone show how much of a slow median is the machine's.
+        const auto fastest = [](const std::vector<double>& times) {
+            return *std::min_element(times.begin(), times.end());
+        };
+        std::printf("%-46s decode %.0f MB/s, reading alone %.0f MB/s (median %.0f MB/s)\n",
+                    "  fastest run:", static_cast<double>(body.size()) / fastest(streamed) / 1e6,
+                    static_cast<double>(body.size()) / fastest(readThrough) / 1e6,
+                    static_cast<double>(body.size()) / median(readThrough) / 1e6);
     }
 
     for (const Served* engine : {&plainEngine, &chunkedEngine}) {
