@@ -10,6 +10,7 @@
 #include "core/runtime/RuntimeProcessConfiguration.h"
 #include "core/runtime/RuntimeTools.h"
 #include "runtime-helper/TidewellRuntime.h"
+#include "support/BundledBridgeLock.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@ using Mode = ProcessRunner::OutputMode;
 
 class RealRuntimeTest : public ::testing::Test {
 protected:
+    BundledBridgeLock bridgeLock;
     TemporaryDirectory home{"twr"};
     std::string socket = (home / ".socktainer/container.sock").string();
 
@@ -87,11 +89,13 @@ TEST_F(RealRuntimeTest, BundleBringsTheEngineUpAndDockerRunsThroughTheBridge) {
     const auto run = runDocker({"run", "--rm", "--network", "none", "localhost/busybox:latest",
                                 "echo", "hello through the bridge"},
                                environment());
-    EXPECT_EQ(run, (ProcessRunner::Result{0, "hello through the bridge\n"}));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "hello through the bridge\n");
 
     // The socket is held by the bundle's own bridge, by the ownership rules and real lsof and ps.
+    // Without it the helper's second run below would start a bridge of its own and wait on it.
     PatientRunner patient;
-    EXPECT_TRUE(ourBridge().has_value());
+    ASSERT_TRUE(ourBridge().has_value()) << log();
     EXPECT_TRUE(ourBridgeHoldsSocket(bundledBridge, socket, patient.function()));
     EXPECT_FALSE(ourBridgeHoldsSocket(testBridge, socket, patient.function()));
 

@@ -2,6 +2,7 @@
 // that never takes its connections, one that answers every request, and a descriptor limit
 // that leaves the bridge no room for the next client.
 #include "RuntimeHelperSupport.h"
+#include "support/BundledBridgeLock.h"
 
 #include <atomic>
 #include <cerrno>
@@ -183,6 +184,7 @@ private:
 
 class SocktainerTest : public ::testing::Test {
 protected:
+    BundledBridgeLock bridgeLock;
     TemporaryDirectory home{"tws"};
     std::string socket = (home / ".socktainer/container.sock").string();
     std::string engine = (home / "engine.sock").string();

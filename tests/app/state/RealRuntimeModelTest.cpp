@@ -6,6 +6,7 @@
 #include "core/runtime/BridgeOwnership.h"
 #include "core/runtime/RuntimeHelperIdentity.h"
 #include "core/runtime/RuntimeTools.h"
+#include "support/BundledBridgeLock.h"
 #include "support/TemporaryDirectory.h"
 #include "tests/app/support/FakeRuntimeHost.h"
 #include "tests/app/support/ModelHarness.h"
@@ -64,6 +65,7 @@ struct RealModel {
 
 class RealRuntimeModelTest : public ::testing::Test {
 protected:
+    testing::BundledBridgeLock bridgeLock;
     testing::TemporaryDirectory home{"twmodel"};
     std::string socket = (home / ".socktainer/container.sock").string();
     std::optional<std::string> savedHome, savedDockerConfig;
