@@ -564,7 +564,7 @@ bool flowClosesOnLine(std::string_view text) {
             if (--depth == 0) {
                 return true;
             }
-        } else if (c == '#' && i > 0 && isBlank(text[i - 1])) {
+        } else if (c == '#' && (!inPlain || isBlank(text[i - 1]))) {
             return false;
         }
         inPlain = inPlainAfter(text, i, inPlain);
@@ -972,7 +972,9 @@ FlowSequence parseFlow(std::string_view line, std::size_t open, const std::strin
         } else if (c == ',' && depth == 0) {
             pieces.push_back({pieceStart, i});
             pieceStart = i + 1;
-        } else if (c == '#' && isBlank(line[i - 1])) {
+        } else if (c == '#' && (!inPlain || isBlank(line[i - 1]))) {
+            // Where a token may start (after a bracket, a comma or a quoted item), YAML readers
+            // take "#" for a comment even with no blank before it.
             throw spansLines();
         } else if (static_cast<unsigned char>(c) >= 0x80) {
             std::size_t next = i;

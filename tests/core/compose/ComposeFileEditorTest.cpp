@@ -502,6 +502,10 @@ TEST(ComposeFileEditorTest, WrittenEntriesReadBack) {
         volumeTrip("quotes inside plain flow items",
                    "services:\n  web:\n    volumes: [./it's:/x, ./a\"b:/y]  # ']\n",
                    volume("./c:/c"), {"./it's:/x", "./a\"b:/y", "./c:/c"}),
+        // A "#" inside a plain item is text; only where a token starts is it a comment.
+        volumeTrip("hash inside a plain flow item",
+                   "services:\n  web:\n    volumes: [./a#b:/a, c#:/c]\n", volume("./d:/d"),
+                   {"./a#b:/a", "c#:/c", "./d:/d"}),
         volumeTrip("quoted items after a value indicator",
                    "services:\n  web:\n    volumes: [\"./a]:/a\", &v './b]:/b']\n",
                    volume("./c:/c"), {"./a]:/a", "./b]:/b", "./c:/c"}),
@@ -545,6 +549,13 @@ TEST(ComposeFileEditorTest, UnknownLayoutsAreRefused) {
     const std::vector<std::pair<const char*, std::string>> cases = {
         {"flow list over several lines", "services:\n  web:\n    ports: [\"80:80\",\n      1]\n"},
         {"flow list with a comment inside", "services:\n  web:\n    ports: [80, # x\n    ]\n"},
+        // YAML readers take "#" for a comment where a token starts, blank before it or not.
+        {"comment right after the bracket", "services:\n  web:\n    ports: [#80\n      81]\n"},
+        {"comment right after a comma", "services:\n  web:\n    ports: [80,#81\n      82]\n"},
+        {"comment right after a quoted item",
+         "services:\n  web:\n    ports: [\"80\"#81\n      ]\n"},
+        {"block item whose flow list opens with a comment",
+         "services:\n  web:\n    ports:\n      - [#a]\n    image: x]\n"},
         {"tagged sequence", "services:\n  web:\n    ports: !!seq\n      - \"80:80\"\n"},
         {"anchored sequence", "services:\n  web:\n    ports: &p\n      - \"80:80\"\n"},
         {"inline service", "services:\n  web: {image: x}\n"},
