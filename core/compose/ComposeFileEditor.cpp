@@ -225,29 +225,26 @@ std::string_view trimmedBlanks(std::string_view text) {
     return text;
 }
 
-// Trimmed of tab and Unicode space separators; ASCII-only lines (nearly all of a compose file)
-// take the quick path.
-std::string_view trimmed(std::string_view line, std::string& scratch) {
-    for (const char c : line) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            scratch = text::trimWhitespace(line);
-            return scratch;
-        }
-    }
-    return trimmedBlanks(line);
-}
-
-// The first character of the line's trimmed text, or -1 when the line is blank. Whatever trimming
-// takes off, a printable ASCII character after the indent is where the text starts: the quick
-// path for nearly every line.
+// The first character of the line's trimmed text (tabs and Unicode space separators taken off),
+// or -1 when the line is blank. A line whose text opens with a Unicode space is refused: trimming
+// takes that space for indent, a YAML reader for the start of a value, so the two would read the
+// line differently (a line of no-break spaces is blank to one and a value to the other).
 int firstTextCharacter(std::string_view line) {
     const std::size_t indent = leadingSpaces(line);
     if (indent < line.size() && line[indent] > ' ' && line[indent] < 0x7F) {
         return line[indent];
     }
-    std::string scratch;
-    const std::string_view text = trimmed(line, scratch);
-    return text.empty() ? -1 : static_cast<unsigned char>(text.front());
+    const std::string_view text = trimmedBlanks(line);
+    if (text.empty()) {
+        return -1;
+    }
+    if (static_cast<unsigned char>(text.front()) >= 0x80) {
+        std::size_t next = 0;
+        if (text::isWhitespace(text::nextScalar(text, next))) {
+            throw EditError::malformedDocument("a line opens with a Unicode space");
+        }
+    }
+    return static_cast<unsigned char>(text.front());
 }
 
 bool isSignificant(std::string_view line) {

@@ -326,7 +326,10 @@ void checkLines(std::string_view before, std::string_view after, std::size_t max
         b.size() - prefix - suffix - kept > maxAdded) {
         fail("lines outside the edited sequence changed");
     }
-    if (before.ends_with('\n') != after.ends_with('\n')) {
+    // The last line keeps its line break or its lack of one. Where the edit cut the last lines
+    // of a file without a final break, what is left ends with the break before them.
+    const bool cutTheEnd = !before.ends_with('\n') && before.starts_with(after);
+    if (before.ends_with('\n') != after.ends_with('\n') && !cutTheEnd) {
         fail("the final line break changed");
     }
     const auto count = [](std::string_view text, std::string_view what) {

@@ -568,6 +568,10 @@ TEST(ComposeFileEditorTest, UnknownLayoutsAreRefused) {
         {"U+2028 inside a line", "services:\n  web:\n    image: a\xE2\x80\xA8    ports: []\n"},
         {"U+2029 inside a line", "services:\n  web:\n    image: a\xE2\x80\xA9\n"},
         {"U+0085 inside a line", "services:\n  web:\n    image: a\xC2\x85\n"},
+        // Blank to a trimming that knows Unicode spaces, a value to YAML readers.
+        {"line of only a no-break space", "services:\n web:\n    \xC2\xA0"},
+        {"comment behind an ideographic space",
+         "services:\n  web:\n    \xE3\x80\x80# x\n    ports: []\n"},
         {"lone CR inside the text", "services:\n  web:\r    ports: []\n"},
         {"Unicode space in a flow item", "services:\n  web:\n    ports: [\xC2\xA0\"80:80\"]\n"},
         {"unterminated quote in a flow item", "services:\n  web:\n    ports: [\"80:80]\n"},
