@@ -326,10 +326,12 @@ void checkLines(std::string_view before, std::string_view after, std::size_t max
         b.size() - prefix - suffix - kept > maxAdded) {
         fail("lines outside the edited sequence changed");
     }
-    // The last line keeps its line break or its lack of one. Where the edit cut the last lines
-    // of a file without a final break, what is left ends with the break before them.
-    const bool cutTheEnd = !before.ends_with('\n') && before.starts_with(after);
-    if (before.ends_with('\n') != after.ends_with('\n') && !cutTheEnd) {
+    // The last line keeps its line break or its lack of one. Where an edit that only took lines
+    // out took the last ones of a file without a final break, a blank line before them is the
+    // last line now: the text then ends with the break before it.
+    const bool onlyTookLines =
+        !before.ends_with('\n') && commonLines(a, 0, a.size(), b, 0, b.size()) == b.size();
+    if (before.ends_with('\n') != after.ends_with('\n') && !onlyTookLines) {
         fail("the final line break changed");
     }
     const auto count = [](std::string_view text, std::string_view what) {
