@@ -671,10 +671,12 @@ void refuseHiddenStructure(const Document& document) {
         std::size_t pos = leadingSpaces(line);
         bool valueStart = true;
         if (quote != 0 || depth > 0) {
-            // A closing bracket on a line of its own is a common layout and no key.
+            // A closing bracket on a line of its own at the indent of its key is a common layout
+            // and no key. Less indented, it would end the mapping around the key to the editor
+            // while the collection goes on to a YAML reader.
             const std::string_view rest = trimmedBlanks(line);
             const bool closes = quote == 0 && !rest.empty() && (rest[0] == ']' || rest[0] == '}');
-            if (!rest.empty() && pos <= openIndent && !closes) {
+            if (!rest.empty() && (pos < openIndent || (pos == openIndent && !closes))) {
                 throw EditError::malformedDocument(
                     "a quoted text or flow list goes on at the indent of its key");
             }
@@ -682,6 +684,9 @@ void refuseHiddenStructure(const Document& document) {
         } else {
             openIndent = pos;
         }
+        // Whether the last byte ended a token (a bracket, a comma in a flow collection, a closing
+        // quote): YAML readers take a "#" right after one for a comment, blank before it or not.
+        bool tokenEnded = false;
         for (; pos < line.size(); ++pos) {
             const char c = line[pos];
             if (quote != 0) {
@@ -693,6 +698,7 @@ void refuseHiddenStructure(const Document& document) {
                     } else {
                         quote = 0;
                         valueStart = false;
+                        tokenEnded = true;
                     }
                 }
                 continue;
@@ -701,9 +707,10 @@ void refuseHiddenStructure(const Document& document) {
                 continue;
             }
             const bool blankAfter = pos + 1 == line.size() || isBlank(line[pos + 1]);
-            if (c == '#' && (pos == 0 || isBlank(line[pos - 1]))) {
+            if (c == '#' && (pos == 0 || isBlank(line[pos - 1]) || tokenEnded)) {
                 break;
             }
+            tokenEnded = false;
             if (valueStart && (c == '"' || c == '\'')) {
                 quote = c;
             } else if (valueStart && (c == '&' || c == '!')) {
@@ -714,11 +721,14 @@ void refuseHiddenStructure(const Document& document) {
             } else if ((c == '[' || c == '{') && (valueStart || depth > 0)) {
                 ++depth;
                 valueStart = true;
+                tokenEnded = true;
             } else if (depth > 0 && (c == ']' || c == '}')) {
                 --depth;
                 valueStart = false;
+                tokenEnded = true;
             } else if (depth > 0 && c == ',') {
                 valueStart = true;
+                tokenEnded = true;
             } else if (c == ':' && (blankAfter || depth > 0)) {
                 valueStart = true;
             } else {
