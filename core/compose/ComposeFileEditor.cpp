@@ -536,7 +536,9 @@ bool inPlainAfter(std::string_view text, std::size_t& i, bool inPlain) {
     if (!inPlain && c == '!') {
         throw EditError::malformedDocument("a flow list holds a tagged item");
     }
-    if (!inPlain && c == '?' && blankOrIndicatorAfter) {
+    // Where a token starts in a flow collection, "?" is the key indicator to YAML readers even
+    // with no blank after it (`[?a]` holds the mapping {a: null}).
+    if (!inPlain && c == '?') {
         return false;
     }
     return true;
@@ -619,7 +621,10 @@ ItemValue readFlowItem(std::string_view text, const std::string& key) {
         }
         return {std::move(value)};
     }
-    if (startsOtherNode(text) || readsAsMapping(text)) {
+    // In a flow collection "?" and ":" open a mapping entry to YAML readers, blank after them
+    // or not.
+    if (text.front() == '?' || text.front() == ':' || startsOtherNode(text) ||
+        readsAsMapping(text)) {
         return {};
     }
     return {std::string(text)};

@@ -611,6 +611,25 @@ TEST(ComposeFileEditorTest, UnknownLayoutsAreRefused) {
     }
 }
 
+// In a flow list YAML readers take "?" where an item starts for the key indicator, blank after it
+// or not: `[?./a:/data]` holds the mapping {./a:/data: null}, no volume, and a tag after it may
+// take in the commas and quotes that follow.
+TEST(ComposeFileEditorTest, AQuestionMarkOpeningAFlowItemOpensAMapping) {
+    const std::string text = "services:\n  web:\n    volumes: [?./a:/data]\n";
+    EXPECT_EQ(editError([&] { ComposeFileEditor::removeVolume(volume("./a:/data"), "web", text); }),
+              EditError::entryNotFound("./a:/data"));
+    const std::string added = ComposeFileEditor::addVolume(volume("./a:/data"), "web", text);
+    EXPECT_EQ(added, "services:\n  web:\n    volumes: [?./a:/data, ./a:/data]\n");
+    EXPECT_EQ(ComposeFileEditor::removeVolume(volume("./a:/data"), "web", added), text);
+
+    const std::string tagged = "services:\n  web:\n    ports: [?!80:80', \"443:443\"]  # ic\n";
+    for (const auto& edit : std::vector<std::function<void()>>{
+             [&] { ComposeFileEditor::removePort(port(443, 443), "web", tagged); },
+             [&] { ComposeFileEditor::addPort(port(1, 2), "web", tagged); }}) {
+        EXPECT_EQ(editError(edit).kind(), EditError::Kind::malformedDocument);
+    }
+}
+
 // A service whose keys are not all plain or quoted keys at one indent is YAML the editor does not
 // follow: a line opening with a tag is a tagged node, not a key, and a key written with a tag or
 // anchor might be the very key it edits. Each input here is YAML to a real reader.
