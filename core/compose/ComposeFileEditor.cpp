@@ -215,6 +215,10 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
+bool isFlowIndicator(char c) {
+    return c == ',' || c == '[' || c == ']' || c == '{' || c == '}';
+}
+
 std::string_view trimmedBlanks(std::string_view text) {
     while (!text.empty() && isBlank(text.front())) {
         text.remove_prefix(1);
@@ -509,9 +513,6 @@ bool startsOtherNode(std::string_view text) {
 // holds the plain text `3:4"`). `i` moves past an anchor's name. A tag where a node starts
 // refuses: YAML readers differ on which bytes (commas and brackets among them) belong to it.
 bool inPlainAfter(std::string_view text, std::size_t& i, bool inPlain) {
-    const auto isFlowIndicator = [](char c) {
-        return c == ',' || c == '[' || c == ']' || c == '{' || c == '}';
-    };
     const char c = text[i];
     if (isBlank(c)) {
         return inPlain;
@@ -715,6 +716,7 @@ void refuseHiddenStructure(const Document& document) {
             if (c == '#' && (pos == 0 || isBlank(line[pos - 1]) || tokenEnded)) {
                 break;
             }
+            const bool afterToken = tokenEnded;
             tokenEnded = false;
             if (valueStart && (c == '"' || c == '\'')) {
                 quote = c;
@@ -723,6 +725,8 @@ void refuseHiddenStructure(const Document& document) {
                     ++pos;
                 }
             } else if (valueStart && depth == 0 && (c == '-' || c == '?') && blankAfter) {
+            } else if (valueStart && depth > 0 && c == '?') {
+                // The key indicator in a flow collection, blank after it or not.
             } else if ((c == '[' || c == '{') && (valueStart || depth > 0)) {
                 ++depth;
                 valueStart = true;
@@ -734,7 +738,12 @@ void refuseHiddenStructure(const Document& document) {
             } else if (depth > 0 && c == ',') {
                 valueStart = true;
                 tokenEnded = true;
-            } else if (c == ':' && (blankAfter || depth > 0)) {
+            } else if (c == ':' &&
+                       (blankAfter || (depth > 0 && (valueStart || afterToken ||
+                                                     (pos + 1 < line.size() &&
+                                                      isFlowIndicator(line[pos + 1])))))) {
+                // In a flow collection a colon inside a plain text with no blank or indicator
+                // after it is text (`[a:"b]` holds `a:"b`); elsewhere it is the value indicator.
                 valueStart = true;
             } else {
                 valueStart = false;
