@@ -3,6 +3,7 @@
 #include "core/api/UnixSocketError.h"
 #include "fakes/FakeEngine.h"
 #include "support/TemporaryDirectory.h"
+#include "support/ThrownError.h"
 
 #include <cerrno>
 #include <cstring>
@@ -23,13 +24,8 @@ const std::string kRequest = "GET /_ping HTTP/1.1\r\nHost: localhost\r\nConnecti
 
 UnixSocketError exchangeError(const std::string& path, std::string_view request = kRequest,
                               DockerAPITransport::Timeout timeout = 5s) {
-    try {
-        UnixSocketTransport::sendBlocking(request, path, timeout);
-    } catch (const UnixSocketError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "the exchange succeeded";
-    return UnixSocketError::timedOut();
+    return testing::thrownError([&] { UnixSocketTransport::sendBlocking(request, path, timeout); },
+                                UnixSocketError::timedOut());
 }
 
 // A path of exactly `length` bytes inside `dir`, made of a padding folder and a file name.

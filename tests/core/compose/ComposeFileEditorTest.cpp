@@ -1,6 +1,7 @@
 #include "core/compose/ComposeFileEditor.h"
 
 #include "core/support/AtomicFile.h"
+#include "support/ThrownError.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -38,13 +39,7 @@ ComposeVolumeMount volume(const std::string& text) {
 }
 
 EditError editError(const std::function<void()>& edit) {
-    try {
-        edit();
-    } catch (const EditError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no EditError";
-    return EditError::malformedDocument("<none>");
+    return testing::thrownError(edit, EditError::malformedDocument("<none>"));
 }
 
 using Edit = std::function<std::string(std::string_view)>;

@@ -1,5 +1,7 @@
 #include "core/compose/ComposeProjectModel.h"
 
+#include "support/ThrownError.h"
+
 #include <gtest/gtest.h>
 
 namespace tidewell {
@@ -86,13 +88,9 @@ TEST(ComposeVolumeMountTest, ShortSyntaxAndBindMounts) {
 }
 
 Model::DecodeError decodeError(std::string_view bytes) {
-    try {
-        Model::parse(bytes, "demo");
-    } catch (const Model::DecodeError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no DecodeError for " << bytes;
-    return Model::DecodeError::invalidJSON();
+    SCOPED_TRACE(std::string(bytes));
+    return testing::thrownError([&] { Model::parse(bytes, "demo"); },
+                                Model::DecodeError::invalidJSON());
 }
 
 TEST(ComposeProjectModelTest, TopLevel) {
