@@ -545,6 +545,13 @@ bool inPlainAfter(std::string_view text, std::size_t& i, bool inPlain) {
     return true;
 }
 
+// Whether the "#" at `i` of a flow collection's text opens a comment. YAML readers take it for one
+// after a blank, and also where a token may start (after a bracket, a comma or a quoted item)
+// with no blank before it; inside plain text it is text.
+bool opensComment(std::string_view text, std::size_t i, bool inPlain) {
+    return text[i] == '#' && (!inPlain || (i > 0 && isBlank(text[i - 1])));
+}
+
 // Whether the brackets of a flow collection close on this text, quoted text skipped.
 bool flowClosesOnLine(std::string_view text) {
     int depth = 0;
@@ -564,7 +571,7 @@ bool flowClosesOnLine(std::string_view text) {
             if (--depth == 0) {
                 return true;
             }
-        } else if (c == '#' && (!inPlain || isBlank(text[i - 1]))) {
+        } else if (opensComment(text, i, inPlain)) {
             return false;
         }
         inPlain = inPlainAfter(text, i, inPlain);
@@ -993,9 +1000,7 @@ FlowSequence parseFlow(std::string_view line, std::size_t open, const std::strin
         } else if (c == ',' && depth == 0) {
             pieces.push_back({pieceStart, i});
             pieceStart = i + 1;
-        } else if (c == '#' && (!inPlain || isBlank(line[i - 1]))) {
-            // Where a token may start (after a bracket, a comma or a quoted item), YAML readers
-            // take "#" for a comment even with no blank before it.
+        } else if (opensComment(line, i, inPlain)) {
             throw spansLines();
         } else if (static_cast<unsigned char>(c) >= 0x80) {
             std::size_t next = i;
