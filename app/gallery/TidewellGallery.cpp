@@ -247,6 +247,10 @@ QWidget* kitSheet(const Appearance& appearance) {
         {"Tags", "nginx:latest, nginx:1.27, registry.example.com/team/nginx:stable", true},
         {"Used by", "web-app, web-app-2", false},
         {"Used by", "proxy", false},
+        {"Command",
+         "/usr/local/bin/docker-entrypoint.sh--config=/etc/customer-portal/frontend.yaml--log-"
+         "format=json--listen=0.0.0.0:80--tls-cert=/run/secrets/portal.example.internal.pem",
+         true},
     }));
     inspector->setMinimumHeight(360);
 

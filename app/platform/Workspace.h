@@ -12,8 +12,9 @@ public:
     virtual ~Workspace() = default;
     // Opens a web address in the user's browser.
     virtual void openUrl(const QUrl& url) = 0;
-    // Shows a file in the desktop's file browser with the file selected.
-    virtual void revealFile(const QString& path) = 0;
+    // Shows a file in the desktop's file browser with the file selected; false when nothing on
+    // the desktop took the request (no file browser, no folder opener).
+    virtual bool revealFile(const QString& path) = 0;
 };
 
 } // namespace tidewell

@@ -537,7 +537,10 @@ QString ContainerInspector::pillTitle(const DockerContainerSummary& container) {
 
 QColor ContainerInspector::pillForeground(const QString& pill, const AppTheme& theme) {
     if (pill == QLatin1String("healthy") || pill == QLatin1String("running")) {
-        return QColor(134, 239, 172);
+        // The pale green reads on the dark window; on the light one it all but vanishes into
+        // its own pale fill, so the light palette takes a deep green of the same hue.
+        return theme.windowBackground.lightnessF() < 0.5 ? QColor(134, 239, 172)
+                                                         : QColor(22, 101, 52);
     }
     if (pill == QLatin1String("unhealthy")) {
         return theme.destructive;

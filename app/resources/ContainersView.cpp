@@ -1,6 +1,7 @@
 #include "ContainersView.h"
 
 #include "ContainerRow.h"
+#include "ResourceScreen.h"
 #include "ResourceSplitPane.h"
 #include "SelectableResourceRow.h"
 #include "app/shell/AppTheme.h"
@@ -168,7 +169,8 @@ ContainerGroupHeader::ContainerGroupHeader(ShownGroup group, RuntimeViewModel& m
     connect(&model_, &RuntimeViewModel::runtimeStateChanged, this,
             &ContainerGroupHeader::refreshEnabling);
     AppTheme::bind(this, [this](const AppTheme& theme) {
-        chevron_->setColor(theme.textTertiary);
+        // The tertiary level is too faint for an 8-point glyph on the header's fill.
+        chevron_->setColor(theme.textSecondary);
         setTextColour(name_, theme.textPrimary);
         setTextColour(count_, theme.textSecondary);
         if (stack_ != nullptr) {
@@ -458,6 +460,7 @@ ContainersView::ContainersView(RuntimeViewModel& model, Workspace& workspace, QW
     });
     connect(&model_, &RuntimeViewModel::containersErrorMessageChanged, this,
             &ContainersView::refreshList);
+    connect(&model_, &RuntimeViewModel::runtimeStateChanged, this, &ContainersView::refreshList);
     connect(&model_, &RuntimeViewModel::selectedContainerIDChanged, this,
             &ContainersView::refreshInspector);
     connect(&model_, &RuntimeViewModel::containerMessageChanged, this,
@@ -527,7 +530,14 @@ void ContainersView::refreshList() {
         pages_->setCurrentWidget(splitPane_);
         return;
     }
-    if (model_.containers().empty()) {
+    const auto down =
+        model_.containers().empty()
+            ? ResourceScreen::runtimeEmptyState(model_.runtimeState(), QStringLiteral("Containers"))
+            : std::nullopt;
+    if (down) {
+        empty_->titleLabel()->setText(down->first);
+        empty_->descriptionLabel()->setText(down->second);
+    } else if (model_.containers().empty()) {
         empty_->titleLabel()->setText(QStringLiteral("No containers"));
         empty_->descriptionLabel()->setText(
             QStringLiteral("Run an image to see its container here. Stopped containers stay "

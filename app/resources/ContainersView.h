@@ -37,6 +37,7 @@ public:
     void setIcon(Lucide icon);
     // The icon's colour; the button dims it when disabled.
     void setColor(const QColor& colour);
+    QColor color() const { return colour_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

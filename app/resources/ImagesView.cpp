@@ -7,6 +7,7 @@
 #include "ResourceAvatar.h"
 #include "ResourceBody.h"
 #include "ResourceRowContent.h"
+#include "ResourceScreen.h"
 #include "ResourceStatus.h"
 #include "ResourceUsage.h"
 #include "RowActionButton.h"
@@ -180,6 +181,7 @@ ImagesView::ImagesView(RuntimeViewModel& model, QWidget* parent) : QWidget(paren
     connect(&model, &RuntimeViewModel::isRunningContainerChanged, this,
             &ImagesView::refreshEnabling);
     connect(&model, &RuntimeViewModel::runtimeStateChanged, this, &ImagesView::refreshEnabling);
+    connect(&model, &RuntimeViewModel::runtimeStateChanged, this, &ImagesView::refreshList);
     connect(&model, &RuntimeViewModel::containerMessageChanged, containerStatus_,
             &StatusCard::refresh);
     connect(&model, &RuntimeViewModel::containerOutputChanged, this, &ImagesView::refreshOutput);
@@ -308,6 +310,11 @@ void ImagesView::refreshList() {
         body_->showError(qs(*model_.imagesErrorMessage()));
     } else if (!filtered_.empty()) {
         body_->showList();
+    } else if (const auto down = images.empty()
+                                     ? ResourceScreen::runtimeEmptyState(model_.runtimeState(),
+                                                                         QStringLiteral("Images"))
+                                     : std::nullopt) {
+        body_->showEmpty(down->first, down->second);
     } else if (images.empty()) {
         body_->showEmpty("No images",
                          "Pull an image above, or use the Docker CLI against the Tidewell socket.");
@@ -322,12 +329,14 @@ void ImagesView::refreshList() {
 void ImagesView::refreshEnabling() {
     pullBar_->setBusy(model_.busyResource().has_value());
     pullBar_->setActionEnabled(model_.runtimeState().allowsMutations());
+    pullBar_->setRefusal(ResourceScreen::refusal(model_, QStringLiteral("nothing was pulled")));
     list_->refreshRows();
     refreshInspector();
 }
 
 void ImagesView::refreshInspector() {
     const DockerImageSummary* image = selectedImage();
+    ResourceScreen::withdrawWhenGone(inspectorConfirmation_, image != nullptr);
     std::optional<InspectorPanel::Content> content;
     if (image != nullptr) {
         const QString shortID = qs(ResourceIdentifier::shortened(image->id));

@@ -1,5 +1,6 @@
 #include "InspectorStatBlock.h"
 
+#include "StatValueText.h"
 #include "app/shell/AppTheme.h"
 #include "app/shell/CardBackground.h"
 #include "app/shell/TextStyle.h"
@@ -93,16 +94,8 @@ InspectorStatBlock::InspectorStatBlock(std::vector<InspectorStat> rows, QWidget*
         key->setFixedWidth(96);
         key->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-        auto* value = new WrappingLabel(row);
-        value->setText(stat.value);
+        auto* value = new StatValueText(stat.value, row);
         value->setFont(stat.mono ? TextStyle::monospaced(12) : TextStyle::system(12));
-        value->setAlignment(Qt::AlignRight | Qt::AlignTop);
-        value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        // A new policy drops the height-for-width flag that word wrapping set; without it the
-        // row is as tall as the label's preferred shape, not as its text at the row's width.
-        QSizePolicy valuePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        valuePolicy.setHeightForWidth(true);
-        value->setSizePolicy(valuePolicy);
 
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(12, 9, 12, 9);
@@ -131,7 +124,7 @@ InspectorStatBlock::InspectorStatBlock(std::vector<InspectorStat> rows, QWidget*
         for (QLabel* key : keys_) {
             TextStyle::setTextColour(key, theme.textSecondary);
         }
-        for (QLabel* value : values_) {
+        for (StatValueText* value : values_) {
             TextStyle::setTextColour(value, theme.textPrimary);
         }
     });

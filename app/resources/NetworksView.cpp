@@ -15,6 +15,8 @@
 #include "app/state/RuntimeViewModel.h"
 
 #include <QStringList>
+#include <algorithm>
+#include <tuple>
 
 namespace tidewell {
 
@@ -90,6 +92,7 @@ NetworksView::NetworksView(RuntimeViewModel& model, QWidget* parent)
     connect(&model, &RuntimeViewModel::containersChanged, this, &NetworksView::refreshInspector);
     connect(&model, &RuntimeViewModel::busyResourceChanged, this, &NetworksView::refreshEnabling);
     connect(&model, &RuntimeViewModel::runtimeStateChanged, this, &NetworksView::refreshEnabling);
+    connect(&model, &RuntimeViewModel::runtimeStateChanged, this, &NetworksView::refreshList);
 
     refreshEnabling();
     refreshList();
@@ -115,6 +118,18 @@ void NetworksView::refreshList() {
         return ResourceSearch::matches(
             searchText_, {qs(network.name), qs(network.subnet()), qs(network.driver)});
     });
+    // The engine lists networks in no fixed order, and rows that swap places between two
+    // listings move under the pointer: the list keeps them by name, letter case aside.
+    std::stable_sort(filtered_.begin(), filtered_.end(), [&networks](std::size_t a, std::size_t b) {
+        const QString left = qs(networks[a].name);
+        const QString right = qs(networks[b].name);
+        const int folded = QString::compare(left, right, Qt::CaseInsensitive);
+        if (folded != 0) {
+            return folded < 0;
+        }
+        return std::tie(networks[a].name, networks[a].id) <
+               std::tie(networks[b].name, networks[b].id);
+    });
     std::vector<QString> keys;
     keys.reserve(filtered_.size());
     for (const std::size_t position : filtered_) {
@@ -123,8 +138,8 @@ void NetworksView::refreshList() {
     ResourceScreen::showState(
         *body_, model_.networksErrorMessage(), !filtered_.empty(), !networks.empty(),
         {"No networks", "Create a network above to give containers their own subnet.",
-         "No matching networks"},
-        searchText_);
+         "No matching networks", "Networks"},
+        searchText_, model_.runtimeState());
     list_->setKeys(std::move(keys));
     refreshInspector();
 }
@@ -132,17 +147,20 @@ void NetworksView::refreshList() {
 void NetworksView::refreshEnabling() {
     createBar_->setBusy(model_.busyResource().has_value());
     createBar_->setActionEnabled(model_.runtimeState().allowsMutations());
+    createBar_->setRefusal(
+        ResourceScreen::refusal(model_, QStringLiteral("no network was created")));
     list_->refreshRows();
     refreshInspector();
 }
 
 void NetworksView::refreshInspector() {
     const DockerNetworkSummary* network = selectedNetwork();
+    ResourceScreen::withdrawWhenGone(inspectorConfirmation_, network != nullptr);
     std::optional<InspectorPanel::Content> content;
     if (network != nullptr) {
         QStringList attached;
         for (const auto& container :
-             ResourceUsage::containersOnNetwork(network->name, model_.containers())) {
+             ResourceUsage::containersOnNetwork(*network, model_.containers())) {
             attached << qs(container.name());
         }
         const auto subnet = network->subnet();

@@ -6,6 +6,7 @@
 #include "app/shell/AppTheme.h"
 #include "app/shell/DisplayText.h"
 #include "app/shell/ResourceSearch.h"
+#include "app/state/RuntimeViewModel.h"
 
 #include <QVBoxLayout>
 #include <initializer_list>
@@ -41,12 +42,42 @@ void layOut(QWidget& screen, QLayout* top, QWidget* body, QWidget* status) {
         screen, [top](QVBoxLayout& layout) { layout.addLayout(top); }, body, status);
 }
 
+std::optional<std::pair<QString, QString>> runtimeEmptyState(const RuntimeState& state,
+                                                             const QString& things) {
+    if (state.isHealthy()) {
+        return std::nullopt;
+    }
+    QString description = things + QStringLiteral(" are listed here once the runtime answers.");
+    if (const auto detail = state.detail()) {
+        description = qs(*detail) + u' ' + description;
+    }
+    return std::make_pair(qs(state.title()), description);
+}
+
+std::optional<QString> refusal(const RuntimeViewModel& model, const QString& nothingDone) {
+    QString why;
+    if (!model.runtimeState().allowsMutations()) {
+        why = qs(model.runtimeState().title()) + QStringLiteral(" \u2014 ") + nothingDone +
+              QStringLiteral(". Try again once the runtime is ready.");
+    } else if (model.busyResource()) {
+        why = QStringLiteral("Another action is running \u2014 ") + nothingDone +
+              QStringLiteral(". Try again when it has finished.");
+    } else {
+        return std::nullopt;
+    }
+    return why;
+}
+
 void showState(ResourceBody& body, const std::optional<std::string>& error, bool anyShown,
-               bool anyAtAll, const EmptyTexts& texts, const QString& searchText) {
+               bool anyAtAll, const EmptyTexts& texts, const QString& searchText,
+               const RuntimeState& state) {
+    const auto down = anyAtAll ? std::nullopt : runtimeEmptyState(state, texts.things);
     if (error) {
         body.showError(qs(*error));
     } else if (anyShown) {
         body.showList();
+    } else if (down) {
+        body.showEmpty(down->first, down->second);
     } else if (!anyAtAll) {
         body.showEmpty(texts.noneTitle, texts.noneDescription);
     } else {
@@ -64,6 +95,12 @@ void confirmRemoval(QWidget* parent, DestructiveConfirmation*& confirmation,
     delete confirmation;
     confirmation = confirmDestructive(parent, question, confirmTitle, message, std::move(remove));
     confirmation->setPresented(true);
+}
+
+void withdrawWhenGone(DestructiveConfirmation* confirmation, bool recordListed) {
+    if (!recordListed && confirmation != nullptr && confirmation->isPresented()) {
+        confirmation->setPresented(false);
+    }
 }
 
 QList<QWidget*> deleteAction(std::function<void()> action) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QLayout;
@@ -15,6 +16,7 @@ namespace tidewell {
 
 class DestructiveConfirmation;
 class ResourceBody;
+class RuntimeState;
 class RuntimeViewModel;
 
 // What the screens of named resources (volumes, networks) share: the layout, the filtered list
@@ -56,16 +58,34 @@ struct EmptyTexts {
     QString noneTitle;
     QString noneDescription;
     QString noMatchTitle;
+    // What the list holds, for the empty state while the runtime does not answer ("Volumes").
+    QString things;
 };
 
-// The body's error, list, empty or no-match state.
+// While the runtime does not answer, an empty list says nothing about the user's records: the
+// empty state names the runtime's state (its title, then its detail) instead of "No …". None
+// while the runtime answers.
+std::optional<std::pair<QString, QString>> runtimeEmptyState(const RuntimeState& state,
+                                                             const QString& things);
+
+// Why the creation bar's Return did nothing, or none when the model would take the text:
+// "Runtime unavailable — nothing was pulled. …". `nothingDone` is "nothing was pulled".
+std::optional<QString> refusal(const RuntimeViewModel& model, const QString& nothingDone);
+
+// The body's error, list, empty or no-match state; an empty list while the runtime does not
+// answer shows the runtime's state.
 void showState(ResourceBody& body, const std::optional<std::string>& error, bool anyShown,
-               bool anyAtAll, const EmptyTexts& texts, const QString& searchText);
+               bool anyAtAll, const EmptyTexts& texts, const QString& searchText,
+               const RuntimeState& state);
 
 // Asks first, then runs `remove`; a second ask while the first is on screen is ignored.
 void confirmRemoval(QWidget* parent, DestructiveConfirmation*& confirmation,
                     const QString& question, const QString& confirmTitle, const QString& message,
                     std::function<void()> remove);
+
+// Puts away the inspector's open question once its record is gone from the model's list:
+// confirming it then could only fail.
+void withdrawWhenGone(DestructiveConfirmation* confirmation, bool recordListed);
 
 // The inspector's Delete.
 QList<QWidget*> deleteAction(std::function<void()> action);

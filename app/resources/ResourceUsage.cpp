@@ -43,12 +43,16 @@ containersUsingImage(const DockerImageSummary& image,
 }
 
 std::vector<DockerContainerSummary>
-containersOnNetwork(const std::string& network,
+containersOnNetwork(const DockerNetworkSummary& network,
                     const std::vector<DockerContainerSummary>& containers) {
     std::vector<DockerContainerSummary> result;
     for (const DockerContainerSummary& container : containers) {
         const std::vector<std::string> names = container.networkNames();
-        if (std::find(names.begin(), names.end(), network) != names.end()) {
+        const bool named = std::find(names.begin(), names.end(), network.name) != names.end();
+        const bool listed = network.containerIDs &&
+                            std::find(network.containerIDs->begin(), network.containerIDs->end(),
+                                      container.id) != network.containerIDs->end();
+        if (named || listed) {
             result.push_back(container);
         }
     }

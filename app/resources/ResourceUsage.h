@@ -2,6 +2,7 @@
 
 #include "core/api/DockerContainerSummary.h"
 #include "core/api/DockerImageSummary.h"
+#include "core/api/DockerNetworkSummary.h"
 
 #include <string>
 #include <vector>
@@ -19,8 +20,11 @@ std::vector<DockerContainerSummary>
 containersUsingImage(const DockerImageSummary& image,
                      const std::vector<DockerContainerSummary>& containers);
 
+// A container is on a network when one of its network names is the network's name exactly,
+// or when the network lists the container's id among its attached containers: an engine may
+// list its default network under another name than the one its containers know it by.
 std::vector<DockerContainerSummary>
-containersOnNetwork(const std::string& network,
+containersOnNetwork(const DockerNetworkSummary& network,
                     const std::vector<DockerContainerSummary>& containers);
 
 } // namespace ResourceUsage

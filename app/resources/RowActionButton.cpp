@@ -44,12 +44,16 @@ void RowActionButton::setSelected(bool selected) {
 }
 
 QColor RowActionButton::iconColor(const AppTheme& theme, bool destructive, bool isSelected) {
-    if (destructive) {
-        return isSelected
-                   ? theme.destructive
-                   : TextStyle::withOpacity(theme.destructive, theme.destructive.alphaF() * 0.8);
+    // On the selected row the accent lies behind every icon, and the destructive red all but
+    // vanishes on it: there Delete is drawn white like its neighbours (its trash shape says
+    // what it does).
+    if (isSelected) {
+        return TextStyle::withOpacity(Qt::white, 0.9);
     }
-    return isSelected ? TextStyle::withOpacity(Qt::white, 0.9) : theme.textSecondary;
+    if (destructive) {
+        return TextStyle::withOpacity(theme.destructive, theme.destructive.alphaF() * 0.8);
+    }
+    return theme.textSecondary;
 }
 
 QColor RowActionButton::iconColor() const {

@@ -141,7 +141,7 @@ VolumesView::VolumesView(RuntimeViewModel& model, QWidget* parent)
     connect(&model, &RuntimeViewModel::volumesChanged, this, &VolumesView::refreshList);
     connect(&model, &RuntimeViewModel::volumesErrorMessageChanged, this, &VolumesView::refreshList);
     connect(&model, &RuntimeViewModel::busyResourceChanged, this, &VolumesView::refreshEnabling);
-    connect(&model, &RuntimeViewModel::runtimeStateChanged, this, &VolumesView::refreshEnabling);
+    connect(&model, &RuntimeViewModel::runtimeStateChanged, this, &VolumesView::refreshList);
 
     refreshList();
     refreshEnabling();
@@ -179,8 +179,8 @@ void VolumesView::refreshList() {
     ResourceScreen::showState(
         *body_, model_.volumesErrorMessage(), !filtered_.empty(), !volumes.empty(),
         {"No volumes", "Create a volume above to persist container data between runs.",
-         "No matching volumes"},
-        searchText_);
+         "No matching volumes", "Volumes"},
+        searchText_, model_.runtimeState());
     list_->setKeys(std::move(keys));
     // The prune button looks at the whole list.
     refreshEnabling();
@@ -189,6 +189,8 @@ void VolumesView::refreshList() {
 void VolumesView::refreshEnabling() {
     createBar_->setBusy(busy());
     createBar_->setActionEnabled(mutationsAllowed());
+    createBar_->setRefusal(
+        ResourceScreen::refusal(model_, QStringLiteral("no volume was created")));
     removeUnused_->setEnabled(mutationsAllowed() && !busy() && !model_.volumes().empty());
     list_->refreshRows();
     refreshInspector();
@@ -196,6 +198,7 @@ void VolumesView::refreshEnabling() {
 
 void VolumesView::refreshInspector() {
     const DockerVolumeSummary* volume = selectedVolume();
+    ResourceScreen::withdrawWhenGone(inspectorConfirmation_, volume != nullptr);
     std::optional<InspectorPanel::Content> content;
     if (volume != nullptr) {
         content = InspectorPanel::Content{

@@ -7,9 +7,13 @@
 #include "app/state/RuntimeViewModel.h"
 #include "core/compose/ComposeProjectDiscovery.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -17,6 +21,7 @@
 #include <QStringList>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 namespace tidewell {
 
@@ -37,15 +42,112 @@ QLabel* sectionLabel(const QString& title, int extraTop, QWidget* parent) {
     return label;
 }
 
+// A count whose digits all take the width of the widest one, so that a badge keeps its width
+// and does not jitter while it counts ("11" is as wide as "88").
+class BadgeLabel : public QLabel {
+public:
+    explicit BadgeLabel(QWidget* parent) : QLabel(parent) {
+        setObjectName(QStringLiteral("badge"));
+        setTextFormat(Qt::PlainText);
+    }
+
+    QSize sizeHint() const override {
+        return {static_cast<int>(std::ceil(advance(text()))), fontMetrics().height()};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::WindowText));
+        const QFontMetricsF metrics(font());
+        const double digit = digitWidth();
+        double x = width() - advance(text());
+        const double baseline = (height() - metrics.height()) / 2 + metrics.ascent();
+        for (const QChar c : text()) {
+            const double own = metrics.horizontalAdvance(c);
+            const double cell = c.isDigit() ? digit : own;
+            painter.drawText(QPointF(x + (cell - own) / 2, baseline), QString(c));
+            x += cell;
+        }
+    }
+
+private:
+    double digitWidth() const {
+        const QFontMetricsF metrics(font());
+        double widest = 0;
+        for (char c = '0'; c <= '9'; ++c) {
+            widest = std::max(widest, metrics.horizontalAdvance(QChar::fromLatin1(c)));
+        }
+        return widest;
+    }
+
+    double advance(const QString& text) const {
+        const QFontMetricsF metrics(font());
+        double total = 0;
+        for (const QChar c : text) {
+            total += c.isDigit() ? digitWidth() : metrics.horizontalAdvance(c);
+        }
+        return total;
+    }
+};
+
+// A row reads as a button that can be selected, and says whether it is.
+class SidebarRowAccessible : public QAccessibleWidget {
+public:
+    explicit SidebarRowAccessible(SidebarRow* row) : QAccessibleWidget(row, QAccessible::Button) {
+        addControllingSignal(QStringLiteral("clicked()"));
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        state.selected = static_cast<SidebarRow*>(widget())->isSelected();
+        state.focusable = true;
+        return state;
+    }
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name) {
+            return widget()->accessibleName();
+        }
+        return QAccessibleWidget::text(kind);
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+
+    void doAction(const QString& name) override {
+        if (name == pressAction()) {
+            emit static_cast<SidebarRow*>(widget())->clicked();
+        }
+    }
+};
+
+QAccessibleInterface* sidebarRowAccessibility(const QString& className, QObject* object) {
+    if (className == QLatin1String("tidewell::SidebarRow")) {
+        return new SidebarRowAccessible(static_cast<SidebarRow*>(object));
+    }
+    return nullptr;
+}
+
 } // namespace
 
 // ---- SidebarRow ----
 
 SidebarRow::SidebarRow(DashboardDestination destination, QWidget* parent)
     : QWidget(parent), destination_(destination) {
+    // Qt keeps its accessibility factories for the whole process; adding ours once suffices.
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(sidebarRowAccessibility);
+        return true;
+    }();
+    (void)factoryInstalled;
     setFixedHeight(28);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
+    // Reached with Tab, chosen with Space or Return; a click does not take the focus away.
+    setFocusPolicy(Qt::TabFocus);
     setAccessibleName(dashboard::sidebarTitle(destination));
 
     icon_ = new LucideIcon(dashboard::sidebarIcon(destination), this);
@@ -53,8 +155,7 @@ SidebarRow::SidebarRow(DashboardDestination destination, QWidget* parent)
     title_ = new QLabel(dashboard::sidebarTitle(destination), this);
     title_->setTextFormat(Qt::PlainText);
     title_->setFont(TextStyle::system(13));
-    badgeLabel_ = new QLabel(this);
-    badgeLabel_->setTextFormat(Qt::PlainText);
+    badgeLabel_ = new BadgeLabel(this);
     QFont badgeFont = TextStyle::system(11, Weight::medium);
     badgeLabel_->setFont(badgeFont);
     badgeLabel_->hide();
@@ -86,6 +187,10 @@ void SidebarRow::setSelected(bool selected) {
     selected_ = selected;
     refreshColours();
     update();
+    QAccessible::State changed;
+    changed.selected = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 void SidebarRow::setHovered(bool hovered) {
@@ -112,12 +217,38 @@ void SidebarRow::refreshColours() {
 void SidebarRow::paintEvent(QPaintEvent*) {
     const AppTheme theme = AppTheme::of(this);
     QColor fill = selected_ ? theme.accent : hovered_ ? theme.rowHover : QColor(Qt::transparent);
-    if (fill.alpha() == 0) {
-        return;
-    }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(TextStyle::continuousRoundedRect(QRectF(rect()), 8), fill);
+    if (fill.alpha() != 0) {
+        painter.fillPath(TextStyle::continuousRoundedRect(QRectF(rect()), 8), fill);
+    }
+    if (hasFocus()) {
+        // The keyboard's place: a ring in the accent, white on the accent-filled row.
+        const QRectF ring = QRectF(rect()).adjusted(1, 1, -1, -1);
+        painter.strokePath(TextStyle::continuousRoundedRect(ring, 7),
+                           QPen(selected_ ? QColor(Qt::white) : theme.accent, 2));
+    }
+}
+
+void SidebarRow::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (!event->isAutoRepeat()) {
+            emit clicked();
+        }
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void SidebarRow::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void SidebarRow::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void SidebarRow::mouseReleaseEvent(QMouseEvent* event) {

@@ -27,11 +27,11 @@ bool DesktopWorkspace::showItemInFileManager(const QString& path) {
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
-void DesktopWorkspace::revealFile(const QString& path) {
+bool DesktopWorkspace::revealFile(const QString& path) {
     if (showItemInFileManager(path)) {
-        return;
+        return true;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
 }
 
 } // namespace tidewell

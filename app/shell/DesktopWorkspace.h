@@ -10,7 +10,7 @@ namespace tidewell {
 class DesktopWorkspace final : public Workspace {
 public:
     void openUrl(const QUrl& url) override;
-    void revealFile(const QString& path) override;
+    bool revealFile(const QString& path) override;
 
     // Asks the session bus's file manager to show `path` selected; false when none answered.
     static bool showItemInFileManager(const QString& path);

@@ -3,6 +3,8 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QStringList>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -35,7 +37,35 @@ void ElidedLabel::setText(const QString& text) {
 }
 
 QString ElidedLabel::displayedText() const {
-    return QFontMetrics(displayedFont()).elidedText(oneLine(text_), mode_, width());
+    const QString text = oneLine(text_);
+    const QFontMetrics metrics(displayedFont());
+    if (maximumLines_ <= 1 || metrics.horizontalAdvance(text) <= width()) {
+        return metrics.elidedText(text, mode_, width());
+    }
+    // Break between words; whatever does not fit on the last line allowed is cut there.
+    QTextLayout layout(text, displayedFont());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width());
+        if (lines.size() == maximumLines_ - 1) {
+            lines << metrics.elidedText(text.mid(line.textStart()), Qt::ElideRight, width());
+            break;
+        }
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines.join(u'\n');
+}
+
+void ElidedLabel::setMaximumLineCount(int lines) {
+    maximumLines_ = std::max(1, lines);
+    setFixedHeight(fontMetrics().height() * maximumLines_);
+    updateGeometry();
+    update();
 }
 
 void ElidedLabel::setMinimumScaleFactor(double factor) {
@@ -45,6 +75,9 @@ void ElidedLabel::setMinimumScaleFactor(double factor) {
 
 QFont ElidedLabel::displayedFont() const {
     QFont shown = font();
+    if (maximumLines_ > 1) {
+        return shown;
+    }
     const int natural = fontMetrics().horizontalAdvance(oneLine(text_));
     if (natural <= width() || minimumScaleFactor_ >= 1.0 || natural == 0) {
         return shown;
@@ -88,6 +121,12 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setFont(displayedFont());
     painter.setPen(colour_.value_or(palette().color(foregroundRole())));
+    if (maximumLines_ > 1) {
+        painter.drawText(
+            rect(), static_cast<int>((alignment_ & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter),
+            displayedText());
+        return;
+    }
     painter.drawText(rect(), static_cast<int>(alignment_ | Qt::TextSingleLine), displayedText());
 }
 

@@ -6,6 +6,8 @@
 #include "app/state/RuntimeViewModel.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
@@ -68,8 +70,9 @@ MenuBarController::MenuBarController(RuntimeViewModel& model, AppUpdates& update
     });
     connect(menu_, &QMenu::aboutToShow, this, &MenuBarController::menuAboutToShow);
 
-    const QColor trayColour = QGuiApplication::palette().color(QPalette::WindowText);
-    tray_ = new QSystemTrayIcon(TidewellMenuBarIcon::icon(trayColour), this);
+    // The panel is the desktop's, not the window's: the window's text colour can be near-white
+    // on a light panel. The outlined icon reads on light and dark panels alike.
+    tray_ = new QSystemTrayIcon(TidewellMenuBarIcon::panelIcon(), this);
     tray_->setContextMenu(menu_);
     // A left click opens the same menu, as a menu-bar item does.
     connect(tray_, &QSystemTrayIcon::activated, this,
@@ -83,7 +86,17 @@ MenuBarController::MenuBarController(RuntimeViewModel& model, AppUpdates& update
                         &RuntimeViewModel::isLoadingChanged}) {
         connect(&model_, signal, this, &MenuBarController::refresh);
     }
+    // The state line's icon takes the menu's text colour: drawn again when the palette changes.
+    QCoreApplication::instance()->installEventFilter(this);
     refresh();
+}
+
+bool MenuBarController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == QCoreApplication::instance() &&
+        event->type() == QEvent::ApplicationPaletteChange) {
+        refresh();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 MenuBarController::~MenuBarController() {

@@ -53,6 +53,9 @@ public:
     // What showing the menu does: refresh the model.
     void menuAboutToShow();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refresh();
 

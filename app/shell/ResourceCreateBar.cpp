@@ -10,10 +10,12 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace tidewell {
 
@@ -28,13 +30,16 @@ ResourceCreateBar::ResourceCreateBar(const QString& placeholder, const QString& 
     field_->installEventFilter(this);
     connect(field_, &QLineEdit::textChanged, this, &ResourceCreateBar::refresh);
 
-    // The prominent style: the accent fill with white text.
+    // The prominent style: the accent fill with white text. Disabled, it fades towards the
+    // window (the toolkit's own style drew it paler, so brighter than enabled on a dark one).
     button_ = new QPushButton(this);
     button_->setAutoDefault(false);
-    QPalette prominent = button_->palette();
-    prominent.setColor(QPalette::Button, AppTheme::dark().accent);
-    prominent.setColor(QPalette::ButtonText, Qt::white);
-    button_->setPalette(prominent);
+    button_->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #0a84ff; color: white; border: none; border-radius: 6px;"
+        " padding: 4px 12px; }"
+        "QPushButton:pressed { background: #0a72e0; }"
+        "QPushButton:disabled { background: rgba(10, 132, 255, 80); color: rgba(255, 255, 255, "
+        "140); }"));
     button_->setIconSize(QSize(12, 12));
     connect(button_, &QPushButton::clicked, this, &ResourceCreateBar::submit);
 
@@ -43,11 +48,27 @@ ResourceCreateBar::ResourceCreateBar(const QString& placeholder, const QString& 
     busyPalette.setColor(QPalette::WindowText, Qt::white);
     busy_->setPalette(busyPalette);
 
-    auto* layout = new QHBoxLayout(this);
+    notice_ = new QLabel(this);
+    notice_->setObjectName(QStringLiteral("refusalNotice"));
+    notice_->setTextFormat(Qt::PlainText);
+    notice_->setWordWrap(true);
+    notice_->setFont(TextStyle::system(11));
+    notice_->hide();
+    connect(field_, &QLineEdit::textChanged, notice_, &QWidget::hide);
+    AppTheme::bind(notice_, [this](const AppTheme& theme) {
+        TextStyle::setTextColour(notice_, theme.textPrimary);
+    });
+
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    row->addWidget(field_, 1, Qt::AlignVCenter);
+    row->addWidget(button_, 0, Qt::AlignVCenter);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 12, 20, 12);
-    layout->setSpacing(10);
-    layout->addWidget(field_, 1, Qt::AlignVCenter);
-    layout->addWidget(button_, 0, Qt::AlignVCenter);
+    layout->setSpacing(6);
+    layout->addLayout(row);
+    layout->addWidget(notice_);
     refresh();
 }
 
@@ -59,6 +80,13 @@ void ResourceCreateBar::setBusy(bool isBusy) {
 void ResourceCreateBar::setActionEnabled(bool isEnabled) {
     isEnabled_ = isEnabled;
     refresh();
+}
+
+void ResourceCreateBar::setRefusal(std::optional<QString> why) {
+    refusal_ = std::move(why);
+    if (!refusal_) {
+        notice_->hide();
+    }
 }
 
 void ResourceCreateBar::focusField() {
@@ -77,6 +105,12 @@ void ResourceCreateBar::submit() {
     const QString trimmed =
         QString::fromStdString(text::trimWhitespaceAndNewlines(field_->text().toStdString()));
     if (trimmed.isEmpty()) {
+        return;
+    }
+    if (refusal_) {
+        // The model would drop the text without a word: keep it, and say why.
+        notice_->setText(*refusal_);
+        notice_->show();
         return;
     }
     // The action may delete this bar (its screen rebuilt when the model turns busy): empty the

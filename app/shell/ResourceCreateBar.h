@@ -4,7 +4,9 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -13,8 +15,9 @@ namespace tidewell {
 class BusyIndicator;
 
 // A text field with its action button, for pulling an image or creating a volume or network.
-// Return in the field submits whatever the flags say; only the button obeys them. Submitting
-// hands the text, trimmed, to the action and empties the field; an empty text does nothing.
+// Submitting hands the text, trimmed, to the action and empties the field; an empty text does
+// nothing. While the caller has said why the text would be refused, Return keeps the text and
+// shows that reason under the field instead: what was typed is not lost without a word.
 class ResourceCreateBar : public QWidget {
     Q_OBJECT
 
@@ -25,6 +28,9 @@ public:
 
     void setBusy(bool isBusy);
     void setActionEnabled(bool isEnabled);
+    // Why a submitted text would be refused now (the runtime is down, another action runs);
+    // none when it would be taken.
+    void setRefusal(std::optional<QString> why);
 
     // Puts the cursor into the field (the caller's focus request).
     void focusField();
@@ -36,6 +42,7 @@ public:
     QLineEdit* createField() const { return field_; }
     QPushButton* actionButton() const { return button_; }
     BusyIndicator* busyIndicator() const { return busy_; }
+    QLabel* refusalNotice() const { return notice_; }
 
 signals:
     // The field gained or lost the keyboard focus (the caller's focus state).
@@ -55,6 +62,8 @@ private:
     QLineEdit* field_;
     QPushButton* button_;
     BusyIndicator* busy_;
+    std::optional<QString> refusal_;
+    QLabel* notice_;
 };
 
 } // namespace tidewell

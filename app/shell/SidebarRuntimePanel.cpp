@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QStringList>
@@ -68,8 +69,11 @@ SidebarRuntimePanel::SidebarRuntimePanel(RuntimeViewModel& model, QWidget* paren
     spinner_->setFixedSize(10, 10);
     label_ = new ElidedLabel(QString(), Qt::ElideRight, this);
     label_->setFont(TextStyle::system(11));
-    label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     label_->setMinimumWidth(20);
+    // The longest state text does not fit one line of the narrowest sidebar.
+    label_->setMaximumLineCount(2);
     button_ = new QPushButton(this);
     button_->setFont(TextStyle::system(11, TextStyle::Weight::medium));
     button_->setFixedHeight(18);
@@ -104,7 +108,6 @@ SidebarRuntimePanel::SidebarRuntimePanel(RuntimeViewModel& model, QWidget* paren
     row->addWidget(dot_, 0, Qt::AlignVCenter);
     row->addWidget(spinner_, 0, Qt::AlignVCenter);
     row->addWidget(label_, 1, Qt::AlignVCenter);
-    row->addWidget(button_, 0, Qt::AlignVCenter);
     row->addWidget(menuButton_, 0, Qt::AlignVCenter);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 1, 0, 0);
@@ -113,6 +116,15 @@ SidebarRuntimePanel::SidebarRuntimePanel(RuntimeViewModel& model, QWidget* paren
     strip->setFixedHeight(36);
     strip->setLayout(row);
     column->addWidget(strip);
+    // Start or Restart sits under the state text, not beside it: beside it, the text of the
+    // states that need the button was cut to a few letters in the sidebar's width.
+    buttonRow_ = new QWidget(this);
+    auto* buttonLayout = new QHBoxLayout(buttonRow_);
+    buttonLayout->setContentsMargins(10 + 10 + 8, 0, 10, 9);
+    buttonLayout->setSpacing(0);
+    buttonLayout->addWidget(button_, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    buttonLayout->addStretch(1);
+    column->addWidget(buttonRow_);
 
     AppTheme::bind(this, [this, ellipsis](const AppTheme& theme) {
         ellipsis->setColor(theme.textSecondary);
@@ -134,6 +146,10 @@ SidebarRuntimePanel::SidebarRuntimePanel(RuntimeViewModel& model, QWidget* paren
             &SidebarRuntimePanel::refresh);
     rebuildMenu();
     refresh();
+}
+
+QSize SidebarRuntimePanel::sizeHint() const {
+    return {210, layout()->sizeHint().height()};
 }
 
 bool SidebarRuntimePanel::hasConflict() const {
@@ -242,6 +258,10 @@ void SidebarRuntimePanel::refresh() {
     const QString title = buttonTitle();
     button_->setText(title);
     button_->setVisible(!title.isEmpty());
+    if (buttonRow_->isVisibleTo(this) != !title.isEmpty()) {
+        buttonRow_->setVisible(!title.isEmpty());
+        updateGeometry();
+    }
     button_->setEnabled(isButtonEnabled());
     update();
 }
@@ -286,13 +306,30 @@ void SidebarRuntimePanel::rebuildMenu() {
         menu_->addAction(QStringLiteral("Use Tidewell Context"), this,
                          [model] { model->useDockerContext(); });
     }
-    menu_->addAction(QStringLiteral("Reveal Runtime Log"), this,
-                     [model] { model->revealRuntimeLog(); });
+    menu_->addAction(QStringLiteral("Reveal Runtime Log"), this, [this, model] {
+        if (const auto path = model->revealRuntimeLog()) {
+            showLogLocation(qs(*path));
+        }
+    });
     menu_->addSeparator();
     menu_->addAction(QStringLiteral("Enable at Login"), this,
                      [model] { model->registerRuntime(); });
     menu_->addAction(QStringLiteral("Disable at Login"), this,
                      [model] { model->unregisterRuntime(); });
+}
+
+void SidebarRuntimePanel::showLogLocation(const QString& path) {
+    // Nothing on this desktop shows files: say where the log is, in a text that can be copied.
+    auto* notice = new QMessageBox(QMessageBox::Information, QStringLiteral("Runtime Log"),
+                                   QString(), QMessageBox::Ok, this);
+    notice->setObjectName(QStringLiteral("runtimeLogNotice"));
+    notice->setTextFormat(Qt::PlainText);
+    notice->setText(QStringLiteral("No file browser could show the runtime log. It is here:\n") +
+                    path);
+    notice->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    notice->setWindowModality(Qt::WindowModal);
+    notice->open();
 }
 
 void SidebarRuntimePanel::paintEvent(QPaintEvent*) {

@@ -37,7 +37,8 @@ public:
     QPushButton* button() const { return button_; }
     QMenu* runtimeMenu() const { return menu_; }
 
-    QSize sizeHint() const override { return {210, 37}; }
+    // 37 high, and taller by the button's row while a state calls for Start or Restart.
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -45,6 +46,7 @@ protected:
 
 private:
     void refresh();
+    void showLogLocation(const QString& path);
     void rebuildMenu();
     bool hasConflict() const;
     void buttonPressed();
@@ -54,6 +56,7 @@ private:
     BusyIndicator* spinner_;
     ElidedLabel* label_;
     QPushButton* button_;
+    QWidget* buttonRow_;
     QToolButton* menuButton_;
     QMenu* menu_;
 };

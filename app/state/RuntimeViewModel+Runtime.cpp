@@ -293,17 +293,18 @@ bool RuntimeViewModel::launchAgentPlistIsStaged(const std::optional<std::string>
 
 // ---- Runtime log ----
 
-void RuntimeViewModel::revealRuntimeLog() {
+std::optional<std::string> RuntimeViewModel::revealRuntimeLog() {
     std::string path;
     try {
         path = runtimeLogURL();
     } catch (const std::exception&) {
         setServiceMessage("Runtime log is not available yet.");
-        return;
+        return std::nullopt;
     }
-    if (workspace_ != nullptr) {
-        workspace_->revealFile(QString::fromStdString(path));
+    if (workspace_ != nullptr && workspace_->revealFile(QString::fromStdString(path))) {
+        return std::nullopt;
     }
+    return path;
 }
 
 // ---- Bridge identity and staleness ----

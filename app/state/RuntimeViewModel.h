@@ -365,8 +365,9 @@ public:
     // Saves the identity of the bundle's bridge program; a failure becomes a notice.
     void recordBridgeIdentity();
     // Shows the runtime log, selected, in the desktop's file browser (creating an empty log
-    // when there is none), or says why it cannot.
-    void revealRuntimeLog();
+    // when there is none), or says why it cannot. Answers the log's path when the log exists
+    // but nothing on the desktop could show it, so that the caller can say where it is.
+    std::optional<std::string> revealRuntimeLog();
     // The application bundle the model works with.
     std::string bundlePath() const;
     // "Library/Logs/Tidewell" under the home folder.

@@ -78,6 +78,14 @@ DockerNetworkSummary DockerNetworkSummary::fromJson(const json::Json& object) {
     if (const json::Json* ipam = json::field(object, "IPAM")) {
         network.ipam = DockerIPAM::fromJson(*ipam);
     }
+    if (const json::Json* containers = json::field(object, "Containers")) {
+        json::requireObject(*containers, "Containers");
+        std::vector<std::string> ids;
+        for (const auto& [id, endpoint] : containers->items()) {
+            ids.push_back(id);
+        }
+        network.containerIDs = std::move(ids);
+    }
     return network;
 }
 
@@ -91,6 +99,13 @@ json::Json DockerNetworkSummary::toJson() const {
     putOptional(out, "Gateway", declaredGateway);
     if (ipam) {
         out["IPAM"] = ipam->toJson();
+    }
+    if (containerIDs) {
+        json::Json containers = json::Json::object();
+        for (const auto& containerID : *containerIDs) {
+            containers[containerID] = json::Json::object();
+        }
+        out["Containers"] = std::move(containers);
     }
     return out;
 }

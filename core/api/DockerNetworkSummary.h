@@ -39,6 +39,10 @@ struct DockerNetworkSummary {
     std::optional<std::string> declaredSubnet;
     std::optional<std::string> declaredGateway;
     std::optional<DockerIPAM> ipam;
+    // The ids of the containers attached, the keys of "Containers". Some engines fill it in their
+    // listing, and there a container may know the network under another name (the default
+    // network "bridge" is "podman" in a container's settings); others leave it empty.
+    std::optional<std::vector<std::string>> containerIDs;
 
     // The declared value when there is one, else the first address pool's (later pools are
     // never consulted, even when the first lacks the value).

@@ -76,6 +76,16 @@ TEST_P(ContainersScreenshots, EachTabWithRealisticData) {
     shoot(&view, "containers-collapsed-busy");
 }
 
+// Thirty containers in four stacks, the selected one with a 200-character command without a
+// space and a long reference: the card wraps them inside the inspector.
+TEST_P(ContainersScreenshots, ThirtyContainersInFourStacks) {
+    const auto containers = test::thirtyContainersInFourStacks();
+    model->setContainers(containers);
+    model->setSelectedContainerID(containers[5].id);
+    ContainersView view(*model, workspace);
+    shoot(&view, "containers-30-in-4-stacks");
+}
+
 TEST_P(ContainersScreenshots, EmptyStates) {
     ContainersView view(*model, workspace);
     shoot(&view, "containers-empty");
@@ -86,6 +96,11 @@ TEST_P(ContainersScreenshots, EmptyStates) {
         "Containers could not be listed: Timed out connecting to Docker socket: "
         "/Users/someone/.socktainer/container.sock");
     shoot(&view, "containers-error");
+
+    ModelHarness down(RuntimeState::offline(
+        "Runtime could not start: the Docker socket did not answer within 60 seconds."));
+    ContainersView downView(*down, workspace);
+    shoot(&downView, "containers-runtime-down");
 }
 
 INSTANTIATE_TEST_SUITE_P(Palettes, ContainersScreenshots,

@@ -10,6 +10,9 @@
 #include "app/shell/EmptyResourceView.h"
 #include "app/shell/MessageCard.h"
 #include "app/shell/ResourceSearch.h"
+#include "app/shell/TextStyle.h"
+#include "tests/app/resources/ContainerFixtures.h"
+#include "tests/app/support/Contrast.h"
 #include "tests/app/support/FakeWorkspace.h"
 #include "tests/app/support/ModelHarness.h"
 #include "tests/app/support/QtPrinting.h"
@@ -307,6 +310,14 @@ TEST_F(ContainersViewFixture, SearchKeepsMatchingContainersAndSaysWhenNothingMat
     list({});
     EXPECT_EQ(view().currentPage(), view().emptyPage());
     EXPECT_EQ(view().emptyView()->titleLabel()->text(), "No containers");
+    // Nothing listed because nothing answers: the empty state says so, not that nothing exists.
+    model->setRuntimeState(RuntimeState::offline("Docker socket is not responding."));
+    EXPECT_EQ(view().emptyView()->titleLabel()->text(), "Runtime unavailable");
+    EXPECT_EQ(view().emptyView()->descriptionLabel()->text(),
+              "Docker socket is not responding. Containers are listed here once the runtime "
+              "answers.");
+    model->setRuntimeState(RuntimeState::running());
+    EXPECT_EQ(view().emptyView()->titleLabel()->text(), "No containers");
 
     // A failed listing shows its error in place of everything.
     model->setContainersErrorMessage("Containers could not be listed: boom");
@@ -472,6 +483,52 @@ TEST_F(ContainersViewFixture, StatsShowTheRecordWithDashesForWhatIsMissing) {
     EXPECT_EQ(inInspector<ElidedLabel>("inspectorTitle")->displayedText(), "web");
 }
 
+// The group chevrons are small glyphs: their colour stands out on the header in both palettes.
+TEST_F(ContainersViewFixture, GroupChevronsStandOutOnTheirHeader) {
+    list(shop);
+    for (const test::Palette palette : {test::Palette::dark, test::Palette::light}) {
+        test::applyPalette(&view(), palette);
+        const AppTheme theme = AppTheme::of(&view());
+        const QColor fill = test::over(TextStyle::withOpacity(theme.sidebarBackground, 0.72),
+                                       theme.windowBackground);
+        EXPECT_GE(test::contrast(test::over(header("shop")->chevron()->color(), fill), fill), 3);
+    }
+}
+
+// A command or reference with no break in it wraps anywhere inside the card: the card never
+// grows past the inspector, and every key and value stays in sight.
+TEST(ContainerInspectorTest, LongUnbrokenValuesWrapInsideTheInspector) {
+    test::ModelHarness model;
+    test::FakeWorkspace workspace;
+    auto container = test::realisticContainers().front();
+    container.command = "/usr/local/bin/entrypoint--config=/etc/customer-portal/" +
+                        std::string(140, 'x') + "--verbose";
+    container.image =
+        "registry.example.internal:5000/customer-portal/frontend-web-with-a-long-"
+        "name@sha256:3f9c2a71b8e04d6c9a1e5f7b2c8d0e4f6a1b3c5d7e9f0a2b4c6d8e0f1a3b5c7d";
+    ContainerInspector inspector(*model, workspace);
+    inspector.resize(404, 680);
+    inspector.setContainer(container);
+    inspector.show();
+    test::drainEvents();
+    auto* stats = inspector.findChild<InspectorStatBlock*>("tabContent");
+    ASSERT_NE(stats, nullptr);
+    const QRect visible(stats->viewport()->mapTo(&inspector, QPoint(0, 0)),
+                        stats->viewport()->size());
+    EXPECT_LE(stats->widget()->width(), stats->viewport()->width());
+    for (int row = 0; row < stats->rowCount(); ++row) {
+        for (QWidget* label : {static_cast<QWidget*>(stats->keyLabel(row)),
+                               static_cast<QWidget*>(stats->valueLabel(row))}) {
+            const QRect at(label->mapTo(&inspector, QPoint(0, 0)), label->size());
+            EXPECT_GE(at.left(), visible.left()) << row;
+            EXPECT_LE(at.right(), visible.right()) << row;
+        }
+    }
+    // Wrapped, not cut: the whole text is still there to select and copy.
+    EXPECT_EQ(stats->valueLabel(3)->text(), QString::fromStdString(*container.command));
+    EXPECT_GT(stats->valueLabel(3)->height(), 3 * stats->valueLabel(0)->fontMetrics().height());
+}
+
 TEST(ContainerInspectorTest, PillFollowsHealthThenState) {
     const std::tuple<std::optional<std::string>, std::optional<std::string>, const char*> cases[] =
         {
@@ -494,6 +551,19 @@ TEST(ContainerInspectorTest, PillFollowsHealthThenState) {
     EXPECT_EQ(ContainerInspector::pillForeground("unhealthy", theme), theme.destructive);
     EXPECT_EQ(ContainerInspector::pillForeground("running", theme), QColor(134, 239, 172));
     EXPECT_EQ(ContainerInspector::pillForeground("stopped", theme), theme.textSecondary);
+    // The pale green of the dark palette vanishes on the light one's pale fill: each palette
+    // draws the good news in a green that reads on it.
+    for (const AppTheme* palette : {&AppTheme::dark(), &AppTheme::light()}) {
+        for (const char* pill : {"running", "healthy"}) {
+            const QColor fill = test::over(ContainerInspector::pillBackground(pill, *palette),
+                                           palette->windowBackground);
+            EXPECT_GE(
+                test::contrast(test::over(ContainerInspector::pillForeground(pill, *palette), fill),
+                               fill),
+                4.5)
+                << pill << (palette == &AppTheme::light() ? " light" : " dark");
+        }
+    }
 
     EXPECT_EQ(ContainerInspector::tabFromTitle("Logs"), Tab::logs);
     EXPECT_EQ(ContainerInspector::tabFromTitle("logs"), std::nullopt);

@@ -313,9 +313,49 @@ TEST_F(ImagesViewTest, ThePullBarPullsTheTrimmedReferenceAndReturnAloneIsDropped
     EXPECT_FALSE(refused.pullBar()->actionButton()->isEnabled());
     test::pressReturn(refused.pullBar()->createField());
     test::drainEvents();
-    EXPECT_EQ(refused.pullBar()->createField()->text(), "");
+    // Nothing is pulled, and the reference stays with a word on why.
+    EXPECT_EQ(refused.pullBar()->createField()->text(), "alpine");
     EXPECT_TRUE(offline.transport->requests().empty());
     EXPECT_FALSE(offline->resourceMessage());
+    QStringList notices;
+    for (auto* label : refused.pullBar()->findChildren<QLabel*>()) {
+        if (label->isVisibleTo(&refused) && !label->text().isEmpty()) {
+            notices << label->text();
+        }
+    }
+    EXPECT_EQ(notices, QStringList{QString::fromUtf8(
+                           "Runtime unavailable — nothing was pulled. Try again once the "
+                           "runtime is ready.")});
+    // Typing again puts the notice away; a ready runtime takes the reference as usual.
+    refused.pullBar()->createField()->setText("alpine:3.20");
+    auto* notice = refused.pullBar()->findChild<QLabel*>("refusalNotice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_FALSE(notice->isVisibleTo(&refused));
+}
+
+// With the runtime down the lists are empty because nothing answers, not because the user's
+// images are gone: the empty state says what the runtime is doing.
+TEST(ImagesViewRuntimeTest, TheEmptyStateTellsTheRuntimesStateWhileItIsNotRunning) {
+    const std::tuple<RuntimeState, const char*, const char*> cases[] = {
+        {RuntimeState::offline("Docker socket is not responding."), "Runtime unavailable",
+         "Docker socket is not responding. Images are listed here once the runtime answers."},
+        {RuntimeState::starting(), "Starting runtime…",
+         "Waiting for the Docker socket to accept connections. Images are listed here once the "
+         "runtime answers."},
+        {RuntimeState::unknown(), "Runtime status unknown",
+         "Images are listed here once the runtime answers."},
+        {RuntimeState::running(), "No images",
+         "Pull an image above, or use the Docker CLI against the Tidewell socket."},
+    };
+    for (const auto& [state, title, description] : cases) {
+        ModelHarness model(state);
+        ImagesView view(*model);
+        view.setSearchText("nginx");
+        ASSERT_EQ(view.body()->shown(), ResourceBody::Shown::empty);
+        EXPECT_EQ(view.body()->emptyView()->titleLabel()->text(), QString::fromUtf8(title));
+        EXPECT_EQ(view.body()->emptyView()->descriptionLabel()->text(),
+                  QString::fromUtf8(description));
+    }
 }
 
 TEST_F(ImagesViewTest, TheFocusRequestPutsTheCursorIntoThePullField) {
@@ -337,8 +377,10 @@ TEST_F(ImagesViewTest, Screenshots) {
     model->setContainers({container("web", nginxID)});
     model->setImageDetails({{nginxID, DockerImageDetail{"arm64", "linux"}}});
     std::vector<DockerImageSummary> images = {nginx(), untagged(), redis()};
-    const char* names[] = {"postgres:16.3", "ghcr.io/acme/api-gateway:2024.05.14-3f9c2ab",
-                           "alpine:3.20", "localhost/busybox:latest", "grafana/grafana:11.0.0"};
+    const std::string names[] = {
+        "postgres:16.3", "ghcr.io/acme/api-gateway:2024.05.14-3f9c2ab", "alpine:3.20",
+        "localhost/busybox:latest",
+        "registry.example.internal:5000/customer-portal/frontend-web-server:2024.11.3-rc2"};
     for (int i = 0; i < 5; ++i) {
         images.push_back({"sha256:" + std::string(63, 'd') + char('0' + i),
                           std::vector<std::string>{names[i]}, 5'000'000 + i * 73'000'000,
@@ -353,10 +395,24 @@ TEST_F(ImagesViewTest, Screenshots) {
         EXPECT_FALSE(test::isBlank(test::writeScreenshot(view.get(), "images-inspector", palette)));
     }
 
+    view->select(images.back().id);
+    for (auto palette : {test::Palette::dark, test::Palette::light}) {
+        EXPECT_FALSE(
+            test::isBlank(test::writeScreenshot(view.get(), "images-long-reference", palette)));
+    }
+
     ModelHarness empty;
     ImagesView emptyView(*empty);
     for (auto palette : {test::Palette::dark, test::Palette::light}) {
         EXPECT_FALSE(test::isBlank(test::writeScreenshot(&emptyView, "images-empty", palette)));
+    }
+    ModelHarness down(RuntimeState::offline("Docker socket is not responding."));
+    ImagesView downView(*down);
+    downView.pullBar()->createField()->setText("postgres:16.3");
+    test::pressReturn(downView.pullBar()->createField());
+    for (auto palette : {test::Palette::dark, test::Palette::light}) {
+        EXPECT_FALSE(
+            test::isBlank(test::writeScreenshot(&downView, "images-runtime-down", palette)));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "app/resources/SelectableResourceRow.h"
 #include "app/shell/AppTheme.h"
 #include "app/shell/ElidedLabel.h"
+#include "app/support/Contrast.h"
 #include "app/support/EventLoop.h"
 #include "app/support/QtPrinting.h"
 #include "app/support/WidgetEvents.h"
@@ -15,6 +16,7 @@
 #include <QAccessible>
 #include <QEnterEvent>
 #include <QLabel>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 namespace tidewell {
@@ -81,7 +83,22 @@ TEST(ListInspectorKitTest, RowBackgroundPrefersSelectionOverHover) {
 
 TEST(ListInspectorKitTest, RowActionColourFollowsDestructiveAndSelection) {
     for (const AppTheme* theme : {&AppTheme::dark(), &AppTheme::light()}) {
-        EXPECT_EQ(RowActionButton::iconColor(*theme, true, true), theme->destructive);
+        // On the selected row the accent is behind every icon: the destructive colour all but
+        // vanishes there, so Delete is drawn like its neighbours.
+        for (bool destructive : {true, false}) {
+            EXPECT_GE(
+                test::contrast(test::over(RowActionButton::iconColor(*theme, destructive, true),
+                                          theme->accent),
+                               theme->accent),
+                3)
+                << destructive;
+            EXPECT_GE(
+                test::contrast(test::over(RowActionButton::iconColor(*theme, destructive, false),
+                                          theme->windowBackground),
+                               theme->windowBackground),
+                3)
+                << destructive;
+        }
         const QColor faded = RowActionButton::iconColor(*theme, true, false);
         EXPECT_EQ(faded.rgb(), theme->destructive.rgb());
         EXPECT_NEAR(faded.alphaF(), 0.8, 0.005);
@@ -272,11 +289,12 @@ TEST(ListInspectorKitTest, StatBlockShowsEveryRowInOrderAsSelectablePlainText) {
     EXPECT_EQ(block.keyLabel(0)->text(), "Used by");
     EXPECT_EQ(block.keyLabel(1)->text(), "Used by");
     EXPECT_EQ(block.valueLabel(1)->text(), "db");
-    EXPECT_EQ(block.valueLabel(2)->textFormat(), Qt::PlainText);
+    EXPECT_EQ(block.valueLabel(2)->text(), "<b>0123456789ab</b>");
+    EXPECT_EQ(block.valueLabel(2)->document()->toRawText(), "<b>0123456789ab</b>");
     EXPECT_EQ(block.valueLabel(2)->font().styleHint(), QFont::Monospace);
     EXPECT_TRUE(block.valueLabel(0)->textInteractionFlags() & Qt::TextSelectableByMouse);
     EXPECT_EQ(block.keyLabel(0)->width(), 96);
-    EXPECT_TRUE(block.valueLabel(2)->alignment() & Qt::AlignRight);
+    EXPECT_TRUE(block.valueLabel(2)->document()->defaultTextOption().alignment() & Qt::AlignRight);
 
     InspectorStatBlock empty({});
     EXPECT_EQ(empty.rowCount(), 0);
@@ -293,7 +311,7 @@ TEST(ListInspectorKitTest, StatRowsAreAsTallAsTheirTextAtTheCardsWidth) {
     block.show();
     test::drainEvents();
     for (int row = 0; row < block.rowCount(); ++row) {
-        QLabel* value = block.valueLabel(row);
+        auto* value = block.valueLabel(row);
         EXPECT_EQ(value->height(), value->heightForWidth(value->width())) << row;
         EXPECT_EQ(value->parentWidget()->height(), value->height() + 18) << row;
     }

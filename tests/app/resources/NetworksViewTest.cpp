@@ -1,5 +1,6 @@
 #include "app/resources/NetworksView.h"
 
+#include "app/resources/InspectorAction.h"
 #include "app/resources/ResourceBody.h"
 #include "app/resources/ResourceStatus.h"
 #include "app/shell/BusyIndicator.h"
@@ -76,7 +77,7 @@ protected:
 };
 
 TEST_F(NetworksViewTest, SearchesNameSubnetAndDriverButNotTheGateway) {
-    const QStringList all = {"podman", "backend", "stack_default"};
+    const QStringList all = {"backend", "podman", "stack_default"};
     const std::pair<QString, QStringList> cases[] = {
         {"", all},
         {"10.89", {"stack_default"}}, // from the first address pool
@@ -134,6 +135,49 @@ TEST_F(NetworksViewTest, RowsAndInspectorShowSubnetDriverAndTheAttachedContainer
     model->setNetworks({network("n9", "podman", "bridge")});
     EXPECT_EQ(test::inspectorTitle(view->inspector()), "<no selection>");
     EXPECT_FALSE(row("n9")->isSelected());
+}
+
+// The engine lists networks in no fixed order; rows that swap places between two listings move
+// under the pointer, so the list keeps them by name.
+TEST_F(NetworksViewTest, RowsKeepANameOrderWhateverOrderTheEngineListsThem) {
+    const auto networks = threeNetworks();
+    const std::vector<std::vector<DockerNetworkSummary>> listings = {
+        networks,
+        {networks[2], networks[0], networks[1]},
+        {networks[1], networks[2], networks[0]},
+        {network("n4", "Zeta", "bridge"), networks[0], network("n5", "alpha", "bridge")},
+    };
+    const std::vector<QStringList> expected = {{"backend", "podman", "stack_default"},
+                                               {"backend", "podman", "stack_default"},
+                                               {"backend", "podman", "stack_default"},
+                                               {"alpha", "podman", "Zeta"}};
+    for (std::size_t i = 0; i < listings.size(); ++i) {
+        model->setNetworks(listings[i]);
+        EXPECT_EQ(test::rowTitles(view->list()), expected[i]) << i;
+    }
+}
+
+// A dialog left open for a network that is gone would delete nothing and report a failure.
+TEST_F(NetworksViewTest, TheInspectorsDeleteDialogClosesWhenItsNetworkGoes) {
+    view->select("n2");
+    InspectorAction* remove = nullptr;
+    for (auto* action : view->inspector()->header()->findChildren<InspectorAction*>()) {
+        if (action->title() == "Delete") {
+            remove = action;
+        }
+    }
+    ASSERT_NE(remove, nullptr);
+    remove->click();
+    ASSERT_NE(test::presentedConfirmation(view.get()), nullptr);
+    // Another record changing leaves the question open.
+    auto networks = threeNetworks();
+    networks[0].driver = "macvlan";
+    model->setNetworks(networks);
+    EXPECT_NE(test::presentedConfirmation(view.get()), nullptr);
+    model->setNetworks({networks[0], networks[2]});
+    test::drainEvents();
+    EXPECT_EQ(test::presentedConfirmation(view.get()), nullptr);
+    EXPECT_EQ(model.transport->requests().size(), 0u);
 }
 
 struct NetworksEnablingCase {

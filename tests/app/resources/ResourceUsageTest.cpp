@@ -69,13 +69,25 @@ TEST(ResourceUsageTest, ContainersOnANetworkMatchItsNameExactly) {
                                                             bare, attached("front", {"frontend"}),
                                                             attached("back", {"backend"})};
 
-    EXPECT_EQ(ids(ResourceUsage::containersOnNetwork("bridge", containers)),
+    const auto named = [](const std::string& name) {
+        DockerNetworkSummary network;
+        network.id = name + "-id";
+        network.name = name;
+        return network;
+    };
+    EXPECT_EQ(ids(ResourceUsage::containersOnNetwork(named("bridge"), containers)),
               std::vector<std::string>{"both"});
-    EXPECT_EQ(ids(ResourceUsage::containersOnNetwork("backend", containers)),
+    EXPECT_EQ(ids(ResourceUsage::containersOnNetwork(named("backend"), containers)),
               (std::vector<std::string>{"both", "back"}));
     for (const char* other : {"Backend", "back", "", "host"}) {
-        EXPECT_TRUE(ResourceUsage::containersOnNetwork(other, containers).empty()) << other;
+        EXPECT_TRUE(ResourceUsage::containersOnNetwork(named(other), containers).empty()) << other;
     }
+    // The engine's default network is "bridge" in its list and "podman" to its containers; the
+    // list names the containers attached by id, in the list's order or not.
+    DockerNetworkSummary defaultNetwork = named("bridge");
+    defaultNetwork.containerIDs = std::vector<std::string>{"back", "front", "gone"};
+    EXPECT_EQ(ids(ResourceUsage::containersOnNetwork(defaultNetwork, containers)),
+              (std::vector<std::string>{"both", "front", "back"}));
 }
 
 } // namespace

@@ -3,8 +3,12 @@
 #include "app/platform/JsonUserDefaults.h"
 #include "tests/app/support/ModelHarness.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QEnterEvent>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <fstream>
@@ -169,6 +173,59 @@ TEST(DashboardSidebarTest, ALateLeaveOfThePreviousRowKeepsTheNewHover) {
     EXPECT_FALSE(sidebar.row(D::images)->isHovered());
     emit sidebar.row(D::volumes)->left();
     EXPECT_FALSE(sidebar.row(D::volumes)->isHovered());
+}
+
+} // namespace
+} // namespace tidewell
+
+namespace tidewell {
+namespace {
+
+// A row is a control to assistive technology and to the keyboard: a button with its title that
+// can be selected, says when it is, takes the focus with Tab and chooses with Space or Return.
+TEST(DashboardSidebarTest, RowsAreFocusableButtonsThatReportTheirSelection) {
+    ModelHarness model;
+    DashboardSidebar sidebar(*model, model.defaults);
+    sidebar.setSelection(D::containers);
+    std::vector<D> chosen;
+    QObject::connect(&sidebar, &DashboardSidebar::selectionChanged,
+                     [&](D destination) { chosen.push_back(destination); });
+    for (const D destination : {D::containers, D::images, D::overview}) {
+        SidebarRow* row = sidebar.row(destination);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(row);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->role(), QAccessible::Button);
+        EXPECT_EQ(accessible->text(QAccessible::Name), dashboard::sidebarTitle(destination));
+        EXPECT_TRUE(accessible->state().selectable);
+        EXPECT_EQ(accessible->state().selected, destination == D::containers);
+        EXPECT_TRUE(accessible->state().focusable);
+        EXPECT_TRUE(row->focusPolicy() & Qt::TabFocus);
+    }
+    for (const auto& [key, destination] :
+         {std::pair{Qt::Key_Space, D::images}, std::pair{Qt::Key_Return, D::volumes}}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QApplication::sendEvent(sidebar.row(destination), &press);
+        QApplication::sendEvent(sidebar.row(destination), &release);
+    }
+    EXPECT_EQ(chosen, (std::vector<D>{D::images, D::volumes}));
+}
+
+// Counts change under the user's eyes: each digit takes the same width, so "11" and "88" are
+// as wide and a badge does not jitter as it counts.
+TEST(DashboardSidebarTest, BadgeDigitsAreOfOneWidth) {
+    ModelHarness model;
+    DashboardSidebar sidebar(*model, model.defaults);
+    QLabel* badge = sidebar.row(D::images)->findChild<QLabel*>("badge");
+    ASSERT_NE(badge, nullptr);
+    badge->setText("11/11");
+    const int ones = badge->sizeHint().width();
+    badge->setText("88/88");
+    EXPECT_EQ(badge->sizeHint().width(), ones);
+    badge->setText("1");
+    const int one = badge->sizeHint().width();
+    badge->setText("0");
+    EXPECT_EQ(badge->sizeHint().width(), one);
 }
 
 } // namespace

@@ -55,6 +55,14 @@ TEST_P(OverviewScreenshots, ARunningEngineWithEverythingShown) {
     shoot(&view, "overview", QSize(1100, 1250));
 }
 
+TEST_P(OverviewScreenshots, ThirtyContainersWithLongReferences) {
+    model->setContainers(test::thirtyContainersInFourStacks());
+    model->setSelectedContainerID(test::thirtyContainersInFourStacks()[5].id);
+    model->setContainerOutput(test::unbrokenCommand + "\n" + test::longImageReference + "\n");
+    OverviewView view(*model);
+    shoot(&view, "overview-30-containers", QSize(1100, 1250));
+}
+
 TEST_P(OverviewScreenshots, AnOfflineEngineWithNothingYet) {
     model->setRuntimeState(RuntimeState::offline(
         "Runtime could not start: the Docker socket did not answer within 60 seconds."));

@@ -6,8 +6,10 @@
 #include "app/shell/MetricCard.h"
 #include "app/shell/OutputCard.h"
 #include "app/shell/ResourceCreateBar.h"
+#include "app/support/Contrast.h"
 #include "app/support/EventLoop.h"
 #include "app/support/QtPrinting.h"
+#include "app/support/Screenshot.h"
 #include "app/support/WidgetEvents.h"
 
 #include <QKeyEvent>
@@ -51,6 +53,31 @@ TEST_F(CreateBarFixture, SubmitsTheTrimmedTextAndEmptiesTheField) {
     test::pressReturn(bar.createField());
     EXPECT_EQ(submitted, (std::vector<QString>{"redis", "volume-a"}));
     EXPECT_EQ(bar.text(), "");
+}
+
+// A disabled button is dimmed towards the window: its fill stands out less than the enabled
+// one's, in both palettes (never brighter than the button it stands for).
+TEST_F(CreateBarFixture, ADisabledButtonStandsOutLessThanAnEnabledOne) {
+    for (const test::Palette palette : {test::Palette::dark, test::Palette::light}) {
+        test::applyPalette(&bar, palette);
+        const QColor window = AppTheme::of(&bar).windowBackground;
+        const auto fill = [&] {
+            test::drainEvents();
+            // Drawn over the bar, as it is seen: a faded fill shows what lies beneath it.
+            const QRect button = bar.actionButton()->geometry();
+            return bar.grab().toImage().pixelColor(button.left() + 4, button.center().y());
+        };
+        bar.createField()->setText("redis");
+        const QColor enabled = fill();
+        bar.setActionEnabled(false);
+        const QColor disabled = fill();
+        bar.setActionEnabled(true);
+        EXPECT_LT(test::contrast(disabled, window), test::contrast(enabled, window))
+            << test::paletteName(palette);
+        EXPECT_LE(disabled.lightnessF(),
+                  palette == test::Palette::dark ? enabled.lightnessF() : 1.0)
+            << test::paletteName(palette);
+    }
 }
 
 TEST_F(CreateBarFixture, BlankTextDisablesTheButtonAndReturnDoesNothing) {

@@ -3,10 +3,12 @@
 #include "app/shell/AppTheme.h"
 #include "app/shell/ElidedLabel.h"
 #include "tests/app/support/ModelHarness.h"
+#include "tests/app/support/RuntimeHarness.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -151,6 +153,62 @@ TEST(SidebarRuntimePanelTest, TheMenuOffersTheProductContextOnlyForAConflictWith
 
     model->setActiveDockerContext("tidewell");
     EXPECT_EQ(menuTitles(panel.runtimeMenu()), plain);
+}
+
+} // namespace
+} // namespace tidewell
+
+namespace tidewell {
+namespace {
+
+// The sidebar is never narrower than 196 points: there every state's text reads whole, with its
+// Start or Restart button in view and clear of the text.
+TEST(SidebarRuntimePanelTest, TheStateTextReadsWholeAtTheSidebarsNarrowestWidth) {
+    for (const RuntimeState& state :
+         {RuntimeState::offline("down"), RuntimeState::unknown(), RuntimeState::starting(),
+          RuntimeState::foreignBridge("/s.sock"), RuntimeState::detached("/gone"),
+          RuntimeState::degraded({{"bridge", "10.88.0.0/16"}}), RuntimeState::running()}) {
+        SCOPED_TRACE(state.title());
+        ModelHarness model(state);
+        QWidget sidebar;
+        sidebar.setFixedWidth(196);
+        auto* panel = new SidebarRuntimePanel(*model, &sidebar);
+        panel->setGeometry(0, 0, 196, panel->sizeHint().height());
+        sidebar.resize(196, panel->height());
+        sidebar.show();
+        test::drainEvents();
+        const QString shown = panel->label()->displayedText().replace(u'\n', u' ');
+        EXPECT_EQ(shown, panel->footerLabel());
+        const QRect label(panel->label()->mapTo(panel, QPoint(0, 0)), panel->label()->size());
+        EXPECT_TRUE(panel->rect().contains(label));
+        if (panel->button()->isVisible()) {
+            const QRect button(panel->button()->mapTo(panel, QPoint(0, 0)),
+                               panel->button()->size());
+            EXPECT_TRUE(panel->rect().contains(button));
+            EXPECT_FALSE(button.intersects(label));
+        }
+    }
+}
+
+// A desktop without a file browser shows nothing for "Reveal Runtime Log": the panel then says
+// where the log is, in a text that can be copied.
+TEST(SidebarRuntimePanelTest, RevealingTheLogWhereNothingCanShowItSaysWhereItIs) {
+    for (const bool canReveal : {true, false}) {
+        test::RuntimeHarness model;
+        model.workspace.reveals = canReveal;
+        SidebarRuntimePanel panel(*model);
+        menuTitles(panel.runtimeMenu());
+        menuAction(panel.runtimeMenu(), "Reveal Runtime Log")->trigger();
+        test::drainEvents();
+        EXPECT_EQ(model.workspace.revealedFiles,
+                  QStringList{QString::fromStdString(model.logPath())});
+        auto* notice = panel.findChild<QMessageBox*>("runtimeLogNotice");
+        EXPECT_EQ(notice != nullptr, !canReveal);
+        if (notice != nullptr) {
+            EXPECT_TRUE(notice->text().endsWith(QString::fromStdString(model.logPath())));
+            EXPECT_EQ(notice->textFormat(), Qt::PlainText);
+        }
+    }
 }
 
 } // namespace

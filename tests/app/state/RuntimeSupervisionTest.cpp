@@ -199,7 +199,7 @@ TEST(LoginAgentTest, StatusTextsAndRegistration) {
 
 TEST(RuntimeLogTest, RevealMakesTheLogAndSelectsIt) {
     RuntimeHarness model;
-    model->revealRuntimeLog();
+    EXPECT_EQ(model->revealRuntimeLog(), std::nullopt);
     EXPECT_TRUE(std::filesystem::is_regular_file(model.logPath()));
     EXPECT_EQ(model.workspace.revealedFiles, QStringList{QString::fromStdString(model.logPath())});
     EXPECT_FALSE(model->serviceMessage());
@@ -208,9 +208,14 @@ TEST(RuntimeLogTest, RevealMakesTheLogAndSelectsIt) {
     RuntimeHarness blocked;
     std::filesystem::create_directories(blocked.home / "Library/Logs");
     std::ofstream(blocked.home / "Library/Logs/Tidewell") << "not a folder";
-    blocked->revealRuntimeLog();
+    EXPECT_EQ(blocked->revealRuntimeLog(), std::nullopt);
     EXPECT_EQ(blocked->serviceMessage(), "Runtime log is not available yet.");
     EXPECT_TRUE(blocked.workspace.revealedFiles.isEmpty());
+
+    // Nothing on the desktop shows files: the log's path comes back for the caller to tell.
+    RuntimeHarness bare;
+    bare.workspace.reveals = false;
+    EXPECT_EQ(bare->revealRuntimeLog(), bare.logPath());
 }
 
 } // namespace

@@ -13,9 +13,14 @@ class FakeWorkspace final : public Workspace {
 public:
     std::vector<QUrl> openedUrls;
     QStringList revealedFiles;
+    // Whether the desktop has something that shows files.
+    bool reveals = true;
 
     void openUrl(const QUrl& url) override { openedUrls.push_back(url); }
-    void revealFile(const QString& path) override { revealedFiles.push_back(path); }
+    bool revealFile(const QString& path) override {
+        revealedFiles.push_back(path);
+        return reveals;
+    }
 };
 
 } // namespace tidewell::test

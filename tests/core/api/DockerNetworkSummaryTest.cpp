@@ -25,6 +25,20 @@ TEST(DockerNetworkSummaryTest, ReadsTheEnginesNetworkListWithSubnetsAndGateways)
     EXPECT_EQ(networks[1].gateway(), "10.89.77.1");
 }
 
+// The listing's "Containers" names the attached containers by id; a listing without it, or
+// with it empty, says nothing of them.
+TEST(DockerNetworkSummaryTest, ReadsTheAttachedContainersIdsAndWritesThemBack) {
+    const auto network = DockerNetworkSummary::fromJson(json::parse(R"({"Id":"2f25","Name":"bridge",
+        "Containers":{"03f0bb547205":{"Name":"probe","EndpointID":""},"94af06291239":{}}})"));
+    EXPECT_EQ(network.containerIDs, (std::vector<std::string>{"03f0bb547205", "94af06291239"}));
+    EXPECT_EQ(DockerNetworkSummary::fromJson(network.toJson()), network);
+    EXPECT_EQ(DockerNetworkSummary::fromJson(json::parse(R"({"Id":"1","Name":"a"})")).containerIDs,
+              std::nullopt);
+    EXPECT_THROW(DockerNetworkSummary::fromJson(
+                     json::parse(R"({"Id":"1","Name":"a","Containers":["03f0bb547205"]})")),
+                 json::JsonDecodeError);
+}
+
 TEST(DockerNetworkSummaryTest, SubnetAndGatewayComeFromTheDeclarationOrTheFirstPoolOnly) {
     struct Case {
         const char* json;
