@@ -10,8 +10,10 @@
 #include <QPointer>
 #include <QTimer>
 #include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 namespace tidewell {
 
@@ -176,10 +178,28 @@ void RuntimeViewModel::launchRuntimeHelper() {
     std::string logPath;
     try {
         logPath = runtimeLogURL();
-        log = std::make_shared<QFile>(QString::fromStdString(logPath));
-        // Append mode: every write lands at the end, whoever else writes the log.
-        if (!log->open(QIODevice::WriteOnly | QIODevice::Append)) {
-            throw FileError("open", logPath, errno != 0 ? errno : EIO);
+        // Opened here rather than by QFile, so that the reason shown is the open's own errno and
+        // not whatever later calls left there. Without blocking: a log that is a pipe nobody reads
+        // fails at once instead of hanging the launch; the child then writes to it blocking as
+        // usual. Append mode: every write lands at the end, whoever else writes the log.
+        const int fd =
+            ::open(logPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
+        if (fd < 0) {
+            throw FileError("open", logPath, errno);
+        }
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            const int reason = errno;
+            ::close(fd);
+            throw FileError("open", logPath, reason);
+        }
+        // Writes land at the end through O_APPEND; QFile's own append mode would seek, which a
+        // pipe refuses.
+        log = std::make_shared<QFile>();
+        if (!log->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+            const int reason = errno;
+            ::close(fd);
+            throw FileError("open", logPath, reason);
         }
         child = launcher_->launch(plan.executablePath, plan.arguments, log->handle());
     } catch (const std::exception& error) {
