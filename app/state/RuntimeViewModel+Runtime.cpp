@@ -10,9 +10,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <cerrno>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <unistd.h>
 
 namespace tidewell {
@@ -121,9 +119,9 @@ std::string RuntimeViewModel::runtimeLogURL() const {
         throw FileError("create the folder", folder.string(), error ? error.value() : ENOTDIR);
     }
     const auto log = folder / "runtime.log";
-    if (!std::filesystem::exists(log, error)) {
-        // A failure here shows when the log is opened.
-        std::ofstream created(log, std::ios::app);
+    // A failure here shows when the log is opened.
+    if (const int fd = openRuntimeLog(log.string()); fd >= 0) {
+        ::close(fd);
     }
     return log.string();
 }
@@ -178,28 +176,16 @@ void RuntimeViewModel::launchRuntimeHelper() {
     std::string logPath;
     try {
         logPath = runtimeLogURL();
-        // Opened here rather than by QFile, so that the reason shown is the open's own errno and
-        // not whatever later calls left there. Without blocking: a log that is a pipe nobody reads
-        // fails at once instead of hanging the launch; the child then writes to it blocking as
-        // usual. Append mode: every write lands at the end, whoever else writes the log.
-        const int fd =
-            ::open(logPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
+        log = std::make_shared<QFile>();
+        // Append mode: every write lands at the end, whoever else writes the log.
+        const int fd = openRuntimeLog(logPath);
         if (fd < 0) {
             throw FileError("open", logPath, errno);
         }
-        const int flags = ::fcntl(fd, F_GETFL);
-        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-            const int reason = errno;
+        if (!log->open(fd, QIODevice::WriteOnly | QIODevice::Append,
+                       QFileDevice::AutoCloseHandle)) {
             ::close(fd);
-            throw FileError("open", logPath, reason);
-        }
-        // Writes land at the end through O_APPEND; QFile's own append mode would seek, which a
-        // pipe refuses.
-        log = std::make_shared<QFile>();
-        if (!log->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-            const int reason = errno;
-            ::close(fd);
-            throw FileError("open", logPath, reason);
+            throw FileError("open", logPath, EIO);
         }
         child = launcher_->launch(plan.executablePath, plan.arguments, log->handle());
     } catch (const std::exception& error) {
