@@ -11,6 +11,7 @@
 #include "core/compose/ComposeProjectDiscovery.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -175,6 +176,14 @@ QWidget* DashboardWindow::makeHeader() {
     more_->setAccessibleName(QStringLiteral("More"));
     more_->setMenu(moreMenu);
     more_->setPopupMode(QToolButton::InstantPopup);
+    // The open menu holds the pointer, so the button never hears it leave and would keep the
+    // hover fill, which reads as pressed, after the menu closes.
+    connect(moreMenu, &QMenu::aboutToHide, more_, [button = more_] {
+        button->setDown(false);
+        button->setAttribute(Qt::WA_UnderMouse,
+                             button->rect().contains(button->mapFromGlobal(QCursor::pos())));
+        button->update();
+    });
     more_->setFixedSize(34, 28);
     more_->setCursor(Qt::PointingHandCursor);
     auto* ellipsis = new LucideIcon(Lucide::ellipsis, more_);

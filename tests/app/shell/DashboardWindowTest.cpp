@@ -6,8 +6,10 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QToolButton>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -222,6 +224,34 @@ TEST(DashboardWindowTest, TheLogsSheetLivesExactlyWhileTheModelHoldsLogs) {
     EXPECT_FALSE(h->logsContainerName().has_value());
     test::drainEvents();
     EXPECT_EQ(window.logsSheet(), nullptr);
+}
+
+} // namespace
+} // namespace tidewell
+
+namespace tidewell {
+namespace {
+
+// While its menu is open the menu holds the pointer, so "More" never hears it leave: once the
+// menu closes, the button must not keep the hover fill that reads as pressed.
+TEST(DashboardWindowTest, TheMoreButtonLetsGoOfThePointerWhenItsMenuCloses) {
+    test::RuntimeHarness h;
+    DashboardWindow window(*h, h.defaults, DashboardScreens{});
+    window.resize(1100, 720);
+    window.show();
+    test::drainEvents();
+    QToolButton* more = nullptr;
+    for (auto* button : window.findChildren<QToolButton*>()) {
+        if (button->accessibleName() == "More") {
+            more = button;
+        }
+    }
+    ASSERT_NE(more, nullptr);
+    more->setAttribute(Qt::WA_UnderMouse, true);
+    QCursor::setPos(window.mapToGlobal(QPoint(1, 1)));
+    emit more->menu()->aboutToHide();
+    EXPECT_FALSE(more->underMouse());
+    EXPECT_FALSE(more->isDown());
 }
 
 } // namespace

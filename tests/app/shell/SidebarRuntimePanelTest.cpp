@@ -4,6 +4,7 @@
 #include "app/shell/ElidedLabel.h"
 #include "tests/app/support/ModelHarness.h"
 #include "tests/app/support/RuntimeHarness.h"
+#include "tests/app/support/Screenshot.h"
 
 #include <QAction>
 #include <QLabel>
@@ -207,6 +208,21 @@ TEST(SidebarRuntimePanelTest, RevealingTheLogWhereNothingCanShowItSaysWhereItIs)
         if (notice != nullptr) {
             EXPECT_TRUE(notice->text().endsWith(QString::fromStdString(model.logPath())));
             EXPECT_EQ(notice->textFormat(), Qt::PlainText);
+        }
+    }
+}
+
+TEST(SidebarRuntimePanelTest, Screenshots) {
+    for (const auto& [name, state] :
+         {std::pair{"runtime-panel-offline", RuntimeState::offline("down")},
+          std::pair{"runtime-panel-foreign-bridge", RuntimeState::foreignBridge("/s.sock")},
+          std::pair{"runtime-panel-running", RuntimeState::running()}}) {
+        ModelHarness model(state);
+        SidebarRuntimePanel panel(*model);
+        for (const test::Palette palette : {test::Palette::dark, test::Palette::light}) {
+            test::applyPalette(&panel, palette);
+            const QSize size(196, panel.sizeHint().height());
+            EXPECT_FALSE(test::isBlank(test::writeScreenshot(&panel, name, palette, size)));
         }
     }
 }
