@@ -277,7 +277,8 @@ TEST(StackOperationsTest, AnUnreadableStatusAfterAnActionIsReported) {
 
 TEST(StackOperationsTest, OnlyTheActionsWaitForAChangeableRuntime) {
     for (const auto& state :
-         {RuntimeState::offline("gone"), RuntimeState::starting(), RuntimeState::unknown()}) {
+         {RuntimeState::offline("gone"), RuntimeState::starting(), RuntimeState::unknown(),
+          RuntimeState::foreignBridge("/tmp/tidewell-test/container.sock")}) {
         StackHarness h(state);
         // Registering, creating, refreshing and unregistering work in every state.
         const ComposeStack shop = h.addFile("shop");
