@@ -5,9 +5,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -60,6 +63,28 @@ SpawnHelperLauncher::launch(const std::string& executablePath,
         throw ProcessLaunchError(executablePath, failed);
     }
     return std::make_shared<SpawnedChild>(pid);
+}
+
+int openRuntimeLog(const std::string& path) {
+    // Without blocking: a log that is a pipe nobody reads fails at once (ENXIO) instead of
+    // hanging the launch. The child then writes to it blocking, as usual.
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int reason = errno;
+        ::close(fd);
+        errno = reason;
+        return -1;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && status.st_uid == ::geteuid() && (status.st_mode & 077) != 0) {
+        ::fchmod(fd, status.st_mode & 0700);
+    }
+    return fd;
 }
 
 } // namespace tidewell

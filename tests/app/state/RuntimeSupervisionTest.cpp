@@ -4,7 +4,9 @@
 #include "tests/app/support/RuntimeHarness.h"
 
 #include <QObject>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace tidewell {
 namespace {
@@ -45,12 +47,47 @@ TEST(RuntimeStartTest, AMissingHelperFailsTheStartWithItsPath) {
     EXPECT_FALSE(model->runtimeProcess());
 }
 
+TEST(RuntimeStartTest, ALogThatCannotBeOpenedNamesTheReasonOfTheOpen) {
+    const struct {
+        const char* name;
+        void (*plant)(const std::filesystem::path& log);
+        int reason;
+    } cases[] = {
+        {"a folder", [](const auto& log) { std::filesystem::create_directories(log); }, EISDIR},
+        {"a link to itself",
+         [](const auto& log) { std::filesystem::create_symlink(log.filename(), log); }, ELOOP},
+        {"a link into a missing folder",
+         [](const auto& log) {
+             std::filesystem::create_symlink(log.parent_path() / "gone/runtime.log", log);
+         },
+         ENOENT},
+        // Nobody reads the pipe: opening it must not wait for a reader.
+        {"a pipe", [](const auto& log) { ::mkfifo(log.c_str(), 0600); }, ENXIO},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RuntimeHarness model;
+        model.engineDown();
+        const std::filesystem::path log = model.logPath();
+        std::filesystem::create_directories(log.parent_path());
+        c.plant(log);
+        model->startRuntime();
+        model.settle();
+        const std::string text = "Runtime could not start: Could not open " + model.logPath() +
+                                 ": " + std::strerror(c.reason);
+        EXPECT_EQ(model->runtimeMessage(), text);
+        EXPECT_EQ(model->runtimeState(), RuntimeState::offline(text));
+        EXPECT_TRUE(model.launcher.launches.empty());
+    }
+}
+
 TEST(RuntimeStartTest, AHelperThatExitsAtOnceNamesTheLog) {
     RuntimeHarness model;
     model.engineDown();
     // An earlier run's log is kept and appended to.
     std::filesystem::create_directories(std::filesystem::path(model.logPath()).parent_path());
     std::ofstream(model.logPath()) << "earlier run\n";
+    std::filesystem::permissions(model.logPath(), std::filesystem::perms(0644));
     model.launcher.childrenRun = false;
     model->startRuntime();
     model.settle();
@@ -60,6 +97,8 @@ TEST(RuntimeStartTest, AHelperThatExitsAtOnceNamesTheLog) {
     EXPECT_EQ(model->runtimeLogPath(), model.logPath());
     ASSERT_TRUE(model->runtimeLogHandle());
     EXPECT_TRUE(model->runtimeLogHandle()->isOpen());
+    EXPECT_EQ(std::filesystem::status(model.logPath()).permissions(), std::filesystem::perms(0600))
+        << "a log left readable to others is made the user's alone";
     EXPECT_EQ(model.sleeper.nextDuration(), 1s);
 
     ASSERT_TRUE(model.step());
@@ -201,6 +240,7 @@ TEST(RuntimeLogTest, RevealMakesTheLogAndSelectsIt) {
     RuntimeHarness model;
     model->revealRuntimeLog();
     EXPECT_TRUE(std::filesystem::is_regular_file(model.logPath()));
+    EXPECT_EQ(std::filesystem::status(model.logPath()).permissions(), std::filesystem::perms(0600));
     EXPECT_EQ(model.workspace.revealedFiles, QStringList{QString::fromStdString(model.logPath())});
     EXPECT_FALSE(model->serviceMessage());
 
