@@ -1,7 +1,8 @@
 #include "core/runtime/DockerConfigurationStamp.h"
 
+#include "core/runtime/RuntimeProcessConfiguration.h"
+
 #include <ctime>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,16 +17,6 @@ long long nanoseconds(const timespec& time) {
 std::string variable(const char* name) {
     const char* value = ::getenv(name);
     return value == nullptr ? std::string() : std::string(1, '=') + value;
-}
-
-std::string homeFolder() {
-    if (const char* home = ::getenv("HOME"); home && *home) {
-        return home;
-    }
-    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir) {
-        return entry->pw_dir;
-    }
-    return "/";
 }
 
 } // namespace
