@@ -312,6 +312,18 @@ QCoro::Task<> RuntimeViewModel::runStackAction(ComposeStack stack, std::string v
     }
     if (!act.result) {
         setStackMessage(stack.name + " failed: " + act.failure);
+        // A failed run may still have changed the services (an up that started one of two), so
+        // the status is read again; the failure stays the message, as it is what the user needs.
+        auto statusCall = [runner, stack] { return runner->status(stack); };
+        auto read = co_await attempt(pools_->processes(), std::move(statusCall));
+        if (!self) {
+            co_return;
+        }
+        if (read.result) {
+            auto statuses = stackStatuses_;
+            statuses.insert_or_assign(stack.id, std::move(*read.result));
+            setStackStatuses(std::move(statuses));
+        }
         setBusyStackID(std::nullopt);
         co_return;
     }

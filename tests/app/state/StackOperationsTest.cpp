@@ -227,14 +227,26 @@ TEST(StackOperationsTest, ActionsTakeTheOneSlotAndReport) {
         ASSERT_TRUE(finish(c.action(*h.model, shop)));
         EXPECT_EQ(h->stackMessage(), "Creating shop_web_1 ... done\n");
 
-        // A failure names the stack and reads no status.
+        // A failure names the stack; the status is read again with the slot still taken, since a
+        // failed run may have left a service stopped, and the failure stays the message.
         h.compose->fail(c.call, Error::commandFailed("boom"));
         h.compose->answer("status", exitedWeb);
-        const auto callsBefore = h.compose->calls().size();
+        h.compose->hold("status");
+        const int readsBefore = h.compose->count("status shop");
+        auto failed = c.action(*h.model, shop);
+        ASSERT_TRUE(runUntil([&] { return h.compose->count("status shop") == readsBefore + 1; }));
+        EXPECT_EQ(h->busyStackID(), shop.id);
+        h.compose->release("status");
+        ASSERT_TRUE(finish(failed));
+        EXPECT_EQ(h->stackMessage(), "shop failed: commandFailed(\"boom\")");
+        EXPECT_FALSE(h->stackStatuses().at(shop.id).front().isRunning);
+        EXPECT_FALSE(h->busyStackID());
+
+        // When that read fails too, the statuses stay and the message is still the failure.
+        h.compose->fail("status", Error::dockerCLIMissing());
         ASSERT_TRUE(finish(c.action(*h.model, shop)));
         EXPECT_EQ(h->stackMessage(), "shop failed: commandFailed(\"boom\")");
-        EXPECT_EQ(h.compose->calls().size(), callsBefore + 1);
-        EXPECT_TRUE(h->stackStatuses().at(shop.id).front().isRunning);
+        EXPECT_FALSE(h->stackStatuses().at(shop.id).front().isRunning);
         EXPECT_FALSE(h->busyStackID());
     }
 }
