@@ -125,7 +125,7 @@ QCoro::Task<> RuntimeViewModel::applyEdit(ComposeStack stack, std::string succes
     std::optional<std::string> failure;
     bool changedMeanwhile = false;
     try {
-        co_await offThread(pools_->processes(), std::move(save));
+        co_await offThread(pools_->compose(), std::move(save));
     } catch (const ComposeRunner::RunnerError& error) {
         failure = errorText(error);
         changedMeanwhile = error.kind() == ComposeRunner::RunnerError::Kind::fileChanged;

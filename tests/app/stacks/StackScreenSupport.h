@@ -78,6 +78,7 @@ struct StackScreenHarness {
         transport->failEverything();
         pools.sockets().waitForDone();
         pools.processes().waitForDone();
+        pools.compose().waitForDone();
         drainEvents();
     }
 

@@ -5,6 +5,7 @@
 #include "tests/app/support/FakeComposeRunner.h"
 #include "tests/app/support/ModelHarness.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace tidewell {
@@ -35,6 +36,7 @@ struct StackHarness {
         compose->releaseAll();
         model.reset();
         pools.processes().waitForDone();
+        pools.compose().waitForDone();
         test::drainEvents();
     }
 
@@ -176,6 +178,28 @@ TEST(StackOperationsTest, RefreshReadsEveryListedStackSideBySide) {
     EXPECT_EQ(h->stackMessage(), "kept");
 }
 
+TEST(StackOperationsTest, ComposeRunsLeaveTheOtherToolRunsTheirThreads) {
+    StackHarness h;
+    // As many slow Compose runs as the tool pool has threads, all under way at once.
+    const int stacks = h.pools.processes().maxThreadCount();
+    std::vector<DiscoveredComposeProject> projects;
+    for (int i = 0; i < stacks; ++i) {
+        projects.push_back(discovered("p" + std::to_string(i), (h.home / "p").string()));
+    }
+    h->setDiscoveredProjects(projects);
+    h.compose->hold("config");
+    auto refresh = h->refreshStacks();
+    ASSERT_TRUE(runUntil([&] { return h.compose->running() == stacks; }));
+
+    // A diagnostic on the tool pool still gets a thread at once.
+    std::atomic<bool> ran{false};
+    h.pools.processes().start([&ran] { ran = true; });
+    EXPECT_TRUE(runUntil([&] { return ran.load(); }));
+    EXPECT_EQ(h.compose->running(), stacks) << "every Compose run still holds its thread";
+    h.compose->releaseAll();
+    ASSERT_TRUE(finish(refresh));
+}
+
 TEST(StackOperationsTest, ActionsTakeTheOneSlotAndReport) {
     struct Case {
         const char* call;
@@ -265,7 +289,8 @@ TEST(StackOperationsTest, AnUnreadableStatusAfterAnActionIsReported) {
 
 TEST(StackOperationsTest, OnlyTheActionsWaitForAChangeableRuntime) {
     for (const auto& state :
-         {RuntimeState::offline("gone"), RuntimeState::starting(), RuntimeState::unknown()}) {
+         {RuntimeState::offline("gone"), RuntimeState::starting(), RuntimeState::unknown(),
+          RuntimeState::foreignBridge("/tmp/tidewell-test/container.sock")}) {
         StackHarness h(state);
         // Registering, creating, refreshing and unregistering work in every state.
         const ComposeStack shop = h.addFile("shop");
