@@ -523,6 +523,11 @@ private:
     QCoro::Task<> withContainer(DockerContainerSummary container, std::string action,
                                 std::optional<std::string> completion, bool refreshList,
                                 bool mutates, ActionBody body);
+    // The same, with the completion text read once the body has succeeded, so that the body's
+    // outcome can choose it.
+    QCoro::Task<> withContainer(DockerContainerSummary container, std::string action,
+                                std::function<std::optional<std::string>()> completion,
+                                bool refreshList, bool mutates, ActionBody body);
     QCoro::Task<> withResource(std::string key, std::string message, ActionBody body);
 
     QCoro::Task<> engineCall(std::function<void(const DockerAPIClient&)> call);
