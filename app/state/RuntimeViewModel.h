@@ -614,6 +614,10 @@ private:
     std::optional<std::string> networksErrorMessage_;
     bool isLoading_ = false;
     bool isStarting_ = false;
+    // Socket waits of helper launches still in progress. Our helper child counts as a start
+    // under way only while one runs: once the wait is over, a helper whose engine does not
+    // answer is a runtime that needs a restart, not one that is starting.
+    int socketWaits_ = 0;
     bool isRunningContainer_ = false;
     std::set<std::string> busyContainerIDs_;
     std::optional<std::string> selectedContainerID_;
