@@ -69,10 +69,16 @@ void TidewellRuntime::redirectOutputToRuntimeLog(const std::string& home) {
     const auto folder = std::filesystem::path(home) / "Library/Logs/Tidewell";
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
+    // The log holds what the engine and the bridge say about the user's containers: it is the
+    // user's alone, also when an earlier build left it readable to others.
     const int fd =
-        ::open((folder / "runtime.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        ::open((folder / "runtime.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) {
         return;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && status.st_uid == ::geteuid() && (status.st_mode & 077) != 0) {
+        ::fchmod(fd, status.st_mode & 0700);
     }
     std::fflush(nullptr);
     // Started with 1 or 2 closed, the open hands back that very number: dup2 onto itself does

@@ -5,9 +5,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -60,6 +63,18 @@ SpawnHelperLauncher::launch(const std::string& executablePath,
         throw ProcessLaunchError(executablePath, failed);
     }
     return std::make_shared<SpawnedChild>(pid);
+}
+
+int openRuntimeLog(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && status.st_uid == ::geteuid() && (status.st_mode & 077) != 0) {
+        ::fchmod(fd, status.st_mode & 0700);
+    }
+    return fd;
 }
 
 } // namespace tidewell

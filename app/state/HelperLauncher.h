@@ -20,6 +20,11 @@ public:
                                                        int logDescriptor) = 0;
 };
 
+// Opens the runtime log at `path` for appending, creating it readable and writable by the user
+// only; a log an earlier build left readable to others is made private too. Answers the
+// descriptor (close-on-exec), or -1 with errno set.
+int openRuntimeLog(const std::string& path);
+
 // Real children through posix_spawn: each is reaped by a thread of its own as soon as it ends, so
 // none is ever left a zombie, and `isRunning` answers from that wait.
 class SpawnHelperLauncher final : public HelperLauncher {

@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
+#include <unistd.h>
 
 namespace tidewell {
 
@@ -119,9 +119,9 @@ std::string RuntimeViewModel::runtimeLogURL() const {
         throw FileError("create the folder", folder.string(), error ? error.value() : ENOTDIR);
     }
     const auto log = folder / "runtime.log";
-    if (!std::filesystem::exists(log, error)) {
-        // A failure here shows when the log is opened.
-        std::ofstream created(log, std::ios::app);
+    // A failure here shows when the log is opened.
+    if (const int fd = openRuntimeLog(log.string()); fd >= 0) {
+        ::close(fd);
     }
     return log.string();
 }
@@ -176,10 +176,16 @@ void RuntimeViewModel::launchRuntimeHelper() {
     std::string logPath;
     try {
         logPath = runtimeLogURL();
-        log = std::make_shared<QFile>(QString::fromStdString(logPath));
+        log = std::make_shared<QFile>();
         // Append mode: every write lands at the end, whoever else writes the log.
-        if (!log->open(QIODevice::WriteOnly | QIODevice::Append)) {
-            throw FileError("open", logPath, errno != 0 ? errno : EIO);
+        const int fd = openRuntimeLog(logPath);
+        if (fd < 0) {
+            throw FileError("open", logPath, errno);
+        }
+        if (!log->open(fd, QIODevice::WriteOnly | QIODevice::Append,
+                       QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            throw FileError("open", logPath, EIO);
         }
         child = launcher_->launch(plan.executablePath, plan.arguments, log->handle());
     } catch (const std::exception& error) {

@@ -184,8 +184,10 @@ void StackRegistry::save(const std::vector<ComposeStack>& stacks) const {
     const std::string bytes = encode(stacks);
     const std::filesystem::path temporary = (folder.empty() ? std::filesystem::path(".") : folder) /
                                             (".stacks." + Uuid::random().text() + ".tmp");
+    // The list names the user's projects and where they live: it is the user's alone. A file
+    // written readable to others before keeps its owner's bits and loses the rest.
     struct stat existing {};
-    const mode_t mode = ::stat(url_.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
+    const mode_t mode = ::stat(url_.c_str(), &existing) == 0 ? (existing.st_mode & 0700) : 0600;
     try {
         writeFileAtomically(temporary, bytes, mode);
         if (::rename(temporary.c_str(), url_.c_str()) != 0) {

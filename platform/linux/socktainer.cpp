@@ -9,11 +9,18 @@
 // client. Running out of descriptors makes accepting back off instead of spinning on a connection
 // it cannot take yet; that connection stays queued until descriptors are free again.
 //
+// Each direction of a connection is copied by a thread of its own, so neither ever waits on the
+// other: `docker run -i`, `exec -i`, attach and load all send while the engine answers, and a
+// single thread writing one way would stop reading the other, leaving both peers blocked on full
+// buffers for good. The number of connections served at once is capped; a client beyond the cap
+// gets an answer of the engine's kind saying so.
+//
 // Arguments "--no-check-compatibility" and "--no-docker-context" are accepted and change nothing.
 // The service's socket: $TIDEWELL_ENGINE_SOCKET, else $TIDEWELL_CONTAINER_ROOT/engine.sock, else
 // ~/.tidewell-container/engine.sock. SIGTERM ends it, as it would end the real bridge.
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -65,6 +72,10 @@ bool makeAddress(const std::string& path, sockaddr_un& address) {
 // is not reachable.
 constexpr std::chrono::seconds engineConnectLimit{30};
 
+// Connections served at once. Every one holds two threads and two descriptors; a client that
+// needs more than this (each `docker logs -f` or attach holds one) is very likely a runaway.
+constexpr int connectionLimit = 256;
+
 // A Unix-socket connect waits for room in the listener's queue for as long as the send time-out
 // allows; the time-out is lifted again once connected, so relaying never times out.
 int connectTo(const std::string& path) {
@@ -97,9 +108,9 @@ int connectTo(const std::string& path) {
     return fd;
 }
 
-bool writeAll(int fd, const char* data, size_t size) {
+bool writeAll(int fd, const char* data, size_t size, int flags = 0) {
     while (size > 0) {
-        const ssize_t written = ::send(fd, data, size, MSG_NOSIGNAL);
+        const ssize_t written = ::send(fd, data, size, MSG_NOSIGNAL | flags);
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
@@ -112,51 +123,53 @@ bool writeAll(int fd, const char* data, size_t size) {
     return true;
 }
 
-// Copies both ways until both sides have finished sending; an end of file on one side is passed
-// on as a half-close, so request/response and attach streams both work.
-void relay(int client, int engine) {
-    int fds[2] = {client, engine};
-    bool open[2] = {true, true};
+// Copies one direction, `from` to `to`, until `from` ends its sending, which is passed on as a
+// half-close, so request/response and attach streams both work. Also ends when `to` has gone
+// away altogether (a Unix socket reports that as a hang-up once both of its directions are shut),
+// so a client that leaves while the engine is silent does not keep the relay forever; and when
+// `to` refuses data, in which case `from` is told to stop sending.
+void pump(int from, int to) {
     char buffer[65536];
-    while (open[0] || open[1]) {
-        pollfd entries[2];
-        nfds_t count = 0;
-        int which[2];
-        for (int i = 0; i < 2; ++i) {
-            if (open[i]) {
-                entries[count] = {fds[i], POLLIN, 0};
-                which[count++] = i;
-            }
-        }
-        if (::poll(entries, count, -1) < 0) {
+    for (;;) {
+        pollfd entries[2] = {{from, POLLIN, 0}, {to, 0, 0}};
+        if (::poll(entries, 2, -1) < 0) {
             if (errno == EINTR) {
                 continue;
             }
             break;
         }
-        bool failed = false;
-        for (nfds_t k = 0; k < count; ++k) {
-            if (entries[k].revents == 0) {
-                continue;
-            }
-            const int from = which[k];
-            const int to = 1 - from;
-            const ssize_t got = ::recv(fds[from], buffer, sizeof buffer, 0);
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got <= 0) {
-                open[from] = false;
-                ::shutdown(fds[to], SHUT_WR);
-                continue;
-            }
-            if (!writeAll(fds[to], buffer, static_cast<size_t>(got))) {
-                failed = true;
-            }
+        if ((entries[1].revents & (POLLHUP | POLLERR)) != 0 && entries[0].revents == 0) {
+            ::shutdown(from, SHUT_RD);
+            return;
         }
-        if (failed) {
-            break;
+        if (entries[0].revents == 0) {
+            continue;
         }
+        const ssize_t got = ::recv(from, buffer, sizeof buffer, 0);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            ::shutdown(to, SHUT_WR);
+            return;
+        }
+        if (!writeAll(to, buffer, static_cast<size_t>(got))) {
+            ::shutdown(from, SHUT_RD);
+            return;
+        }
+    }
+    ::shutdown(to, SHUT_WR);
+}
+
+// Both directions at once: the engine's answers on a second thread, the client's sending on this
+// one. Both sockets stay open until both directions are done.
+void relay(int client, int engine) {
+    try {
+        std::thread answers(pump, engine, client);
+        pump(client, engine);
+        answers.join();
+    } catch (const std::system_error&) {
+        // No second thread to be had: the connection ends rather than half working.
     }
     ::close(client);
     ::close(engine);
@@ -167,8 +180,17 @@ bool debugging() {
     return level != nullptr && std::strcmp(level, "debug") == 0;
 }
 
+// Connections being served; a client's place is taken when it is accepted and freed when its
+// thread is done.
+std::atomic<int> connections{0};
+
+struct Place {
+    ~Place() { connections.fetch_sub(1); }
+};
+
 // One client, on its own thread: connect to the engine, then relay until both sides are done.
 void serve(int client, std::string target) {
+    const Place place;
     if (debugging()) {
         std::fprintf(stderr, "socktainer: connecting to %s\n", target.c_str());
     }
@@ -189,6 +211,36 @@ void serve(int client, std::string target) {
     relay(client, engine);
 }
 
+// Tells a client beyond the cap so, without ever waiting on it: the answer fits in a fresh
+// socket's buffer, and the accepting thread must not block on a client that does not read.
+void refuse(int client) {
+    static const char answer[] =
+        "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\n"
+        "Connection: close\r\nContent-Length: 84\r\n\r\n"
+        "{\"message\":\"the Docker bridge is serving too many connections; try again later\"}";
+    writeAll(client, answer, sizeof answer - 1, MSG_DONTWAIT);
+    ::close(client);
+}
+
+// The socket's folder, made private to this user when missing. One that cannot be made, or that
+// is something else than a folder, ends the bridge with a message saying why.
+bool makeFolder(const std::string& folder) {
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        std::fprintf(stderr, "socktainer: cannot create the folder %s: %s\n", folder.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    struct stat status {};
+    const int number =
+        ::stat(folder.c_str(), &status) != 0 ? errno : (S_ISDIR(status.st_mode) ? 0 : ENOTDIR);
+    if (number != 0) {
+        std::fprintf(stderr, "socktainer: cannot create the folder %s: %s\n", folder.c_str(),
+                     std::strerror(number));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -203,7 +255,9 @@ int main(int argc, char** argv) {
     const std::string folder = home() + "/.socktainer";
     const std::string path = folder + "/container.sock";
     const std::string target = engineSocket();
-    ::mkdir(folder.c_str(), 0700);
+    if (!makeFolder(folder)) {
+        return 1;
+    }
 
     sockaddr_un address;
     if (!makeAddress(path, address)) {
@@ -211,11 +265,17 @@ int main(int argc, char** argv) {
         return 1;
     }
     const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listener < 0 ||
-        ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener, 128) != 0) {
+    // Only this user may connect, whatever folder the socket lands in.
+    const mode_t previousMask = ::umask(077);
+    const bool listening =
+        listener >= 0 &&
+        ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::listen(listener, 128) == 0;
+    const int number = errno;
+    ::umask(previousMask);
+    if (!listening) {
         std::fprintf(stderr, "socktainer: cannot listen on %s: %s\n", path.c_str(),
-                     std::strerror(errno));
+                     std::strerror(number));
         return 1;
     }
     const char* level = std::getenv("LOG_LEVEL");
@@ -242,10 +302,16 @@ int main(int argc, char** argv) {
             return 1;
         }
         pause = firstPause;
+        if (connections.fetch_add(1) >= connectionLimit) {
+            connections.fetch_sub(1);
+            refuse(client);
+            continue;
+        }
         try {
             std::thread(serve, client, target).detach();
         } catch (const std::system_error&) {
             // No thread to be had: the client is refused rather than served on this thread.
+            connections.fetch_sub(1);
             ::close(client);
             std::this_thread::sleep_for(firstPause);
         }

@@ -21,7 +21,14 @@ protected:
     ~ContainerSystemTest() override { stopEngineOfRoot(root, environment()); }
 
     ProcessRunner::Environment environment() const {
-        return privateHomeEnvironment(home, engineSocket);
+        auto values = privateHomeEnvironment(home, engineSocket);
+        values["TIDEWELL_CONTAINER_ROOT"] = root.string();
+        return values;
+    }
+
+    // The storage root's permission bits.
+    std::filesystem::perms rootMode() const {
+        return std::filesystem::status(root).permissions() & std::filesystem::perms::mask;
     }
 
     ProcessRunner::Result system(const std::string& command) const {
@@ -52,6 +59,7 @@ protected:
 // a container that ran is stopped, not removed.
 TEST_F(ContainerSystemTest, StopAndStartKeepContainersVolumesAndImages) {
     ASSERT_EQ(system("start").status, 0) << slurp(root / "service.log");
+    EXPECT_EQ(rootMode(), std::filesystem::perms::owner_all) << "only this user enters the root";
     ASSERT_EQ(docker({"create", "--name", "made", "--network", "none", "localhost/busybox:latest",
                       "true"})
                   .status,
@@ -104,6 +112,46 @@ TEST_F(ContainerSystemTest, ConcurrentStartsMakeOneServiceAndStopEndsIt) {
     EXPECT_EQ(system("stop").status, 0);
     EXPECT_TRUE(services().empty());
     EXPECT_FALSE(std::filesystem::exists(engineSocket));
+}
+
+// A storage root whose name holds quotes and spaces serves as any other: the
+// service's configuration names it exactly (the images land in it), a root this tool made before
+// it was private becomes private, and the seeded image runs without a command of its own.
+TEST_F(ContainerSystemTest, StartsOnAnOddlyNamedRootAndSeedsARunnableImage) {
+    root = home / "data \"quoted\" here";
+    engineSocket = (root / "engine.sock").string();
+    std::filesystem::create_directories(root);
+    { std::ofstream lock(root / "lifecycle.lock"); }
+    std::filesystem::permissions(root, std::filesystem::perms(0755));
+
+    ASSERT_EQ(system("start").status, 0) << slurp(root / "service.log");
+    EXPECT_EQ(rootMode(), std::filesystem::perms::owner_all);
+    EXPECT_TRUE(std::filesystem::is_directory(root / "storage/overlay-images"));
+    EXPECT_EQ(docker({"image", "inspect", "--format", "{{json .Config.Cmd}}",
+                      "localhost/busybox:latest"}),
+              (ProcessRunner::Result{0, "[\"sh\"]\n"}));
+    const auto run = docker({"run", "--rm", "--network", "none", "localhost/busybox:latest"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(system("stop").status, 0);
+}
+
+// A root the overlay storage, the service's address or the container runtime cannot use is
+// refused before anything starts, with a message naming it.
+TEST_F(ContainerSystemTest, RefusesARootTheStorageCannotUse) {
+    for (const std::string name : {"back\\slash", "com,ma", "co:lon", "new\nline", "caf\u00e9"}) {
+        SCOPED_TRACE(name);
+        root = home / name;
+        engineSocket = (root / "engine.sock").string();
+        EXPECT_EQ(system("start"),
+                  (ProcessRunner::Result{
+                      1, "container: the storage root " + root.string() +
+                             " cannot be used: it holds a backslash, a comma, a colon, a control "
+                             "character or a character outside ASCII; set TIDEWELL_CONTAINER_ROOT "
+                             "to another folder\n"}));
+        EXPECT_FALSE(std::filesystem::exists(root));
+    }
+    EXPECT_TRUE(services().empty());
 }
 
 } // namespace

@@ -69,8 +69,13 @@ TEST_F(RuntimeHelperTest, VersionCheckRefusesOtherVersions) {
     EXPECT_EQ(logBody(), "TidewellRuntime: unsupported Apple Container version: container CLI "
                          "version 1.3.0\n\n");
     EXPECT_EQ(slurp(home / "container-calls"), "--version\n") << "nothing is started";
+    const auto logFile = home / "Library/Logs/Tidewell/runtime.log";
+    const auto mode = [&] { return std::filesystem::status(logFile).permissions(); };
+    EXPECT_EQ(mode(), std::filesystem::perms(0600)) << "the log is the user's alone";
 
-    // A second run appends its own header; the test is a plain substring test.
+    // A second run appends its own header, and makes a log left readable to others private; the
+    // test is a plain substring test.
+    std::filesystem::permissions(logFile, std::filesystem::perms(0644));
     EXPECT_EQ(runHelper({{"FIXTURE_VERSION", "container 1.2.20"}, {"TEST_BRIDGE_MODE", "exit"}}),
               0);
     const auto text = log();
@@ -78,6 +83,7 @@ TEST_F(RuntimeHelperTest, VersionCheckRefusesOtherVersions) {
     EXPECT_NE(text.find("--- TidewellRuntime started "), text.rfind("--- TidewellRuntime started "))
         << "each run writes its own header";
     EXPECT_TRUE(text.ends_with(bridgeLine())) << text;
+    EXPECT_EQ(mode(), std::filesystem::perms(0600));
 }
 
 TEST_F(RuntimeHelperTest, FailingStepsWriteOneErrorLine) {

@@ -1,7 +1,7 @@
 // The bundle's bridge program, run for real against engines played by this test: a listener
-// that never takes its connections, one that answers every request, and a descriptor limit
-// that leaves the bridge no room for the next client.
-#include "RuntimeHelperSupport.h"
+// that never takes its connections, one that answers every request, one that answers every byte
+// with two, and a descriptor limit that leaves the bridge no room for the next client.
+#include "BridgeProcess.h"
 #include "support/BundledBridgeLock.h"
 
 #include <atomic>
@@ -9,11 +9,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace tidewell {
 namespace {
@@ -28,6 +24,19 @@ int listenOn(const std::string& path, int backlog) {
     path.copy(address.sun_path, sizeof address.sun_path - 1);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(fd, backlog) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A connection that waits for room in the listener's queue.
+int connectWaiting(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         ::close(fd);
         return -1;
     }
@@ -121,66 +130,70 @@ private:
     std::thread thread_;
 };
 
-// The bundle's bridge as a child of the test, its output in a file; ended by SIGTERM.
-class BridgeProcess {
+// An engine that answers every byte it reads with two copies of it, writing each answer whole
+// before it reads on, the way an engine streams output while its client still sends. One
+// connection at a time, on a thread of its own, until it goes away.
+class DoublingEngine {
 public:
-    BridgeProcess(const std::filesystem::path& home, const std::string& engineSocket,
-                  const std::filesystem::path& output) {
-        const std::vector<std::string> environment{
-            "HOME=" + home.string(), "TIDEWELL_ENGINE_SOCKET=" + engineSocket, "LOG_LEVEL=debug"};
-        std::vector<char*> envp;
-        for (const auto& entry : environment) {
-            envp.push_back(const_cast<char*>(entry.c_str()));
-        }
-        envp.push_back(nullptr);
-        char* argv[] = {const_cast<char*>(bundledBridge.c_str()), nullptr};
-        posix_spawn_file_actions_t actions;
-        ::posix_spawn_file_actions_init(&actions);
-        ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        ::posix_spawn_file_actions_addopen(&actions, 1, output.c_str(),
-                                           O_WRONLY | O_CREAT | O_APPEND, 0644);
-        ::posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-        EXPECT_EQ(::posix_spawn(&pid_, bundledBridge.c_str(), &actions, nullptr, argv, envp.data()),
-                  0);
-        ::posix_spawn_file_actions_destroy(&actions);
-    }
-    ~BridgeProcess() {
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
-    BridgeProcess(const BridgeProcess&) = delete;
-    BridgeProcess& operator=(const BridgeProcess&) = delete;
-    pid_t pid() const { return pid_; }
-
-    // User and system time of all its threads so far.
-    std::chrono::milliseconds cpuTime() const {
-        const auto stat = slurp("/proc/" + std::to_string(pid_) + "/stat");
-        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-        std::string field;
-        long long ticks = 0;
-        for (int index = 3; index <= 15 && fields >> field; ++index) {
-            if (index >= 14) {
-                ticks += std::stoll(field); // utime, then stime
+    explicit DoublingEngine(const std::string& path) : listener_(listenOn(path, 8)) {
+        thread_ = std::thread([this] {
+            for (;;) {
+                const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (client < 0) {
+                    if (stopping_) {
+                        return;
+                    }
+                    continue;
+                }
+                char buffer[65536];
+                std::string doubled;
+                for (;;) {
+                    const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
+                    if (got <= 0) {
+                        break;
+                    }
+                    doubled.clear();
+                    for (ssize_t i = 0; i < got; ++i) {
+                        doubled.append(2, buffer[i]);
+                    }
+                    if (!sendAll(client, doubled)) {
+                        break;
+                    }
+                }
+                ::close(client);
             }
-        }
-        return std::chrono::milliseconds(ticks * 1000 / ::sysconf(_SC_CLK_TCK));
+        });
     }
+    ~DoublingEngine() {
+        stopping_ = true;
+        ::shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        ::close(listener_);
+    }
+    bool listening() const { return listener_ >= 0; }
 
-    // The highest descriptor it holds.
-    int highestDescriptor() const {
-        int highest = -1;
-        for (const auto& entry :
-             std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/fd")) {
-            highest = std::max(highest, std::stoi(entry.path().filename().string()));
+    static bool sendAll(int fd, std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            if (sent <= 0) {
+                return false;
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(sent));
         }
-        return highest;
+        return true;
     }
 
 private:
-    pid_t pid_ = -1;
+    int listener_;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
 };
+
+// The byte at `offset` of the stream a test sends: it differs from its neighbours and does not
+// repeat within a relay's buffer, so a lost, doubled or reordered chunk shows.
+char streamByte(std::size_t offset) {
+    return static_cast<char>((offset ^ (offset >> 8) ^ (offset >> 17)) * 31 + 7);
+}
 
 class SocktainerTest : public ::testing::Test {
 protected:
@@ -304,6 +317,127 @@ TEST_F(SocktainerTest, RunningOutOfDescriptorsBacksOffAndRecovers) {
     ASSERT_EQ(::prlimit(bridge.pid(), RLIMIT_NOFILE, &previous, nullptr), 0);
     EXPECT_EQ(readToEnd(waiting), okAnswer) << slurp(output);
     ::close(waiting);
+}
+
+// A client that sends 64 MiB while it reads what the engine answers, through the bridge: every
+// byte comes back twice, in order, and the end of the client's sending reaches the engine, whose
+// end reaches the client. Neither direction waits on the other.
+TEST_F(SocktainerTest, RelaysBothDirectionsAtOnceWithHalfClose) {
+    DoublingEngine doubling(engine);
+    ASSERT_TRUE(doubling.listening());
+    BridgeProcess bridge(home.path(), engine, output);
+    ASSERT_TRUE(eventually([&] { return accepts(socket); })) << slurp(output);
+
+    constexpr std::size_t sent = 64u << 20;
+    const int client = connectNow(socket);
+    ASSERT_GE(client, 0);
+    std::thread writer([client] {
+        std::string chunk(65536, '\0');
+        for (std::size_t offset = 0; offset < sent; offset += chunk.size()) {
+            for (std::size_t i = 0; i < chunk.size(); ++i) {
+                chunk[i] = streamByte(offset + i);
+            }
+            if (!DoublingEngine::sendAll(client, chunk)) {
+                return;
+            }
+        }
+        ::shutdown(client, SHUT_WR);
+    });
+
+    // A relay that stalls makes no progress at all: a minute without a byte ends the check.
+    std::size_t received = 0;
+    std::size_t firstWrong = std::string::npos;
+    bool ended = false;
+    char buffer[65536];
+    for (;;) {
+        pollfd entry{client, POLLIN, 0};
+        if (::poll(&entry, 1, 60'000) <= 0) {
+            break;
+        }
+        const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
+        if (got <= 0) {
+            ended = got == 0;
+            break;
+        }
+        for (ssize_t i = 0; i < got && firstWrong == std::string::npos; ++i) {
+            if (buffer[i] != streamByte((received + static_cast<std::size_t>(i)) / 2)) {
+                firstWrong = received + static_cast<std::size_t>(i);
+            }
+        }
+        received += static_cast<std::size_t>(got);
+    }
+    ::shutdown(client, SHUT_RDWR); // frees a writer still blocked on a stalled relay
+    writer.join();
+    ::close(client);
+    EXPECT_EQ(received, 2 * sent) << slurp(output);
+    EXPECT_EQ(firstWrong, std::string::npos) << "first wrong byte of the answer";
+    EXPECT_TRUE(ended) << "the engine's end reaches the client";
+}
+
+// More clients than the bridge serves at once: those beyond the limit are told so by an answer of
+// the engine's kind, and the bridge's threads stay bounded. A client that goes away while its
+// engine is silent frees its place, and a later client is served again.
+TEST_F(SocktainerTest, RefusesClientsBeyondItsLimitAndFreesPlacesOfClientsThatLeave) {
+    constexpr int limit = 256;
+    const int silent = listenOn(engine, 1024); // queues every connection, never answers
+    ASSERT_GE(silent, 0);
+    BridgeProcess bridge(home.path(), engine, output);
+    ASSERT_TRUE(eventually([&] { return countOf("socktainer: listening on ") == 1; }))
+        << slurp(output);
+
+    std::vector<int> held;
+    for (int i = 0; i < limit; ++i) {
+        const int fd = connectWaiting(socket);
+        ASSERT_GE(fd, 0);
+        held.push_back(fd);
+    }
+    for (int i = 0; i < 2; ++i) {
+        const int extra = connectWaiting(socket);
+        ASSERT_GE(extra, 0);
+        const auto refused = readToEnd(extra, 30s);
+        ::close(extra);
+        EXPECT_TRUE(refused.starts_with("HTTP/1.1 503 Service Unavailable\r\n")) << refused;
+        EXPECT_TRUE(refused.ends_with("{\"message\":\"the Docker bridge is serving too many "
+                                      "connections; try again later\"}"))
+            << refused;
+    }
+    EXPECT_LE(bridge.threads(), 2 * limit + 2);
+
+    // The engine stays silent: only the clients' going away can end their relays.
+    for (const int fd : held) {
+        ::close(fd);
+    }
+    EXPECT_TRUE(eventually([&] { return bridge.threads() <= 2; }, 60s)) << bridge.threads();
+
+    ::close(silent);
+    ::unlink(engine.c_str());
+    AnsweringEngine answering(engine);
+    ASSERT_TRUE(answering.listening());
+    const int client = connectWaiting(socket);
+    ASSERT_GE(client, 0);
+    sendPing(client);
+    EXPECT_EQ(readToEnd(client), okAnswer) << slurp(output);
+    ::close(client);
+}
+
+// A home where the socket's folder cannot be made: the bridge stops at once and says why.
+TEST_F(SocktainerTest, StopsWhenItsSocketFolderCannotBeMade) {
+    const std::filesystem::path blocked = home / "blocked";
+    std::filesystem::create_directories(blocked);
+    { std::ofstream file(blocked / ".socktainer"); }
+    const struct {
+        std::filesystem::path home;
+        std::string reason;
+    } cases[] = {{home / "missing", "No such file or directory"}, {blocked, "Not a directory"}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.home);
+        std::filesystem::remove(output);
+        BridgeProcess bridge(each.home, engine, output);
+        EXPECT_EQ(bridge.exitStatus(60s), 1);
+        EXPECT_EQ(slurp(output), "socktainer: cannot create the folder " +
+                                     (each.home / ".socktainer").string() + ": " + each.reason +
+                                     "\n");
+    }
 }
 
 } // namespace

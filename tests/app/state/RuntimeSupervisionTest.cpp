@@ -51,6 +51,7 @@ TEST(RuntimeStartTest, AHelperThatExitsAtOnceNamesTheLog) {
     // An earlier run's log is kept and appended to.
     std::filesystem::create_directories(std::filesystem::path(model.logPath()).parent_path());
     std::ofstream(model.logPath()) << "earlier run\n";
+    std::filesystem::permissions(model.logPath(), std::filesystem::perms(0644));
     model.launcher.childrenRun = false;
     model->startRuntime();
     model.settle();
@@ -60,6 +61,8 @@ TEST(RuntimeStartTest, AHelperThatExitsAtOnceNamesTheLog) {
     EXPECT_EQ(model->runtimeLogPath(), model.logPath());
     ASSERT_TRUE(model->runtimeLogHandle());
     EXPECT_TRUE(model->runtimeLogHandle()->isOpen());
+    EXPECT_EQ(std::filesystem::status(model.logPath()).permissions(), std::filesystem::perms(0600))
+        << "a log left readable to others is made the user's alone";
     EXPECT_EQ(model.sleeper.nextDuration(), 1s);
 
     ASSERT_TRUE(model.step());
@@ -220,6 +223,7 @@ TEST(RuntimeLogTest, RevealMakesTheLogAndSelectsIt) {
     RuntimeHarness model;
     model->revealRuntimeLog();
     EXPECT_TRUE(std::filesystem::is_regular_file(model.logPath()));
+    EXPECT_EQ(std::filesystem::status(model.logPath()).permissions(), std::filesystem::perms(0600));
     EXPECT_EQ(model.workspace.revealedFiles, QStringList{QString::fromStdString(model.logPath())});
     EXPECT_FALSE(model->serviceMessage());
 

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
 
 namespace tidewell {
@@ -137,6 +138,30 @@ TEST(StackRegistryTest, SaveAndLoad) {
 
     registry.save({});
     EXPECT_EQ(readFile(url), "[]");
+}
+
+// The list is the user's alone: a new file is written 0600, one left readable to others is
+// tightened, and one the user made stricter stays so.
+TEST(StackRegistryTest, TheFileIsPrivate) {
+    testing::TemporaryDirectory home;
+    const fs::path url = home / "Library/Application Support/Tidewell/stacks.json";
+    const StackRegistry registry(url);
+    const struct {
+        std::optional<mode_t> before;
+        mode_t after;
+    } cases[] = {{std::nullopt, 0600}, {0644, 0600}, {0664, 0600}, {0400, 0400}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.before ? std::to_string(*each.before) : "new");
+        fs::remove(url);
+        if (each.before) {
+            registry.save({});
+            ASSERT_EQ(::chmod(url.c_str(), *each.before), 0);
+        }
+        registry.save({ComposeStack(Uuid::random(), "shop", "/srv/shop/compose.yaml")});
+        struct stat info {};
+        ASSERT_EQ(::stat(url.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, each.after);
+    }
 }
 
 TEST(StackRegistryTest, FailuresLeaveTheFileAlone) {
