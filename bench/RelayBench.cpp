@@ -3,7 +3,10 @@
 // context does) and both ways at once (256 MB echoed back while still being sent, as
 // `docker run -i … cat` does). Each pair runs in turn and the ratios bridge / direct are printed.
 // "--other PATH" adds a second bridge program (for example one built from an earlier commit), so
-// two builds of the relay are measured in the same run on the same machine.
+// two builds of the relay are measured in the same run on the same machine. "--engine SOCKET"
+// adds what a user sees: 256 MB piped through `docker run -i --rm localhost/busybox:latest cat`
+// on a real engine (scripts/engine.sh start DIR serves DIR/podman.sock), directly and through the
+// bridge; the engine's own work is then part of both figures.
 //
 // Run by hand from a release build (the machine may be loaded: quote the ratios):
 //   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTIDEWELL_BUILD_BENCH=ON
@@ -206,6 +209,36 @@ void echo(benchmark::State& state, const std::string& socket) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kEchoSize));
 }
 
+// Pipes `input` through `docker run -i --rm localhost/busybox:latest cat` on `socket`, as a
+// user's command line would, the output thrown away.
+void dockerCat(benchmark::State& state, const std::string& socket, const std::string& input) {
+    const std::string host = "DOCKER_HOST=unix://" + socket;
+    const std::string config =
+        "DOCKER_CONFIG=" + std::filesystem::path(input).parent_path().string() + "/.docker";
+    const std::string path = "PATH=/usr/local/bin:/usr/bin:/bin";
+    char* envp[] = {const_cast<char*>(host.c_str()), const_cast<char*>(config.c_str()),
+                    const_cast<char*>(path.c_str()), nullptr};
+    const char* argv[] = {
+        "docker", "run",  "-i", "--rm", "--network", "none", "localhost/busybox:latest",
+        "cat",    nullptr};
+    for (auto _ : state) {
+        posix_spawn_file_actions_t actions;
+        ::posix_spawn_file_actions_init(&actions);
+        ::posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+        ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        pid_t pid = -1;
+        int status = -1;
+        if (::posix_spawn(&pid, "/usr/local/bin/docker", &actions, nullptr,
+                          const_cast<char**>(argv), envp) != 0 ||
+            ::waitpid(pid, &status, 0) != pid || status != 0) {
+            state.SkipWithError("docker run -i cat failed");
+        }
+        ::posix_spawn_file_actions_destroy(&actions);
+    }
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(input)));
+}
+
 // Keeps every round's time of each benchmark and prints the median of the rounds' ratios.
 class RoundsReporter : public benchmark::ConsoleReporter {
 public:
@@ -246,10 +279,13 @@ private:
 
 int main(int argc, char** argv) {
     std::string other;
+    std::string realEngine;
     std::vector<char*> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--other" && i + 1 < argc) {
             other = argv[++i];
+        } else if (std::string(argv[i]) == "--engine" && i + 1 < argc) {
+            realEngine = argv[++i];
         } else {
             rest.push_back(argv[i]);
         }
@@ -274,6 +310,19 @@ int main(int argc, char** argv) {
         otherToEcho = std::make_unique<Bridge>(other, directory / "d", echoing.path());
     }
 
+    std::unique_ptr<Bridge> toReal;
+    const std::string input = (directory / "input").string();
+    if (!realEngine.empty()) {
+        std::filesystem::create_directories(directory / "e");
+        toReal = std::make_unique<Bridge>(bundled, directory / "e", realEngine);
+        std::FILE* out = std::fopen(input.c_str(), "wb");
+        const std::vector<char> block(1 << 20, 'z');
+        for (int megabyte = 0; megabyte < 256; ++megabyte) {
+            std::fwrite(block.data(), 1, block.size(), out);
+        }
+        std::fclose(out);
+    }
+
     // Pairs in turn, A B A B, so a change in the machine's load touches both alike. The old relay
     // could stall on the echo, so another bridge is only given the upload.
     const auto add = [](const std::string& name, auto function, const std::string& socket) {
@@ -282,8 +331,9 @@ int main(int argc, char** argv) {
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
     };
-    for (int round = 0; round < 3; ++round) {
-        const std::string suffix = "/" + std::to_string(round);
+    for (int round = 0; round < 5; ++round) {
+        std::string suffix = "/";
+        suffix += std::to_string(round);
         add("UploadDirect" + suffix, upload, sink.path());
         add("UploadBridge" + suffix, upload, toSink.socket());
         if (otherToSink) {
@@ -291,11 +341,26 @@ int main(int argc, char** argv) {
         }
         add("EchoDirect" + suffix, echo, echoing.path());
         add("EchoBridge" + suffix, echo, toEcho.socket());
+        if (toReal) {
+            benchmark::RegisterBenchmark(("CatDirect" + suffix).c_str(), dockerCat, realEngine,
+                                         input)
+                ->Iterations(1)
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("CatBridge" + suffix).c_str(), dockerCat,
+                                         toReal->socket(), input)
+                ->Iterations(1)
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond);
+        }
     }
     RoundsReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.print("upload, 600 MB", "UploadBridge", "UploadDirect");
     reporter.print("echo, 256 MB both ways", "EchoBridge", "EchoDirect");
+    if (toReal) {
+        reporter.print("docker run -i cat, 256 MB, real engine", "CatBridge", "CatDirect");
+    }
     if (otherToSink) {
         reporter.print("upload, this bridge / the other", "UploadBridge", "UploadOther");
     }

@@ -20,14 +20,26 @@ QString UpdateCheckOutcome::text(const QString& runningVersion) const {
             .arg(version, runningVersion);
     case Kind::failed:
         return QStringLiteral("Could not check for updates: %1").arg(failure);
+    case Kind::alreadyChecking:
+        return QStringLiteral("A check for updates is already under way.");
     }
     return {};
 }
 
 FeedUpdater::FeedUpdater(UpdateFeed feed, QString runningVersion, Presenter present,
-                         QObject* parent)
+                         QObject* parent, std::chrono::milliseconds deadline)
     : QObject(parent), feed_(std::move(feed)), runningVersion_(std::move(runningVersion)),
-      present_(std::move(present)), network_(new QNetworkAccessManager(this)) {}
+      present_(std::move(present)), network_(new QNetworkAccessManager(this)),
+      deadlineTimer_(new QTimer(this)) {
+    deadlineTimer_->setSingleShot(true);
+    deadlineTimer_->setInterval(deadline);
+    connect(deadlineTimer_, &QTimer::timeout, this, [this] {
+        if (reply_) {
+            pastDeadline_ = true;
+            reply_->abort();
+        }
+    });
+}
 
 FeedUpdater::~FeedUpdater() {
     if (reply_) {
@@ -62,6 +74,11 @@ UpdateCheckOutcome FeedUpdater::judge(const QByteArray& document, const QString&
 
 void FeedUpdater::checkForUpdates() {
     if (reply_) {
+        if (present_) {
+            UpdateCheckOutcome outcome;
+            outcome.kind = UpdateCheckOutcome::Kind::alreadyChecking;
+            present_(outcome);
+        }
         return;
     }
     QNetworkRequest request(QUrl(QString::fromStdString(feed_.url)));
@@ -69,7 +86,6 @@ void FeedUpdater::checkForUpdates() {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(5);
-    request.setTransferTimeout(30000);
     // A feed is one small document; plain HTTP/1.1 is all a feed host has to speak.
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     if (!extraCertificates_.isEmpty()) {
@@ -78,7 +94,10 @@ void FeedUpdater::checkForUpdates() {
         request.setSslConfiguration(ssl);
     }
     tooLarge_ = false;
+    pastDeadline_ = false;
     reply_ = network_->get(request);
+    // One deadline for the whole check; Qt's transfer time-out restarts at every byte.
+    deadlineTimer_->start();
     connect(reply_, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
         if (received > maximumFeedBytes && reply_) {
             tooLarge_ = true;
@@ -94,10 +113,15 @@ void FeedUpdater::finished() {
     if (reply == nullptr) {
         return;
     }
+    deadlineTimer_->stop();
     reply->deleteLater();
     UpdateCheckOutcome outcome;
     if (tooLarge_ || reply->bytesAvailable() > maximumFeedBytes) {
         outcome.failure = QStringLiteral("the update feed is too large.");
+    } else if (pastDeadline_) {
+        outcome.failure =
+            QStringLiteral("the update feed did not arrive within %1 seconds.")
+                .arg(std::chrono::duration<double>(deadlineTimer_->intervalAsDuration()).count());
     } else if (reply->error() != QNetworkReply::NoError) {
         outcome.failure = reply->errorString();
     } else {

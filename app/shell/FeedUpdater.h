@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QSslCertificate>
 #include <QString>
+#include <QTimer>
+#include <chrono>
 #include <functional>
 
 class QNetworkAccessManager;
@@ -21,7 +23,9 @@ class Workspace;
 
 // What one check found.
 struct UpdateCheckOutcome {
-    enum class Kind { upToDate, available, failed };
+    // alreadyChecking: the request came while an earlier check was still under way, which goes
+    // on and reports for itself.
+    enum class Kind { upToDate, available, failed, alreadyChecking };
     Kind kind = Kind::failed;
     // The newest version the feed lists (empty when the check failed or it lists none).
     QString version;
@@ -44,15 +48,18 @@ public:
 
     // Answers larger than this are refused: a feed is a short list.
     static constexpr qint64 maximumFeedBytes = 1 << 20;
+    // A check that has not ended by then fails, however steadily the feed trickles in.
+    static constexpr std::chrono::milliseconds standardDeadline{30000};
 
     FeedUpdater(UpdateFeed feed, QString runningVersion, Presenter present,
-                QObject* parent = nullptr);
+                QObject* parent = nullptr, std::chrono::milliseconds deadline = standardDeadline);
     ~FeedUpdater() override;
 
     // Certificates trusted besides the system's (a test's own authority).
     void addTrustedCertificates(const QList<QSslCertificate>& certificates);
 
-    // Starts a check; one already under way makes this a no-op.
+    // Starts a check; while one is under way it presents that instead and the running check
+    // goes on.
     void checkForUpdates() override;
     bool isChecking() const { return reply_ != nullptr; }
 
@@ -68,7 +75,9 @@ private:
     QNetworkAccessManager* network_;
     QList<QSslCertificate> extraCertificates_;
     QPointer<QNetworkReply> reply_;
+    QTimer* deadlineTimer_;
     bool tooLarge_ = false;
+    bool pastDeadline_ = false;
 };
 
 // Shows an outcome in a window-modal message opened with open(); an available update offers a

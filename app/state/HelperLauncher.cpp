@@ -66,8 +66,18 @@ SpawnHelperLauncher::launch(const std::string& executablePath,
 }
 
 int openRuntimeLog(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    // Without blocking: a log that is a pipe nobody reads fails at once (ENXIO) instead of
+    // hanging the launch. The child then writes to it blocking, as usual.
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0600);
     if (fd < 0) {
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int reason = errno;
+        ::close(fd);
+        errno = reason;
         return -1;
     }
     struct stat status {};

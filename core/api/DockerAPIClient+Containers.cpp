@@ -54,8 +54,8 @@ void DockerAPIClient::removeContainer(std::string_view id, bool force) const {
 }
 
 DockerContainerDetail DockerAPIClient::inspectContainer(std::string_view id) const {
-    return decode<DockerContainerDetail>(
-        request("GET", containerPath(id, "/json"), std::nullopt, quickTimeout));
+    return decode<DockerContainerDetail>(request("GET", containerPath(id, "/json"), std::nullopt,
+                                                 quickTimeout, DockerAnswerKind::listing));
 }
 
 std::string DockerAPIClient::containerLogs(std::string_view id,
@@ -64,7 +64,8 @@ std::string DockerAPIClient::containerLogs(std::string_view id,
     if (tail) {
         path += "&tail=" + std::to_string(*tail);
     }
-    DockerHTTPResponse response = request("GET", path, std::nullopt, std::nullopt);
+    DockerHTTPResponse response =
+        request("GET", path, std::nullopt, std::nullopt, DockerAnswerKind::logs);
     return decodeLogs(std::move(response.body));
 }
 

@@ -3,7 +3,8 @@
 namespace tidewell {
 
 DockerDiskUsage DockerAPIClient::diskUsage() const {
-    return decode<DockerDiskUsage>(request("GET", "/system/df", std::nullopt, quickTimeout));
+    return decode<DockerDiskUsage>(
+        request("GET", "/system/df", std::nullopt, quickTimeout, DockerAnswerKind::listing));
 }
 
 } // namespace tidewell

@@ -27,8 +27,9 @@ void DockerAPIClient::removeImage(std::string_view reference, bool force) const 
 }
 
 DockerImageDetail DockerAPIClient::inspectImage(std::string_view reference) const {
-    return decode<DockerImageDetail>(
-        request("GET", "/images/" + pathEncoded(reference) + "/json", std::nullopt, quickTimeout));
+    return decode<DockerImageDetail>(request("GET", "/images/" + pathEncoded(reference) + "/json",
+                                             std::nullopt, quickTimeout,
+                                             DockerAnswerKind::listing));
 }
 
 DockerPruneResult DockerAPIClient::pruneImages() const {

@@ -15,7 +15,7 @@ struct NetworkCreateResponse {
 
 std::vector<DockerNetworkSummary> DockerAPIClient::listNetworks() const {
     return decode<std::vector<DockerNetworkSummary>>(
-        request("GET", "/networks", std::nullopt, quickTimeout));
+        request("GET", "/networks", std::nullopt, quickTimeout, DockerAnswerKind::listing));
 }
 
 std::string DockerAPIClient::createNetwork(std::string_view name) const {

@@ -68,8 +68,8 @@ DockerRunResult DockerAPIClient::run(std::string_view image,
         exitCode = decode<ContainerWaitResponse>(
                        request("POST", path + "/wait", std::nullopt, std::nullopt))
                        .statusCode;
-        DockerHTTPResponse logs =
-            request("GET", path + "/logs?stdout=1&stderr=1", std::nullopt, std::nullopt);
+        DockerHTTPResponse logs = request("GET", path + "/logs?stdout=1&stderr=1", std::nullopt,
+                                          std::nullopt, DockerAnswerKind::logs);
         output = decodeLogs(std::move(logs.body));
         // A failed final removal fails the run, although the container ran to its end.
         request("DELETE", removal, std::nullopt, quickTimeout);

@@ -31,7 +31,8 @@ std::string DockerAPIClient::nameRequestBody(std::string_view name) {
 }
 
 std::vector<DockerVolumeSummary> DockerAPIClient::listVolumes() const {
-    return decode<VolumeListPayload>(request("GET", "/volumes", std::nullopt, quickTimeout))
+    return decode<VolumeListPayload>(
+               request("GET", "/volumes", std::nullopt, quickTimeout, DockerAnswerKind::listing))
         .volumes;
 }
 

@@ -36,14 +36,16 @@ void sleepUnlessStopped(std::chrono::nanoseconds delay, std::stop_token stop) {
 }
 
 DockerAPIClient::DockerAPIClient(std::string socketPath, DockerRetryPolicy retryPolicy,
-                                 DockerRetrySleep sleep)
+                                 DockerRetrySleep sleep, DockerAnswerLimits answerLimits)
     : DockerAPIClient(std::make_shared<UnixSocketTransport>(std::move(socketPath)), retryPolicy,
-                      std::move(sleep)) {}
+                      std::move(sleep), answerLimits) {}
 
 DockerAPIClient::DockerAPIClient(std::shared_ptr<const DockerAPITransport> transport,
-                                 DockerRetryPolicy retryPolicy, DockerRetrySleep sleep)
+                                 DockerRetryPolicy retryPolicy, DockerRetrySleep sleep,
+                                 DockerAnswerLimits answerLimits)
     : transport_(std::move(transport)), retryPolicy_(retryPolicy),
-      sleep_(sleep ? std::move(sleep) : DockerRetrySleep(sleepUnlessStopped)) {}
+      sleep_(sleep ? std::move(sleep) : DockerRetrySleep(sleepUnlessStopped)),
+      answerLimits_(answerLimits) {}
 
 std::string DockerAPIClient::requestBytes(std::string_view method, std::string_view path,
                                           std::optional<std::string_view> body) {
@@ -63,9 +65,10 @@ std::string DockerAPIClient::requestBytes(std::string_view method, std::string_v
 }
 
 DockerHTTPResponse DockerAPIClient::request(std::string_view method, std::string_view path,
-                                            std::optional<std::string_view> body,
-                                            Timeout timeout) const {
-    std::string answer = transport_->send(requestBytes(method, path, body), timeout);
+                                            std::optional<std::string_view> body, Timeout timeout,
+                                            DockerAnswerKind kind) const {
+    std::string answer =
+        transport_->sendBounded(requestBytes(method, path, body), timeout, answerLimits_.of(kind));
     DockerHTTPResponse response = DockerHTTPResponseParser::parseInPlace(std::move(answer));
     if (response.statusCode < 200 || response.statusCode > 299) {
         throw DockerAPIError::httpStatus(response.statusCode, failureMessage(response.body));
@@ -74,7 +77,7 @@ DockerHTTPResponse DockerAPIClient::request(std::string_view method, std::string
 }
 
 DockerHTTPResponse DockerAPIClient::request(std::string_view path) const {
-    return request("GET", path, std::nullopt, quickTimeout);
+    return request("GET", path, std::nullopt, quickTimeout, DockerAnswerKind::listing);
 }
 
 bool DockerAPIClient::isTransient(const std::exception& error) {
@@ -107,7 +110,7 @@ DockerHTTPResponse DockerAPIClient::requestWithRetry(std::string_view path,
                                                      std::stop_token stop) const {
     for (std::int64_t attempt = 0;; ++attempt) {
         try {
-            return request("GET", path, std::nullopt, quickTimeout);
+            return request("GET", path, std::nullopt, quickTimeout, DockerAnswerKind::listing);
         } catch (const UnixSocketError& error) {
             if (attempt + 1 >= retryPolicy_.maxAttempts || !isTransient(error)) {
                 throw;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api/DockerAPITransport.h"
+#include "core/api/DockerAnswerLimits.h"
 #include "core/api/DockerContainerDetail.h"
 #include "core/api/DockerContainerSummary.h"
 #include "core/api/DockerDiskUsage.h"
@@ -51,12 +52,14 @@ public:
     static constexpr std::chrono::seconds lifecycleTimeout{120};
 
     DockerAPIClient(std::string socketPath, DockerRetryPolicy retryPolicy,
-                    DockerRetrySleep sleep = {});
+                    DockerRetrySleep sleep = {}, DockerAnswerLimits answerLimits = {});
     DockerAPIClient(std::shared_ptr<const DockerAPITransport> transport,
-                    DockerRetryPolicy retryPolicy, DockerRetrySleep sleep = {});
+                    DockerRetryPolicy retryPolicy, DockerRetrySleep sleep = {},
+                    DockerAnswerLimits answerLimits = {});
 
     const DockerAPITransport& transport() const { return *transport_; }
     const DockerRetryPolicy& retryPolicy() const { return retryPolicy_; }
+    const DockerAnswerLimits& answerLimits() const { return answerLimits_; }
 
     // ---- System (DockerAPIClient+System.cpp) ----
 
@@ -126,15 +129,18 @@ public:
     // One exchange, never retried. `path` is the request target, query included, written as
     // given: whatever it holds from outside must already be percent-encoded. A body (even an
     // empty one) adds Content-Type and Content-Length. Returns only 2xx answers; any other
-    // status throws DockerAPIError::httpStatus with the engine's message.
+    // status throws DockerAPIError::httpStatus with the engine's message. The time-out is a
+    // deadline for the whole answer; the answer's kind sets how large it may be
+    // (DockerAnswerTooLargeError past that).
     DockerHTTPResponse request(std::string_view method, std::string_view path,
-                               std::optional<std::string_view> body, Timeout timeout) const;
+                               std::optional<std::string_view> body, Timeout timeout,
+                               DockerAnswerKind kind = DockerAnswerKind::other) const;
 
-    // "GET" of `path` with a 5-second time-out, tried again under the retry policy when the
-    // transport fails transiently. The pause between attempts is the cancellation point.
+    // "GET" of a listing at `path` with a 5-second time-out, tried again under the retry policy
+    // when the transport fails transiently. The pause between attempts is the cancellation point.
     DockerHTTPResponse requestWithRetry(std::string_view path, std::stop_token stop = {}) const;
 
-    // "GET" of `path` with no body and a 5-second time-out, not retried.
+    // "GET" of one resource at `path` with no body and a 5-second time-out, not retried.
     DockerHTTPResponse request(std::string_view path) const;
 
     // The body decoded as T (a record with `fromJson`, or a list of them); any failure throws
@@ -167,6 +173,7 @@ private:
     std::shared_ptr<const DockerAPITransport> transport_;
     DockerRetryPolicy retryPolicy_;
     DockerRetrySleep sleep_;
+    DockerAnswerLimits answerLimits_;
 };
 
 // The pause used unless a client is given another: waits on the monotonic clock and wakes early,

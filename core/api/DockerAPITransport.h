@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +26,14 @@ public:
     virtual std::string send(std::string_view request, Timeout timeout) const {
         return send(request);
     }
+
+    static constexpr std::size_t unlimitedAnswer = std::numeric_limits<std::size_t>::max();
+
+    // One exchange whose answer may hold at most `answerLimit` bytes: a longer one throws
+    // DockerAnswerTooLargeError. This default reads the whole answer first and judges it after;
+    // a transport that reads from a peer stops reading at the limit instead.
+    virtual std::string sendBounded(std::string_view request, Timeout timeout,
+                                    std::size_t answerLimit) const;
 };
 
 } // namespace tidewell

@@ -1,17 +1,19 @@
 #include "core/api/UnixSocketTransport.h"
 
+#include "core/api/DockerAnswerTooLargeError.h"
 #include "core/api/UnixSocketError.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <new>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -45,33 +47,37 @@ private:
     int fd_;
 };
 
-timeval toTimeval(std::chrono::nanoseconds timeout) {
-    using namespace std::chrono;
-    const auto whole = duration_cast<seconds>(timeout);
-    const auto micros = duration_cast<microseconds>(timeout - whole);
-    timeval value{};
-    value.tv_sec = static_cast<time_t>(whole.count());
-    value.tv_usec = static_cast<suseconds_t>(micros.count());
-    // A zero time value means "no time-out" to the kernel; a time-out that was given, however
-    // small, must still bound the call.
-    if (timeout <= nanoseconds::zero() || (value.tv_sec == 0 && value.tv_usec == 0)) {
-        value.tv_sec = 0;
-        value.tv_usec = 1;
-    }
-    return value;
-}
+// The moment an exchange must be over by; none for an exchange without a time-out.
+using Deadline = std::optional<std::chrono::steady_clock::time_point>;
 
-void configureTimeouts(int fd, DockerAPITransport::Timeout timeout) {
-    if (!timeout) {
-        return;
+// Waits until the socket is ready for `events`. Past the deadline the exchange has timed out,
+// however much the peer sent before: a peer dripping a byte at a time can't hold a call open.
+void waitUntilReady(int fd, short events, const Deadline& deadline) {
+    pollfd waiter{fd, events, 0};
+    int ready = 0;
+    if (!deadline) {
+        ready = ::poll(&waiter, 1, -1);
+    } else {
+        using namespace std::chrono;
+        const auto left = duration_cast<nanoseconds>(*deadline - steady_clock::now());
+        if (left <= nanoseconds::zero()) {
+            throw UnixSocketError::timedOut();
+        }
+        const auto whole = duration_cast<seconds>(left);
+        const timespec wait{static_cast<time_t>(whole.count()),
+                            static_cast<long>((left - whole).count())};
+        ready = ::ppoll(&waiter, 1, &wait, nullptr);
     }
-    const timeval value = toTimeval(*timeout);
-    if (::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &value, sizeof value) != 0 ||
-        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &value, sizeof value) != 0) {
+    if (ready < 0) {
         failWithErrno();
     }
+    if (ready == 0) {
+        throw UnixSocketError::timedOut();
+    }
 }
 
+// Connects without blocking and leaves the socket non-blocking: every later wait goes through
+// waitUntilReady, which keeps the exchange's deadline.
 void connectSocket(int fd, const sockaddr_un& address) {
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
@@ -96,17 +102,18 @@ void connectSocket(int fd, const sockaddr_un& address) {
             throw UnixSocketError::systemCallFailed(pending);
         }
     }
-    if (::fcntl(fd, F_SETFL, flags) != 0) {
-        failWithErrno();
-    }
 }
 
-void writeAll(int fd, std::string_view request) {
+void writeAll(int fd, std::string_view request, const Deadline& deadline) {
     std::size_t written = 0;
     while (written < request.size()) {
         // MSG_NOSIGNAL: a peer that already closed gives EPIPE, never a signal.
         const ssize_t count =
             ::send(fd, request.data() + written, request.size() - written, MSG_NOSIGNAL);
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            waitUntilReady(fd, POLLOUT, deadline);
+            continue;
+        }
         if (count <= 0) {
             failWithErrno();
         }
@@ -178,16 +185,22 @@ private:
 // with the answer so that large answers take few reads), then joined once into a string of exactly
 // the answer's size. Growing one buffer by doubling would touch twice the answer and, at the
 // moment of each move, hold the old and the new copy at once; this way the peak is the answer plus
-// one piece.
-std::string readAll(int fd) {
+// one piece. No read goes more than one byte past the limit, which is how an answer too large is
+// told from one that fills it exactly.
+std::string readAll(int fd, const Deadline& deadline, std::size_t limit) {
     constexpr std::size_t minimumPiece = 64 * 1024;
     constexpr std::size_t maximumPiece = 8 * 1024 * 1024;
     std::vector<Piece> pieces;
     std::size_t total = 0;
     for (;;) {
         if (pieces.empty() || pieces.back().room() == 0) {
-            pieces.emplace_back(
-                std::max({minimumPiece, pendingBytes(fd), std::min(total / 2, maximumPiece)}));
+            std::size_t capacity =
+                std::max({minimumPiece, pendingBytes(fd), std::min(total / 2, maximumPiece)});
+            const std::size_t allowance = limit - total;
+            if (allowance < capacity) {
+                capacity = allowance + 1;
+            }
+            pieces.emplace_back(capacity);
         }
         Piece& piece = pieces.back();
         const ssize_t count = ::read(fd, piece.free(), piece.room());
@@ -195,10 +208,17 @@ std::string readAll(int fd) {
             break;
         }
         if (count < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                waitUntilReady(fd, POLLIN, deadline);
+                continue;
+            }
             failWithErrno();
         }
         piece.grow(static_cast<std::size_t>(count));
         total += static_cast<std::size_t>(count);
+        if (total > limit) {
+            throw DockerAnswerTooLargeError(limit);
+        }
     }
     std::string answer;
     answer.reserve(total);
@@ -230,8 +250,13 @@ std::string UnixSocketTransport::send(std::string_view request, Timeout timeout)
     return sendBlocking(request, path_, timeout);
 }
 
+std::string UnixSocketTransport::sendBounded(std::string_view request, Timeout timeout,
+                                             std::size_t answerLimit) const {
+    return sendBlocking(request, path_, timeout, answerLimit);
+}
+
 std::string UnixSocketTransport::sendBlocking(std::string_view request, const std::string& path,
-                                              Timeout timeout) {
+                                              Timeout timeout, std::size_t answerLimit) {
     const sockaddr_un address = makeUnixSocketAddress(path);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
@@ -239,9 +264,13 @@ std::string UnixSocketTransport::sendBlocking(std::string_view request, const st
     }
     Socket socket(fd);
     connectSocket(fd, address);
-    configureTimeouts(fd, timeout);
-    writeAll(fd, request);
-    return readAll(fd);
+    // The connect has its own fixed wait; the time-out covers the exchange from here on.
+    Deadline deadline;
+    if (timeout) {
+        deadline = std::chrono::steady_clock::now() + *timeout;
+    }
+    writeAll(fd, request, deadline);
+    return readAll(fd, deadline, answerLimit);
 }
 
 } // namespace tidewell

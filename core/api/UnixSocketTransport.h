@@ -29,12 +29,17 @@ public:
 
     // The exchange with a time-out of 5 seconds.
     std::string send(std::string_view request) const override;
-    // The time-out bounds each single read and each single write, not the exchange as a whole.
+    // The time-out is a deadline for the exchange as a whole once connected: writing the request
+    // and reading every byte of the answer. A peer that keeps sending a little at a time is cut
+    // off there, with UnixSocketError::timedOut, like a silent one. No time-out: no deadline.
     std::string send(std::string_view request, Timeout timeout) const override;
+    // Stops reading the moment the answer passes `answerLimit` bytes.
+    std::string sendBounded(std::string_view request, Timeout timeout,
+                            std::size_t answerLimit) const override;
 
-    // The whole exchange with blocking calls on the caller's thread.
+    // The whole exchange on the caller's thread, which it blocks until the exchange ends.
     static std::string sendBlocking(std::string_view request, const std::string& path,
-                                    Timeout timeout);
+                                    Timeout timeout, std::size_t answerLimit = unlimitedAnswer);
 
 private:
     std::string path_;

@@ -175,6 +175,14 @@ void relay(int client, int engine) {
     ::close(engine);
 }
 
+// An error answer in the engine's own form: a JSON object with the message, then the end.
+std::string engineAnswer(const std::string& status, const std::string& message) {
+    const std::string body = "{\"message\":\"" + message + "\"}";
+    return "HTTP/1.1 " + status +
+           "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
 bool debugging() {
     const char* level = std::getenv("LOG_LEVEL");
     return level != nullptr && std::strcmp(level, "debug") == 0;
@@ -197,11 +205,9 @@ void serve(int client, std::string target) {
     const int engine = connectTo(target);
     if (engine < 0) {
         const int number = errno;
-        static const char answer[] =
-            "HTTP/1.1 502 Bad Gateway\r\nContent-Type: application/json\r\n"
-            "Connection: close\r\nContent-Length: 51\r\n\r\n"
-            "{\"message\":\"the container system is not reachable\"}";
-        writeAll(client, answer, sizeof answer - 1);
+        static const std::string answer =
+            engineAnswer("502 Bad Gateway", "the container system is not reachable");
+        writeAll(client, answer.data(), answer.size());
         ::close(client);
         if (debugging()) {
             std::fprintf(stderr, "socktainer: %s: %s\n", target.c_str(), std::strerror(number));
@@ -214,11 +220,10 @@ void serve(int client, std::string target) {
 // Tells a client beyond the cap so, without ever waiting on it: the answer fits in a fresh
 // socket's buffer, and the accepting thread must not block on a client that does not read.
 void refuse(int client) {
-    static const char answer[] =
-        "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\n"
-        "Connection: close\r\nContent-Length: 84\r\n\r\n"
-        "{\"message\":\"the Docker bridge is serving too many connections; try again later\"}";
-    writeAll(client, answer, sizeof answer - 1, MSG_DONTWAIT);
+    static const std::string answer =
+        engineAnswer("503 Service Unavailable",
+                     "the Docker bridge is serving too many connections; try again later");
+    writeAll(client, answer.data(), answer.size(), MSG_DONTWAIT);
     ::close(client);
 }
 

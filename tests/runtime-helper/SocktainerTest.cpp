@@ -223,9 +223,18 @@ TEST_F(SocktainerTest, RelaysAndAnswersWhenTheEngineIsAway) {
     sendPing(client);
     const auto refused = readToEnd(client);
     ::close(client);
-    EXPECT_TRUE(refused.starts_with("HTTP/1.1 502 Bad Gateway\r\n")) << refused;
-    EXPECT_TRUE(refused.ends_with("{\"message\":\"the container system is not reachable\"}"))
-        << refused;
+    EXPECT_EQ(refused, "HTTP/1.1 502 Bad Gateway\r\nContent-Type: application/json\r\n"
+                       "Connection: close\r\nContent-Length: 51\r\n\r\n"
+                       "{\"message\":\"the container system is not reachable\"}");
+
+    // Only this user may connect: the socket and its folder are closed to everybody else.
+    using std::filesystem::perms;
+    for (const auto& path : {socket, (home / ".socktainer").string()}) {
+        EXPECT_EQ(std::filesystem::status(path).permissions() &
+                      (perms::group_all | perms::others_all),
+                  perms::none)
+            << path;
+    }
 
     AnsweringEngine answering(engine);
     ASSERT_TRUE(answering.listening());
@@ -396,10 +405,9 @@ TEST_F(SocktainerTest, RefusesClientsBeyondItsLimitAndFreesPlacesOfClientsThatLe
         ASSERT_GE(extra, 0);
         const auto refused = readToEnd(extra, 30s);
         ::close(extra);
-        EXPECT_TRUE(refused.starts_with("HTTP/1.1 503 Service Unavailable\r\n")) << refused;
-        EXPECT_TRUE(refused.ends_with("{\"message\":\"the Docker bridge is serving too many "
-                                      "connections; try again later\"}"))
-            << refused;
+        EXPECT_EQ(refused, "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\n"
+                           "Connection: close\r\nContent-Length: 80\r\n\r\n{\"message\":\"the "
+                           "Docker bridge is serving too many connections; try again later\"}");
     }
     EXPECT_LE(bridge.threads(), 2 * limit + 2);
 

@@ -9,7 +9,11 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace tidewell {
@@ -103,7 +107,7 @@ TEST(AppUpdatesTest, AReleaseIsNewerOnlyThanAnOlderRunningBuild) {
 class LocalHttpsServer {
 public:
     LocalHttpsServer() {
-        const QString key = dir_.filePath("key.pem");
+        const QString key = key_ = dir_.filePath("key.pem");
         certificate_ = dir_.filePath("cert.pem");
         const int made = QProcess::execute(
             "openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
@@ -150,27 +154,86 @@ public:
         return QStringLiteral("https://127.0.0.1:%1/%2").arg(port_).arg(name).toStdString();
     }
     QList<QSslCertificate> certificates() const { return QSslCertificate::fromPath(certificate_); }
+    const QString& keyPath() const { return key_; }
 
 private:
     QTemporaryDir dir_;
+    QString key_;
     QString certificate_;
     QProcess server_;
     int port_ = 0;
 };
 
+// A TLS server in this process, with the certificate of `identity`, that answers every request
+// with a head announcing a large feed and then sends one byte of it every 100 ms: a feed that
+// keeps trickling in for hours.
+class DrippingHttpsServer {
+public:
+    explicit DrippingHttpsServer(const LocalHttpsServer& identity) {
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.setLocalCertificate(identity.certificates().value(0));
+        QFile key(identity.keyPath());
+        key.open(QIODevice::ReadOnly);
+        ssl.setPrivateKey(QSslKey(&key, QSsl::Ec));
+        server_.setSslConfiguration(ssl);
+        QObject::connect(&server_, &QTcpServer::pendingConnectionAvailable, &server_,
+                         [this] { answerPending(); });
+        server_.listen(QHostAddress::LocalHost, 0);
+    }
+
+    std::string url() const {
+        return QStringLiteral("https://127.0.0.1:%1/feed.json")
+            .arg(server_.serverPort())
+            .toStdString();
+    }
+
+private:
+    void answerPending() {
+        while (QTcpSocket* socket = server_.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                socket->readAll();
+                if (socket->property("dripping").toBool()) {
+                    return;
+                }
+                socket->setProperty("dripping", true);
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                              "Content-Length: 100000\r\n\r\n{");
+                auto* drip = new QTimer(socket);
+                QObject::connect(drip, &QTimer::timeout, socket, [socket] { socket->write(" "); });
+                drip->start(100);
+            });
+        }
+    }
+
+    QSslServer server_;
+};
+
+// Every outcome presented, in order.
+struct PresentedOutcomes {
+    std::vector<UpdateCheckOutcome> list;
+    FeedUpdater::Presenter presenter() {
+        return [this](const UpdateCheckOutcome& outcome) { list.push_back(outcome); };
+    }
+};
+
 std::optional<UpdateCheckOutcome> check(const LocalHttpsServer& server, const QString& name,
                                         const QString& running, bool trust) {
-    std::optional<UpdateCheckOutcome> outcome;
-    FeedUpdater updater(UpdateFeed{server.url(name), "key"}, running,
-                        [&](const UpdateCheckOutcome& o) { outcome = o; });
+    PresentedOutcomes presented;
+    FeedUpdater updater(UpdateFeed{server.url(name), "key"}, running, presented.presenter());
     if (trust) {
         updater.addTrustedCertificates(server.certificates());
     }
     updater.checkForUpdates();
     EXPECT_TRUE(updater.isChecking());
-    updater.checkForUpdates(); // a second request while one runs changes nothing
-    runUntil([&] { return outcome.has_value(); });
-    return outcome;
+    // A second request while one runs says so at once and leaves the first to finish.
+    updater.checkForUpdates();
+    EXPECT_EQ(presented.list.size(), 1u);
+    EXPECT_EQ(presented.list.at(0).kind, UpdateCheckOutcome::Kind::alreadyChecking);
+    EXPECT_EQ(presented.list.at(0).text(running), "A check for updates is already under way.");
+    if (!runUntil([&] { return presented.list.size() == 2; })) {
+        return std::nullopt;
+    }
+    return presented.list.back();
 }
 
 TEST(AppUpdatesTest, ACheckReadsTheFeedOverHttpsAndReportsANewerVersionWithItsLink) {
@@ -206,6 +269,42 @@ TEST(AppUpdatesTest, AServerWhoseCertificateIsNotTrustedGivesAFailedCheck) {
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->kind, UpdateCheckOutcome::Kind::failed);
     EXPECT_TRUE(outcome->version.isEmpty());
+}
+
+TEST(AppUpdatesTest, ACheckAfterARefusedOversizedFeedWorksAgain) {
+    LocalHttpsServer server;
+    ASSERT_TRUE(server.isRunning());
+    server.serve("feed.json", QByteArray(FeedUpdater::maximumFeedBytes + 1, ' '));
+    PresentedOutcomes presented;
+    FeedUpdater updater(UpdateFeed{server.url("feed.json"), "key"}, "1.0.0", presented.presenter());
+    updater.addTrustedCertificates(server.certificates());
+
+    updater.checkForUpdates();
+    ASSERT_TRUE(runUntil([&] { return presented.list.size() == 1; }));
+    EXPECT_EQ(presented.list[0].text("1.0.0"),
+              "Could not check for updates: the update feed is too large.");
+
+    server.serve("feed.json", R"({"releases": [{"version": "1.1.0"}]})");
+    updater.checkForUpdates();
+    ASSERT_TRUE(runUntil([&] { return presented.list.size() == 2; }));
+    EXPECT_EQ(presented.list[1].kind, UpdateCheckOutcome::Kind::available)
+        << presented.list[1].failure.toStdString();
+}
+
+TEST(AppUpdatesTest, AFeedThatKeepsTricklingFailsAtTheCheckDeadline) {
+    LocalHttpsServer identity;
+    ASSERT_TRUE(identity.isRunning());
+    DrippingHttpsServer server(identity);
+    PresentedOutcomes presented;
+    FeedUpdater updater(UpdateFeed{server.url(), "key"}, "1.0.0", presented.presenter(), nullptr,
+                        std::chrono::seconds(2));
+    updater.addTrustedCertificates(identity.certificates());
+
+    updater.checkForUpdates();
+    ASSERT_TRUE(runUntil([&] { return !presented.list.empty(); }));
+    EXPECT_EQ(presented.list[0].text("1.0.0"),
+              "Could not check for updates: the update feed did not arrive within 2 seconds.");
+    EXPECT_FALSE(updater.isChecking());
 }
 
 } // namespace

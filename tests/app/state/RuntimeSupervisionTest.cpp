@@ -4,7 +4,9 @@
 #include "tests/app/support/RuntimeHarness.h"
 
 #include <QObject>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace tidewell {
 namespace {
@@ -43,6 +45,40 @@ TEST(RuntimeStartTest, AMissingHelperFailsTheStartWithItsPath) {
     EXPECT_FALSE(model->isStarting());
     EXPECT_TRUE(model.launcher.launches.empty());
     EXPECT_FALSE(model->runtimeProcess());
+}
+
+TEST(RuntimeStartTest, ALogThatCannotBeOpenedNamesTheReasonOfTheOpen) {
+    const struct {
+        const char* name;
+        void (*plant)(const std::filesystem::path& log);
+        int reason;
+    } cases[] = {
+        {"a folder", [](const auto& log) { std::filesystem::create_directories(log); }, EISDIR},
+        {"a link to itself",
+         [](const auto& log) { std::filesystem::create_symlink(log.filename(), log); }, ELOOP},
+        {"a link into a missing folder",
+         [](const auto& log) {
+             std::filesystem::create_symlink(log.parent_path() / "gone/runtime.log", log);
+         },
+         ENOENT},
+        // Nobody reads the pipe: opening it must not wait for a reader.
+        {"a pipe", [](const auto& log) { ::mkfifo(log.c_str(), 0600); }, ENXIO},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RuntimeHarness model;
+        model.engineDown();
+        const std::filesystem::path log = model.logPath();
+        std::filesystem::create_directories(log.parent_path());
+        c.plant(log);
+        model->startRuntime();
+        model.settle();
+        const std::string text = "Runtime could not start: Could not open " + model.logPath() +
+                                 ": " + std::strerror(c.reason);
+        EXPECT_EQ(model->runtimeMessage(), text);
+        EXPECT_EQ(model->runtimeState(), RuntimeState::offline(text));
+        EXPECT_TRUE(model.launcher.launches.empty());
+    }
 }
 
 TEST(RuntimeStartTest, AHelperThatExitsAtOnceNamesTheLog) {

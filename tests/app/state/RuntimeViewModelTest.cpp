@@ -172,6 +172,47 @@ TEST(RuntimeViewModelTest, ItsOwnClientTriesATransientFailureThreeTimes250msApar
     EXPECT_EQ(engine.connectionCount(), 3u);
 }
 
+TEST(RuntimeViewModelTest, AListingTooLargeOrTooSlowFailsWithinItsBoundAndSaysWhy) {
+    testing::TemporaryDirectory directory;
+    testing::FakeEngine engine(directory / "e.sock");
+    DockerAnswerLimits limits;
+    limits.listing = 64 * 1024;
+    WorkPools pools;
+    test::FakeClock clock;
+    test::FakeLoginAgent service;
+    test::FakeUserDefaults defaults;
+    auto client = std::make_shared<DockerAPIClient>(engine.socketPath(), DockerRetryPolicy(1, 0ms),
+                                                    DockerRetrySleep(), limits);
+    RuntimeViewModel model(
+        RuntimeViewModel::Wiring{engine.socketPath(), client, &pools, &clock, &service, &defaults});
+    engine.enqueue(testing::FakeReply::json(200, R"([{"Id":"abc","Names":["/web"]}])"));
+    ASSERT_TRUE(test::finish(model.refreshContainers()));
+    ASSERT_EQ(model.containers().size(), 1u);
+
+    const struct {
+        const char* name;
+        testing::FakeReply reply;
+        std::string message;
+    } cases[] = {
+        {"larger than the limit",
+         testing::FakeReply::json(200, "[" + std::string(limits.listing, ' ') + "]"),
+         "Containers could not be listed: Docker's answer was larger than 64 KiB, the most "
+         "accepted for this request; it was dropped."},
+        // A byte every 200 ms: some 20 s in all, past the 5-second deadline of a listing.
+        {"dripping past the deadline",
+         testing::FakeReply::json(200, "[" + std::string(20, ' ') + "]").dripped(1, 200ms),
+         "Containers could not be listed: timedOut"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.enqueue(c.reply);
+        ASSERT_TRUE(test::finish(model.refreshContainers()));
+        EXPECT_EQ(model.containersErrorMessage(), c.message);
+        EXPECT_EQ(model.containers().size(), 1u) << "the last list stays behind the error";
+    }
+    pools.sockets().waitForDone();
+}
+
 TEST(RuntimeViewModelTest, AStackIsDiscoveredWhenNoRegisteredOneSharesItsIdentifier) {
     ModelHarness model;
     ComposeStack shop(Uuid::random(), "shop", "/srv/shop/compose.yaml");

@@ -2,6 +2,7 @@
 
 #include "core/api/CancellationError.h"
 #include "core/api/DockerAPIError.h"
+#include "core/api/DockerAnswerTooLargeError.h"
 #include "core/api/DockerHTTPParseError.h"
 #include "core/api/UnixSocketError.h"
 #include "core/api/UnixSocketTransport.h"
@@ -10,6 +11,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <thread>
@@ -339,6 +341,48 @@ TEST(DockerAPIClientPathTest, PathSegmentsArePercentEncodedByteByByte) {
     // A valid container id is unchanged.
     const std::string id = "3f4e8a9c0b1d2e3f4a5b6c7d8e9f0a1b2c3d4e5f6a7b8c9d0e1f2a3b4c5d6e7f";
     EXPECT_EQ(DockerAPIClient::pathEncoded(id), id);
+}
+
+// A whole answer of exactly `size` bytes whose body is `open`, spaces, `close`.
+std::string answerOfSize(std::size_t size, std::string_view open, std::string_view close) {
+    std::size_t padding = 0;
+    for (;;) {
+        const std::string body = std::string(open) + std::string(padding, ' ') + std::string(close);
+        std::string bytes = FakeReply::answer(200, body).bytes;
+        if (bytes.size() == size) {
+            return bytes;
+        }
+        padding = padding + size - bytes.size(); // the length's digits may shift it once more
+    }
+}
+
+TEST(DockerAPIClientAnswerLimitTest, EachKindOfCallReadsUpToItsOwnLimit) {
+    TemporaryDirectory dir;
+    FakeEngine engine(dir / "e.sock");
+    const DockerAnswerLimits limits{64 * 1024, 96 * 1024, 32 * 1024};
+    const DockerAPIClient client(engine.socketPath(), DockerRetryPolicy(3, 0ms), {}, limits);
+    const struct {
+        const char* name;
+        std::function<void()> call;
+        std::size_t limit;
+        std::string_view open;
+        std::string_view close;
+    } cases[] = {
+        {"container list", [&] { client.listContainers(true); }, limits.listing, "[", "]"},
+        {"image inspection", [&] { client.inspectImage("busybox"); }, limits.listing, "{", "}"},
+        {"disk usage", [&] { client.diskUsage(); }, limits.listing, "{", "}"},
+        {"container log", [&] { client.containerLogs("abc", 500); }, limits.logs, "", ""},
+        {"pull", [&] { client.pullImage("busybox"); }, limits.other, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.enqueue(FakeReply::raw(answerOfSize(c.limit, c.open, c.close)));
+        EXPECT_NO_THROW(c.call());
+        const std::size_t connections = engine.connectionCount();
+        engine.enqueue(FakeReply::raw(answerOfSize(c.limit + 1, c.open, c.close)));
+        EXPECT_EQ(thrown<DockerAnswerTooLargeError>(c.call), DockerAnswerTooLargeError(c.limit));
+        EXPECT_EQ(engine.connectionCount(), connections + 1) << "too large is never retried";
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "core/api/UnixSocketTransport.h"
 
+#include "core/api/DockerAnswerTooLargeError.h"
 #include "core/api/UnixSocketError.h"
 #include "fakes/FakeEngine.h"
 #include "support/TemporaryDirectory.h"
@@ -118,13 +119,42 @@ TEST(UnixSocketTransportTest, LargeAnswerArrivesWholeAndInOrder) {
     EXPECT_EQ(UnixSocketTransport(engine.socketPath()).send(kRequest), body);
 }
 
-TEST(UnixSocketTransportTest, TimeOutBoundsEachReadNotTheWholeExchange) {
+TEST(UnixSocketTransportTest, TimeOutIsADeadlineForTheWholeAnswer) {
     TemporaryDirectory dir;
     FakeEngine engine(dir / "e.sock");
-    // Six pieces 250 ms apart: 1.25 s in all, longer than the 1-second time-out.
-    engine.enqueue(FakeReply::raw("HTTP/1.1 200 OK\r\n\r\ndrip drip drip").dripped(6, 250ms));
-    const std::string answer = UnixSocketTransport(engine.socketPath()).send(kRequest, 1s);
-    EXPECT_TRUE(answer.ends_with("\r\n\r\ndrip drip drip")) << answer;
+    const std::string answer = "HTTP/1.1 200 OK\r\n\r\n" + std::string(40, 'x');
+    // A byte every 100 ms: each read is quick, the whole answer takes near 6 s.
+    engine.enqueue(FakeReply::raw(answer).dripped(1, 100ms));
+    EXPECT_EQ(exchangeError(engine.socketPath(), kRequest, 1s), UnixSocketError::timedOut());
+    // Without a time-out a slow answer arrives whole, however long it takes.
+    engine.enqueue(FakeReply::raw(answer).dripped(6, 100ms));
+    EXPECT_EQ(UnixSocketTransport::sendBlocking(kRequest, engine.socketPath(), std::nullopt),
+              answer);
+}
+
+TEST(UnixSocketTransportTest, AnAnswerPastItsLimitFailsNamingTheLimit) {
+    TemporaryDirectory dir;
+    FakeEngine engine(dir / "e.sock");
+    constexpr std::size_t limit = 64 * 1024;
+    const struct {
+        std::size_t size;
+        bool fits;
+    } cases[] = {{limit, true}, {limit + 1, false}, {8 * 1024 * 1024, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        const std::string answer(c.size, 'a');
+        engine.enqueue(FakeReply::raw(answer));
+        const UnixSocketTransport transport(engine.socketPath());
+        if (c.fits) {
+            EXPECT_EQ(transport.sendBounded(kRequest, 5s, limit), answer);
+            continue;
+        }
+        const auto error = testing::thrownError([&] { transport.sendBounded(kRequest, 5s, limit); },
+                                                DockerAnswerTooLargeError(0));
+        EXPECT_EQ(error, DockerAnswerTooLargeError(limit));
+        EXPECT_EQ(error.message(), "Docker's answer was larger than 64 KiB, the most accepted "
+                                   "for this request; it was dropped.");
+    }
 }
 
 TEST(UnixSocketTransportTest, WritingToAPeerThatClosedGivesEpipeAndNoSignal) {
@@ -151,6 +181,17 @@ TEST(UnixSocketTransportTest, ErrorsRenderAsTheirCaseNames) {
               "systemCallFailed(" + std::to_string(ENOENT) + ")");
     EXPECT_NE(UnixSocketError::systemCallFailed(ENOENT),
               UnixSocketError::systemCallFailed(ECONNREFUSED));
+    EXPECT_EQ(DockerAnswerTooLargeError(1024).rendering(), "answerTooLarge(1024)");
+}
+
+TEST(UnixSocketTransportTest, AnswerLimitsReadInWholeBinaryUnits) {
+    const std::pair<std::size_t, std::string> cases[] = {
+        {256u << 20, "256 MiB"},   {1u << 30, "1 GiB"},  {64u << 10, "64 KiB"},
+        {1536u << 10, "1536 KiB"}, {1000, "1000 bytes"}, {1, "1 byte"},
+    };
+    for (const auto& [bytes, text] : cases) {
+        EXPECT_EQ(DockerAnswerTooLargeError::formatLimit(bytes), text);
+    }
 }
 
 } // namespace
