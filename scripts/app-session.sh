@@ -21,7 +21,7 @@ pids=()
 mine() {
     local pid
     for pid in $(pgrep "$@" || true); do
-        if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "HOME=$HOME"; then
+        if { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "HOME=$HOME"; then
             echo "$pid"
         fi
     done
@@ -35,9 +35,10 @@ report() { # step
     {
         echo "FAIL at: $1"
         echo "-- processes under $HOME:"
-        local pid
-        for pid in $(mine -f .); do
-            ps -o pid=,ppid=,stat=,etime=,args= -p "$pid" 2>/dev/null || true
+        local file pid
+        for file in $(grep -lzxF "HOME=$HOME" /proc/[0-9]*/environ 2>/dev/null || true); do
+            pid=${file#/proc/}
+            ps -o pid=,ppid=,stat=,etime=,args= -p "${pid%/environ}" 2>/dev/null || true
         done
         local log
         for log in "$work"/*.log "$HOME/Library/Logs/Tidewell/runtime.log"; do
