@@ -21,6 +21,7 @@
 #include "app/stacks/StacksView.h"
 #include "app/state/RuntimeViewModel.h"
 #include "app/state/StandardWiring.h"
+#include "core/compose/ComposeProcess.h"
 #include "core/runtime/ProcessRunner.h"
 #include "core/support/HeapReuse.h"
 
@@ -30,11 +31,19 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QStyleFactory>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 using namespace tidewell;
 
 namespace {
+
+// How long a Compose run may take to end after SIGTERM at quit, and how long the worker threads
+// get to finish what they are doing.
+constexpr std::chrono::milliseconds composeGracePeriod{1500};
+constexpr std::chrono::milliseconds workGracePeriod{3000};
 
 // The window's application menu: about, update checks and quit.
 QMenuBar* applicationMenu(DashboardWindow& window, AppUpdates& updates) {
@@ -146,12 +155,26 @@ int main(int argc, char** argv) {
     QObject::connect(&instance, &SingleInstance::activationRequested, &window,
                      &DashboardWindow::bringForward);
 
-    // Quitting ends only the time-limited tool runs; the helper, the bridge and the engine keep
-    // serving the socket for every other client.
-    QObject::connect(&application, &QCoreApplication::aboutToQuit,
-                     [] { ProcessRunner::terminateBoundedChildren(); });
+    // Quitting never hangs and leaves none of our work behind. The socket goes first, so that a
+    // launch from here on starts afresh instead of asking this process to come forward. Tool runs
+    // are killed and Compose runs ended; the helper, the bridge and the engine keep serving the
+    // socket for every other client.
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, [&instance, &window] {
+        instance.close();
+        window.hide();
+        ProcessRunner::terminateBoundedChildren();
+        ComposeProcess::terminateRunning(composeGracePeriod);
+    });
 
     FirstPaintReport::installIfRequested(window);
     window.show();
-    return application.exec();
+    const int status = application.exec();
+    // What still runs on the worker threads (an exchange without a time limit, a stream) gets a
+    // few seconds; after that the process ends without waiting for it.
+    if (!services.pools().waitForDone(workGracePeriod)) {
+        qWarning("Tidewell: work still running at quit was left behind");
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

@@ -117,20 +117,19 @@ int main(int argc, char** argv) {
     const Children peerChildren = readLog(log);
 
     std::printf("refreshStacks, %d stacks: %.2f s, %d docker compose children, at most %d at "
-                "once (process pool: %d threads); message: %s\n",
+                "once (Compose pool: %d threads); message: %s\n",
                 stackCount, refreshSeconds, refreshChildren.count, refreshChildren.mostAtOnce,
-                pools.processes().maxThreadCount(),
-                model.stackMessage().value_or("(none)").c_str());
+                pools.compose().maxThreadCount(), model.stackMessage().value_or("(none)").c_str());
     std::printf("one after another: %.2f s, %d children, at most %d at once\n", peerSeconds,
                 peerChildren.count, peerChildren.mostAtOnce);
     const double ratio = refreshSeconds / peerSeconds;
     std::printf("refreshStacks / one after another = %.3f (goal <= 0.25 with 8 threads: %s)\n",
                 ratio, ratio <= 0.25 ? "met" : "NOT met");
     // Child start-up times vary, so the log may see one fewer than the pool at its peak.
-    const bool sideBySide = refreshChildren.mostAtOnce >= pools.processes().maxThreadCount() - 1 &&
-                            refreshChildren.mostAtOnce <= pools.processes().maxThreadCount();
+    const bool sideBySide = refreshChildren.mostAtOnce >= pools.compose().maxThreadCount() - 1 &&
+                            refreshChildren.mostAtOnce <= pools.compose().maxThreadCount();
     std::printf("children side by side: %d (goal: up to the pool's size, %d: %s)\n",
-                refreshChildren.mostAtOnce, pools.processes().maxThreadCount(),
+                refreshChildren.mostAtOnce, pools.compose().maxThreadCount(),
                 sideBySide ? "met" : "NOT met");
     return 0;
 }

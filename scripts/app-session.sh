@@ -8,9 +8,9 @@ work=$(mktemp -d "/tmp/${1:?folder name}.XXXXXX")
 export HOME=$work/home
 mkdir -p "$HOME"
 export XDG_CONFIG_HOME=$HOME/.config XDG_RUNTIME_DIR=$work/run
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-# The single-instance socket lives in the temporary folder: a private one keeps an application
+# The single-instance socket lives in the runtime folder: a private one keeps an application
 # running elsewhere on this machine from answering for this one.
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 export TMPDIR=$work/tmp
 mkdir -p "$TMPDIR"
 socket=$HOME/.socktainer/container.sock

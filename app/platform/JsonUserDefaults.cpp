@@ -2,33 +2,55 @@
 
 #include "core/runtime/RuntimeProcessConfiguration.h"
 #include "core/support/AtomicFile.h"
+#include "core/support/Error.h"
 
+#include <QDebug>
+#include <chrono>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
 namespace tidewell {
 
-UserDefaultsError::UserDefaultsError(std::string path) : path_(std::move(path)) {}
+namespace {
 
-std::optional<std::string> UserDefaultsError::description() const {
-    return "The settings file " + path_ + " is damaged and was left unchanged.";
+// The file's object, or why it cannot be used. Nothing there is an empty object.
+struct Reading {
+    nlohmann::json document = nlohmann::json::object();
+    std::optional<std::string> problem;
+};
+
+Reading readDocument(const std::filesystem::path& path) {
+    Reading reading;
+    std::optional<std::string> bytes;
+    try {
+        bytes = readFileIfExists(path);
+    } catch (const std::exception& error) {
+        reading.problem = errorMessage(error);
+        return reading;
+    }
+    if (!bytes) {
+        return reading;
+    }
+    auto document = nlohmann::json::parse(*bytes, nullptr, false);
+    if (!document.is_object()) {
+        reading.problem = "it does not hold a JSON object";
+        return reading;
+    }
+    reading.document = std::move(document);
+    return reading;
 }
 
-std::string UserDefaultsError::rendering() const {
-    return "UserDefaultsError.unreadable(path: " + path_ + ")";
-}
+} // namespace
 
 JsonUserDefaults::JsonUserDefaults(std::filesystem::path path) : path_(std::move(path)) {
-    const auto bytes = readFileIfExists(path_);
-    if (!bytes) {
+    Reading reading = readDocument(path_);
+    if (reading.problem) {
+        problem_ = "The settings file " + path_.string() +
+                   " could not be read, so default settings are used: " + *reading.problem;
+        qWarning().noquote() << QString::fromStdString(*problem_);
         return;
     }
-    const auto document = nlohmann::json::parse(*bytes, nullptr, false);
-    if (!document.is_object()) {
-        unreadable_ = true;
-        return;
-    }
-    for (const auto& [key, item] : document.items()) {
+    for (const auto& [key, item] : reading.document.items()) {
         if (item.is_boolean()) {
             values_[key] = item.get<bool>();
         } else if (item.is_number_integer()) {
@@ -65,18 +87,16 @@ std::optional<UserDefaultsValue> JsonUserDefaults::object(const std::string& key
 }
 
 void JsonUserDefaults::set(const std::string& key, UserDefaultsValue value) {
-    if (unreadable_) {
-        throw UserDefaultsError(path_.string());
+    // Re-read the file so that entries of kinds this store does not hand out survive the write,
+    // and so that a file damaged since it was opened is caught too.
+    Reading reading = readDocument(path_);
+    if (reading.problem) {
+        const auto aside = setFileAside(path_, std::chrono::system_clock::now());
+        qWarning().noquote() << QString::fromStdString(
+            "The settings file " + path_.string() + " could not be read (" + *reading.problem +
+            "), so it was moved to " + aside.string() + " and a new one was started.");
     }
-    // Re-read the file so that entries of kinds this store does not hand out survive the write.
-    nlohmann::json document = nlohmann::json::object();
-    if (const auto bytes = readFileIfExists(path_)) {
-        auto stored = nlohmann::json::parse(*bytes, nullptr, false);
-        if (!stored.is_object()) {
-            throw UserDefaultsError(path_.string());
-        }
-        document = std::move(stored);
-    }
+    nlohmann::json& document = reading.document;
     std::visit([&](const auto& item) { document[key] = item; }, value);
     std::filesystem::create_directories(path_.parent_path());
     writeFileAtomically(path_, document.dump(2) + "\n", 0600);

@@ -1,28 +1,19 @@
 #pragma once
 
 #include "app/platform/UserDefaults.h"
-#include "core/support/Error.h"
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace tidewell {
 
-// The defaults file exists but is not a JSON object; it is left as it is.
-class UserDefaultsError : public Error {
-public:
-    explicit UserDefaultsError(std::string path);
-    std::optional<std::string> description() const override;
-    std::string rendering() const override;
-
-private:
-    std::string path_;
-};
-
 // User defaults kept as one JSON object in a file of the user's config folder. Every set
-// rewrites the whole file atomically. A file that cannot be read as a JSON object yields no
-// values and refuses every set, so the user's file is never overwritten with less.
+// rewrites the whole file atomically. A file that cannot be read (a folder, a read error, another
+// owner's file) or is not a JSON object yields no values, so the program runs on its defaults;
+// the first set moves that file aside under a name that says so, never writing over it, and
+// starts a new one. Both are said once in the log.
 class JsonUserDefaults final : public UserDefaults {
 public:
     explicit JsonUserDefaults(std::filesystem::path path);
@@ -37,11 +28,13 @@ public:
     void set(const std::string& key, UserDefaultsValue value) override;
 
     const std::filesystem::path& path() const { return path_; }
+    // Why the file could not be used when it was opened; absent when it read fine or was absent.
+    const std::optional<std::string>& problem() const { return problem_; }
 
 private:
     std::filesystem::path path_;
     std::map<std::string, UserDefaultsValue> values_;
-    bool unreadable_ = false;
+    std::optional<std::string> problem_;
 };
 
 } // namespace tidewell

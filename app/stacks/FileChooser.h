@@ -24,8 +24,10 @@ public:
     virtual void chooseComposeFile(QWidget* parent, Choice choice) = 0;
     // One folder, which the user may create in the panel, confirmed with "Choose".
     virtual void chooseFolder(QWidget* parent, Choice choice) = 0;
-    // One file or one folder to mount, with the message "Choose a file or directory to mount.".
-    virtual void chooseMountSource(QWidget* parent, MountKind kind, Choice choice) = 0;
+    // One file or one folder to mount, with the message "Choose a file or directory to mount.",
+    // opened in `folder` (the stack's own, where most mounts come from).
+    virtual void chooseMountSource(QWidget* parent, MountKind kind,
+                                   const std::filesystem::path& folder, Choice choice) = 0;
 };
 
 } // namespace tidewell

@@ -1,5 +1,6 @@
 #include "FileDialogChooser.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QStringList>
 
@@ -25,7 +26,7 @@ void present(QFileDialog* dialog, FileChooser::Choice choice) {
 } // namespace
 
 void FileDialogChooser::chooseComposeFile(QWidget* parent, Choice choice) {
-    auto* dialog = new QFileDialog(parent);
+    auto* dialog = new QFileDialog(parent, QString(), QDir::homePath());
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilters({QStringLiteral("Compose files (*.yml *.yaml)"),
                             QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*)")});
@@ -34,15 +35,18 @@ void FileDialogChooser::chooseComposeFile(QWidget* parent, Choice choice) {
 }
 
 void FileDialogChooser::chooseFolder(QWidget* parent, Choice choice) {
-    auto* dialog = new QFileDialog(parent);
+    // The user's projects live under the home folder, not where the program was started from.
+    auto* dialog = new QFileDialog(parent, QString(), QDir::homePath());
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
     dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Choose"));
     present(dialog, std::move(choice));
 }
 
-void FileDialogChooser::chooseMountSource(QWidget* parent, MountKind kind, Choice choice) {
-    auto* dialog = new QFileDialog(parent, QStringLiteral("Choose a file or directory to mount."));
+void FileDialogChooser::chooseMountSource(QWidget* parent, MountKind kind,
+                                          const std::filesystem::path& folder, Choice choice) {
+    auto* dialog = new QFileDialog(parent, QStringLiteral("Choose a file or directory to mount."),
+                                   QString::fromStdString(folder.string()));
     if (kind == MountKind::folder) {
         dialog->setFileMode(QFileDialog::Directory);
         dialog->setOption(QFileDialog::ShowDirsOnly, true);

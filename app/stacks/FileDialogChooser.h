@@ -10,7 +10,8 @@ class FileDialogChooser final : public FileChooser {
 public:
     void chooseComposeFile(QWidget* parent, Choice choice) override;
     void chooseFolder(QWidget* parent, Choice choice) override;
-    void chooseMountSource(QWidget* parent, MountKind kind, Choice choice) override;
+    void chooseMountSource(QWidget* parent, MountKind kind, const std::filesystem::path& folder,
+                           Choice choice) override;
 };
 
 } // namespace tidewell

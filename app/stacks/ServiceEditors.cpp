@@ -2,7 +2,6 @@
 
 #include "EditGate.h"
 #include "StackStyle.h"
-#include "app/resources/DestructiveConfirmation.h"
 #include "app/resources/RowActionButton.h"
 #include "app/shell/AppTheme.h"
 #include "app/shell/CardBackground.h"
@@ -199,14 +198,8 @@ void PortsEditor::refreshList() {
         row->delete_ = new MinusButton(row);
         row->delete_->setAccessibleName(QStringLiteral("Delete port ") + text);
         row->delete_->setToolTip(plainToolTip(QStringLiteral("Delete port ") + text));
-        row->confirmation_ = confirmDestructive(
-            row, QStringLiteral("Delete port ") + text + QStringLiteral("?"),
-            QStringLiteral("Delete"),
-            QStringLiteral("The port is removed from ") + QString::fromStdString(service_) +
-                QStringLiteral(" in the compose file."),
-            [this, mapping] { (void)remove(mapping); });
-        connect(row->delete_, &QPushButton::clicked, row,
-                [confirmation = row->confirmation_] { confirmation->setPresented(true); });
+        connect(row->delete_, &QPushButton::clicked, this,
+                [this, mapping] { (void)remove(mapping); });
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(8);
@@ -234,13 +227,19 @@ QCoro::Task<> PortsEditor::add() {
     }
     QPointer<PortsEditor> self(this);
     QPointer<EditGate> gate = gate_;
+    const bool hadFocus = isAncestorOf(window()->focusWidget());
     gate->setApplying(true);
+    // Disabling Add sent the focus on; unless the user moves it meanwhile, it comes back here.
+    const QPointer<QWidget> movedTo = window()->focusWidget();
     co_await model_.addPort(*mapping, service_, stack_);
     if (self) {
         self->host_->clear();
         self->container_->clear();
         self->bind_->clear();
         self->transport_->setCurrentIndex(0);
+        if (hadFocus && self->window()->focusWidget() == movedTo) {
+            self->host_->setFocus(Qt::OtherFocusReason);
+        }
     }
     // The page's flag is released even when this service's card went away meanwhile.
     if (gate) {
@@ -322,6 +321,15 @@ QString VolumesEditor::displaySource(const ComposeVolumeMount& mount,
     return source;
 }
 
+void VolumesEditor::setStack(ComposeStack stack) {
+    const bool moved = stack.projectDirectory() != stack_.projectDirectory();
+    stack_ = std::move(stack);
+    if (moved) {
+        listed_ = false;
+        refreshList();
+    }
+}
+
 ComposeVolumeDraft VolumesEditor::draft() const {
     return ComposeVolumeDraft{source_->text().toStdString(), target_->text().toStdString(),
                               readOnly_->isChecked()};
@@ -333,13 +341,14 @@ QStringList VolumesEditor::listedLabels() const {
 
 void VolumesEditor::choosePath(FileChooser::MountKind kind) {
     QPointer<VolumesEditor> self(this);
-    chooser_.chooseMountSource(this, kind, [self](std::optional<std::filesystem::path> picked) {
-        if (!self || !picked) {
-            return;
-        }
-        self->source_->setText(QString::fromStdString(
-            ComposeVolumeDraft::relativeSource(*picked, self->stack_.projectDirectory())));
-    });
+    chooser_.chooseMountSource(
+        this, kind, stack_.projectDirectory(), [self](std::optional<std::filesystem::path> picked) {
+            if (!self || !picked) {
+                return;
+            }
+            self->source_->setText(QString::fromStdString(
+                ComposeVolumeDraft::relativeSource(*picked, self->stack_.projectDirectory())));
+        });
 }
 
 void VolumesEditor::refreshList() {
@@ -388,14 +397,7 @@ void VolumesEditor::refreshList() {
         row->delete_ = new MinusButton(row);
         row->delete_->setAccessibleName(accessible);
         row->delete_->setToolTip(plainToolTip(accessible));
-        row->confirmation_ = confirmDestructive(
-            row, QStringLiteral("Delete volume mapping?"), QStringLiteral("Delete"),
-            QStringLiteral("The mapping of ") + source + QStringLiteral(" to ") + target +
-                QStringLiteral(" is removed from ") + QString::fromStdString(service_) +
-                QStringLiteral(" in the compose file."),
-            [this, mount] { (void)remove(mount); });
-        connect(row->delete_, &QPushButton::clicked, row,
-                [confirmation = row->confirmation_] { confirmation->setPresented(true); });
+        connect(row->delete_, &QPushButton::clicked, this, [this, mount] { (void)remove(mount); });
         layout->addWidget(row->delete_);
         list_->addWidget(row);
         rows_.push_back(row);
@@ -418,12 +420,17 @@ QCoro::Task<> VolumesEditor::add() {
     }
     QPointer<VolumesEditor> self(this);
     QPointer<EditGate> gate = gate_;
+    const bool hadFocus = isAncestorOf(window()->focusWidget());
     gate->setApplying(true);
+    const QPointer<QWidget> movedTo = window()->focusWidget();
     co_await model_.addVolume(*mount, service_, stack_);
     if (self) {
         self->source_->clear();
         self->target_->clear();
         self->readOnly_->setChecked(false);
+        if (hadFocus && self->window()->focusWidget() == movedTo) {
+            self->source_->setFocus(Qt::OtherFocusReason);
+        }
     }
     if (gate) {
         gate->setApplying(false);

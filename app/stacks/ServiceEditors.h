@@ -23,12 +23,12 @@ class QVBoxLayout;
 
 namespace tidewell {
 
-class DestructiveConfirmation;
 class EditGate;
 class IconTextButton;
 class RuntimeViewModel;
 
-// One listed entry of an editor: its texts and its delete button, which asks first.
+// One listed entry of an editor: its texts and its delete button, which removes the entry at
+// once (an entry is one line of the file, typed again as quickly).
 class EditorEntryRow : public QWidget {
     Q_OBJECT
 
@@ -36,17 +36,15 @@ public:
     EditorEntryRow(QWidget* parent = nullptr) : QWidget(parent) {}
 
     QPushButton* deleteButton() const { return delete_; }
-    DestructiveConfirmation* confirmation() const { return confirmation_; }
 
 protected:
     friend class PortsEditor;
     friend class VolumesEditor;
     QPushButton* delete_ = nullptr;
-    DestructiveConfirmation* confirmation_ = nullptr;
 };
 
 // A service's published ports: listed from the model's configuration, added from the form
-// when the core's draft accepts it, removed after a confirmation.
+// when the core's draft accepts it, removed by the entry's delete button.
 class PortsEditor : public QWidget {
     Q_OBJECT
 
@@ -56,6 +54,9 @@ public:
 
     // "8080 → 80", "127.0.0.1:5432 → 5432/udp", "(auto) → 80".
     static QString label(const ComposePortMapping& mapping);
+
+    // Another record of the same stack, whose file the edits go to from now on.
+    void setStack(ComposeStack stack) { stack_ = std::move(stack); }
 
     ComposePortDraft draft() const;
     QCoro::Task<> add();
@@ -104,6 +105,9 @@ public:
     // source as written.
     static QString displaySource(const ComposeVolumeMount& mount,
                                  const std::filesystem::path& projectDirectory);
+
+    // Another record of the same stack; sources are shown against its folder from now on.
+    void setStack(ComposeStack stack);
 
     ComposeVolumeDraft draft() const;
     QCoro::Task<> add();

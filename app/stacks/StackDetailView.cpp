@@ -82,6 +82,16 @@ QSize SelectableElidedLabel::sizeHint() const {
     return {fontMetrics().horizontalAdvance(full_), fontMetrics().height()};
 }
 
+void SelectableElidedLabel::setFullText(const QString& text) {
+    if (text == full_) {
+        return;
+    }
+    full_ = text;
+    setToolTip(plainToolTip(text));
+    updateGeometry();
+    elide();
+}
+
 void SelectableElidedLabel::resizeEvent(QResizeEvent* event) {
     QLabel::resizeEvent(event);
     elide();
@@ -131,6 +141,11 @@ void ServiceCard::update(const ComposeService& service) {
     restart_->setVisible(service.restart.has_value());
 }
 
+void ServiceCard::setStack(const ComposeStack& stack) {
+    ports_->setStack(stack);
+    volumes_->setStack(stack);
+}
+
 // ---- ComposeTextViewer ----
 
 ComposeTextViewer::ComposeTextViewer(QWidget* parent)
@@ -148,8 +163,22 @@ ComposeTextViewer::ComposeTextViewer(QWidget* parent)
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget "
-                                          "{ background: transparent; }"));
+    // The text sits on the viewer's black; a style sheet for that would reach the scroll bar too
+    // and draw it as bare outlines.
+    scroll_->viewport()->setAutoFillBackground(false);
+    text_->setAutoFillBackground(false);
+    // The scroll bar is drawn for the black it sits on, in either palette.
+    QPalette bar = scroll_->verticalScrollBar()->palette();
+    bar.setColor(QPalette::Window, QColor(0x1c, 0x1c, 0x1e));
+    bar.setColor(QPalette::Button, QColor(0x48, 0x48, 0x4a));
+    bar.setColor(QPalette::Light, QColor(0x5a, 0x5a, 0x5c));
+    bar.setColor(QPalette::Midlight, QColor(0x48, 0x48, 0x4a));
+    bar.setColor(QPalette::Mid, QColor(0x2c, 0x2c, 0x2e));
+    bar.setColor(QPalette::Dark, QColor(0x1c, 0x1c, 0x1e));
+    bar.setColor(QPalette::Shadow, Qt::black);
+    bar.setColor(QPalette::WindowText, QColor(0xd1, 0xd1, 0xd6));
+    bar.setColor(QPalette::ButtonText, QColor(0xd1, 0xd1, 0xd6));
+    scroll_->verticalScrollBar()->setPalette(bar);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll_);
@@ -192,8 +221,17 @@ StackDetailView::StackDetailView(ComposeStack stack, RuntimeViewModel& model, Fi
     layout_->setContentsMargins(20, 20, 20, 20);
     layout_->setSpacing(16);
 
-    message_ = new MessageCard(QString(), Lucide::info, QColor(), content);
-    layout_->addWidget(message_);
+    // The stack message stays above the scrolling part, so that the outcome of an edit far down
+    // the page shows where the user is. A long one scrolls in its own small area.
+    messageArea_ = new QScrollArea(this);
+    messageArea_->setFrameShape(QFrame::NoFrame);
+    messageArea_->setWidgetResizable(true);
+    messageArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    messageArea_->viewport()->setAutoFillBackground(false);
+    message_ = new MessageCard(QString(), Lucide::info, QColor());
+    messageArea_->setWidget(message_);
+    // The card draws its own rounded fill; the area would paint a square one behind it.
+    message_->setAutoFillBackground(false);
 
     // Header card.
     auto* header = new DetailCard(content);
@@ -318,9 +356,31 @@ StackDetailView::~StackDetailView() = default;
 
 void StackDetailView::showEvent(QShowEvent* event) {
     QScrollArea::showEvent(event);
+    placeMessage();
     if (!loadStarted_) {
         loadStarted_ = true;
         (void)load();
+    }
+}
+
+void StackDetailView::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    placeMessage();
+}
+
+void StackDetailView::setStack(ComposeStack stack) {
+    if (stack == stack_) {
+        return;
+    }
+    stack_ = std::move(stack);
+    setWindowTitle(QString::fromStdString(stack_.name));
+    name_->setText(QString::fromStdString(stack_.name));
+    path_->setFullText(StackStyle::pathText(stack_.fileURL));
+    configMissing_->setTitle(QStringLiteral("Compose config for ") +
+                             QString::fromStdString(stack_.name) +
+                             QStringLiteral(" is not available yet."));
+    for (auto& [name, card] : cards_) {
+        card->setStack(stack_);
     }
 }
 
@@ -396,7 +456,40 @@ std::vector<ServiceCard*> StackDetailView::serviceCards() const {
 void StackDetailView::refreshMessage() {
     const auto& message = model_.stackMessage();
     message_->setTitle(message ? QString::fromStdString(*message) : QString());
-    message_->setVisible(message.has_value());
+    messageArea_->setVisible(message.has_value());
+    placeMessage();
+}
+
+void StackDetailView::placeMessage() {
+    constexpr int padding = 20;
+    constexpr int gap = 12; // scrolled cards pass under this much space below the message
+    if (placing_) {
+        return;
+    }
+    placing_ = true;
+    if (!model_.stackMessage()) {
+        setViewportMargins(0, 0, 0, 0);
+        layout_->setContentsMargins(padding, padding, padding, padding);
+    } else {
+        // As wide as the cards below it, which leave room for the scroll bar.
+        const int width = std::max(viewport()->width() - 2 * padding, 1);
+        const int wanted = message_->heightForWidth(width);
+        const int shown = std::min(wanted > 0 ? wanted : message_->sizeHint().height(),
+                                   std::max(height() * 2 / 5, 44));
+        messageArea_->setGeometry(padding, padding, width, shown);
+        messageArea_->raise();
+        setViewportMargins(0, padding + shown + gap, 0, 0);
+        // The first card starts 16 below the message, as it would in one column with it.
+        layout_->setContentsMargins(padding, 16 - gap, padding, padding);
+    }
+    placing_ = false;
+}
+
+bool StackDetailView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Resize) {
+        placeMessage();
+    }
+    return QScrollArea::viewportEvent(event);
 }
 
 void StackDetailView::refreshHeader() {

@@ -47,6 +47,7 @@ class SelectableElidedLabel : public QLabel {
 public:
     explicit SelectableElidedLabel(const QString& text, QWidget* parent = nullptr);
     QString fullText() const { return full_; }
+    void setFullText(const QString& text);
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
 
@@ -67,6 +68,8 @@ public:
                 EditGate& gate, FileChooser& chooser, QWidget* parent = nullptr);
 
     void update(const ComposeService& service);
+    // Another record of the same stack: the editors edit its file from now on.
+    void setStack(const ComposeStack& stack);
 
     QLabel* nameLabel() const { return name_; }
     ElidedLabel* imageLabel() const { return image_; }
@@ -111,6 +114,9 @@ public:
     ~StackDetailView() override;
 
     const ComposeStack& stack() const { return stack_; }
+    // Shows another record of the same stack (a new name or file) in place, keeping what was
+    // typed, the scroll position and the keyboard focus.
+    void setStack(ComposeStack stack);
 
     // "Not inspected", "Running", "Partial" or "Stopped".
     QString aggregateState() const;
@@ -142,10 +148,13 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     QCoro::Task<> load();
     void refreshMessage();
+    void placeMessage();
     void refreshHeader();
     void refreshServices();
     void refreshComposeCard();
@@ -158,9 +167,11 @@ private:
     std::optional<QString> composeText_;
     std::optional<ComposeProjectModel> lastConfig_;
     bool loadStarted_ = false;
+    bool placing_ = false;
     bool expanded_ = false;
 
     QVBoxLayout* layout_;
+    QScrollArea* messageArea_;
     MessageCard* message_;
     QLabel* name_;
     SelectableElidedLabel* path_;

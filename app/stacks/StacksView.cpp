@@ -158,7 +158,8 @@ void StackRow::update(ComposeStack stack, bool isSelected) {
     if (renamed) {
         start_->setAccessibleName(QStringLiteral("Start stack ") + name);
         stop_->setAccessibleName(QStringLiteral("Stop stack ") + name);
-        row_->setAccessibleName(name);
+        // Assistive tools read the row by its select button, which carries the name.
+        row_->selectButton()->setAccessibleName(name);
     }
     name_->setText(name);
     path_->setText(StackStyle::pathText(stack_.fileURL));
@@ -383,11 +384,17 @@ StacksView::StacksView(RuntimeViewModel& model, FileChooser& chooser, QWidget* p
     bar->addWidget(back_);
     bar->addSpacing(8);
     bar->addWidget(detailTitle_, 1);
-    detailLayout_ = new QVBoxLayout(detailPage_);
+    // The page takes all the height under the bar; while its stack is not listed the space
+    // stays empty.
+    detailHost_ = new QWidget;
+    detailLayout_ = new QVBoxLayout(detailHost_);
     detailLayout_->setContentsMargins(0, 0, 0, 0);
     detailLayout_->setSpacing(0);
-    detailLayout_->addLayout(bar);
-    detailLayout_->addStretch(1);
+    auto* detailPageLayout = new QVBoxLayout(detailPage_);
+    detailPageLayout->setContentsMargins(0, 0, 0, 0);
+    detailPageLayout->setSpacing(0);
+    detailPageLayout->addLayout(bar);
+    detailPageLayout->addWidget(detailHost_, 1);
 
     pages_->addWidget(listPage_);
     pages_->addWidget(detailPage_);
@@ -466,6 +473,8 @@ void StacksView::openSelectedStack() {
 void StacksView::closeDetail() {
     openedStackID_.reset();
     refresh();
+    // Coming back shows the list again, which reads every stack afresh as on any appearance.
+    (void)model_.refreshStacks();
 }
 
 bool StacksView::isDetailPushed() const {
@@ -588,14 +597,18 @@ void StacksView::refreshDetail(const std::vector<ComposeStack>& merged) {
             break;
         }
     }
-    if (detail_ && (!opened || detail_->stack() != *opened)) {
+    if (detail_ && !opened) {
         detail_->hide();
         detail_->deleteLater();
         detail_ = nullptr;
     }
-    if (opened && !detail_) {
+    if (opened && detail_) {
+        // A changed record of the same stack is shown in place: what the user typed, where the
+        // page is scrolled to and the keyboard focus stay.
+        detail_->setStack(*opened);
+    } else if (opened) {
         detail_ = new StackDetailView(*opened, model_, chooser_);
-        detailLayout_->insertWidget(1, detail_, 1);
+        detailLayout_->addWidget(detail_);
     }
     detailTitle_->setText(opened ? QString::fromStdString(opened->name) : QString());
     pages_->setCurrentWidget(detailPage_);

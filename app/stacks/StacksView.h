@@ -197,6 +197,7 @@ private:
     QStackedWidget* pages_;
     QWidget* listPage_;
     QWidget* detailPage_;
+    QWidget* detailHost_;
     QVBoxLayout* detailLayout_;
     QPushButton* back_;
     QLabel* detailTitle_;

@@ -54,7 +54,7 @@ QCoro::Task<> RuntimeViewModel::applyEdit(ComposeStack stack, std::string succes
     };
     std::optional<std::string> failure;
     try {
-        co_await offThread(pools_->processes(), std::move(save));
+        co_await offThread(pools_->compose(), std::move(save));
     } catch (const std::exception& error) {
         failure = errorText(error);
     }

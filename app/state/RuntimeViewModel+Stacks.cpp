@@ -238,7 +238,7 @@ QCoro::Task<> RuntimeViewModel::refreshStacks() {
         auto runner = composeRunner();
         auto read = [runner, stack] { return readStack(*runner, stack); };
         // Every child starts here, before any is awaited, so they run side by side.
-        children.push_back(collect(offThread(pools_->processes(), std::move(read)), results));
+        children.push_back(collect(offThread(pools_->compose(), std::move(read)), results));
     }
     for (auto& child : children) {
         co_await child;
@@ -280,7 +280,7 @@ QCoro::Task<> RuntimeViewModel::refreshStackConfig(ComposeStack stack) {
     auto runner = composeRunner();
     auto call = [runner, stack] { return runner->config(stack); };
     std::string failure = "Could not parse " + stack.name;
-    co_await refreshStackEntry(this, pools_->processes(), std::move(call), stack.id,
+    co_await refreshStackEntry(this, pools_->compose(), std::move(call), stack.id,
                                std::move(failure), &RuntimeViewModel::stackModels,
                                &RuntimeViewModel::setStackModels);
 }
@@ -289,7 +289,7 @@ QCoro::Task<> RuntimeViewModel::refreshStackStatus(ComposeStack stack) {
     auto runner = composeRunner();
     auto call = [runner, stack] { return runner->status(stack); };
     std::string failure = "Could not read status for " + stack.name;
-    co_await refreshStackEntry(this, pools_->processes(), std::move(call), stack.id,
+    co_await refreshStackEntry(this, pools_->compose(), std::move(call), stack.id,
                                std::move(failure), &RuntimeViewModel::stackStatuses,
                                &RuntimeViewModel::setStackStatuses);
 }
@@ -306,12 +306,24 @@ QCoro::Task<> RuntimeViewModel::runStackAction(ComposeStack stack, std::string v
     QPointer<RuntimeViewModel> self(this);
     auto runner = composeRunner();
     auto call = [runner, operation = std::move(operation)] { return operation(*runner); };
-    auto act = co_await attempt(pools_->processes(), std::move(call));
+    auto act = co_await attempt(pools_->compose(), std::move(call));
     if (!self) {
         co_return;
     }
     if (!act.result) {
         setStackMessage(stack.name + " failed: " + act.failure);
+        // A failed run may still have changed the services (an up that started one of two), so
+        // the status is read again; the failure stays the message, as it is what the user needs.
+        auto statusCall = [runner, stack] { return runner->status(stack); };
+        auto read = co_await attempt(pools_->processes(), std::move(statusCall));
+        if (!self) {
+            co_return;
+        }
+        if (read.result) {
+            auto statuses = stackStatuses_;
+            statuses.insert_or_assign(stack.id, std::move(*read.result));
+            setStackStatuses(std::move(statuses));
+        }
         setBusyStackID(std::nullopt);
         co_return;
     }

@@ -27,6 +27,9 @@ public:
 
     RuntimeViewModel::Wiring wiring(std::string socketPath, bool startsRuntime);
 
+    // The model's worker threads, for the application's bounded wait at quit.
+    WorkPools& pools() { return pools_; }
+
 private:
     Workspace* workspace_;
     WorkPools pools_;

@@ -5,10 +5,13 @@
 #include "core/support/Text.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
+#include <set>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,6 +54,57 @@ void drain(std::vector<std::pair<int, std::string*>> streams) {
     }
 }
 
+// The runs in progress, by the process group each child leads. A child stays listed until it has
+// ended but before it is reaped, so that a signal to its group can never reach a group whose
+// number was handed out again.
+class RunningChildren {
+public:
+    // False once the list is closed: the caller kills its child at once.
+    bool insert(pid_t pid) {
+        std::lock_guard lock(mutex_);
+        if (closed_) {
+            return false;
+        }
+        running_.insert(pid);
+        return true;
+    }
+
+    void remove(pid_t pid) {
+        std::lock_guard lock(mutex_);
+        running_.erase(pid);
+        changed_.notify_all();
+    }
+
+    int terminate(std::chrono::milliseconds gracePeriod) {
+        std::unique_lock lock(mutex_);
+        closed_ = true;
+        const int count = static_cast<int>(running_.size());
+        signalAll(SIGTERM);
+        changed_.wait_for(lock, gracePeriod, [this] { return running_.empty(); });
+        signalAll(SIGKILL);
+        return count;
+    }
+
+private:
+    void signalAll(int number) {
+        for (const pid_t group : running_) {
+            ::kill(-group, number);
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::set<pid_t> running_;
+    bool closed_ = false;
+};
+
+// Created on first use and never destroyed, so a run still in progress while the process exits
+// never touches a destroyed list.
+RunningChildren& runningChildren() {
+    static RunningChildren* const instance = new RunningChildren;
+    return *instance;
+}
+
 } // namespace
 
 std::optional<std::string> ComposeProcess::WaitError::description() const {
@@ -76,6 +130,11 @@ ComposeProcess::Output ComposeProcess::run(const std::string& executablePath,
         ::posix_spawn_file_actions_adddup2(&setup.actions, errWrite.get(), 2);
     }
     setup.seal();
+    short flags = 0;
+    ::posix_spawnattr_getflags(&setup.attributes, &flags);
+    ::posix_spawnattr_setflags(&setup.attributes,
+                               static_cast<short>(flags | POSIX_SPAWN_SETPGROUP));
+    ::posix_spawnattr_setpgroup(&setup.attributes, 0);
 
     ArgumentVector argv(executablePath, arguments);
     EnvironmentVector envp(environment);
@@ -91,6 +150,10 @@ ComposeProcess::Output ComposeProcess::run(const std::string& executablePath,
     if (launched != 0) {
         throw ProcessLaunchError(executablePath, launched);
     }
+    const bool listed = runningChildren().insert(pid);
+    if (!listed) {
+        ::kill(-pid, SIGKILL);
+    }
 
     std::string standardOutput;
     std::string standardError;
@@ -100,6 +163,16 @@ ComposeProcess::Output ComposeProcess::run(const std::string& executablePath,
     }
     drain(std::move(streams));
 
+    // Learn that the child ended without reaping it, leave the list, and only then reap.
+    siginfo_t ended{};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) != 0) {
+        if (errno != EINTR) {
+            const int number = errno;
+            runningChildren().remove(pid);
+            throw WaitError(executablePath, number);
+        }
+    }
+    runningChildren().remove(pid);
     int status = 0;
     for (;;) {
         if (::waitpid(pid, &status, 0) == pid) {
@@ -109,6 +182,9 @@ ComposeProcess::Output ComposeProcess::run(const std::string& executablePath,
             throw WaitError(executablePath, errno);
         }
     }
+    if (!listed) {
+        throw ProcessRunnerError::terminatingBeforeWait(executablePath);
+    }
     Output result;
     result.status = WIFEXITED(status)     ? WEXITSTATUS(status)
                     : WIFSIGNALED(status) ? WTERMSIG(status)
@@ -116,6 +192,10 @@ ComposeProcess::Output ComposeProcess::run(const std::string& executablePath,
     result.output = text::decodeUtf8Lossy(standardOutput);
     result.errorOutput = text::decodeUtf8Lossy(standardError);
     return result;
+}
+
+int ComposeProcess::terminateRunning(std::chrono::milliseconds gracePeriod) {
+    return runningChildren().terminate(gracePeriod);
 }
 
 } // namespace tidewell

@@ -2,6 +2,7 @@
 
 #include "core/support/Error.h"
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -15,7 +16,11 @@ namespace tidewell {
 // thread blocks throughout; callers run it off the main thread.
 //
 // The child gets the argument list as given (no shell), exactly `environment`, standard input
-// from /dev/null, the caller's working folder, and no descriptor beyond 0, 1 and 2.
+// from /dev/null, the caller's working folder, and no descriptor beyond 0, 1 and 2. It leads a
+// process group of its own, so that whatever it starts in turn ends with it.
+//
+// Runs in progress sit in a process-wide list while their call runs, so that the application can
+// end them when it quits (`terminateRunning`); a run is never left going behind a quit.
 struct ComposeProcess {
     struct Output {
         int status = 0;          // the exit code, or the number of the signal that ended it
@@ -46,9 +51,16 @@ struct ComposeProcess {
     // Throws ProcessLaunchError when the child cannot be started and WaitError when its end
     // cannot be learned. Both texts are decoded as UTF-8, ill-formed sequences replaced with
     // U+FFFD.
+    // Throws ProcessRunnerError::terminatingBeforeWait once `terminateRunning` was called (the
+    // child is started and killed at once).
     static Output run(const std::string& executablePath, const std::vector<std::string>& arguments,
                       const std::map<std::string, std::string>& environment,
                       bool combineStandardError);
+
+    // Ends every run in progress for good: SIGTERM to each run's process group, then SIGKILL to
+    // those still there after `gracePeriod`; no run starts after it. Returns how many runs were
+    // in progress. The application calls it once, when it is about to quit.
+    static int terminateRunning(std::chrono::milliseconds gracePeriod);
 };
 
 } // namespace tidewell

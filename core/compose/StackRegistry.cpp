@@ -62,15 +62,6 @@ void requireReadableLocation(const ComposeStack& stack, const std::filesystem::p
     }
 }
 
-std::string utcStamp(std::chrono::system_clock::time_point when) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
-    std::tm parts{};
-    ::gmtime_r(&seconds, &parts);
-    char buffer[32];
-    std::strftime(buffer, sizeof buffer, "%Y%m%dT%H%M%SZ", &parts);
-    return buffer;
-}
-
 } // namespace
 
 std::optional<std::string> StackLocationError::description() const {
@@ -141,35 +132,7 @@ std::vector<ComposeStack> StackRegistry::load() const {
 }
 
 std::filesystem::path StackRegistry::setAside(std::chrono::system_clock::time_point when) const {
-    const std::string base = url_.stem().string() + ".unreadable-" + utcStamp(when);
-    const std::string extension = url_.extension().string();
-    for (int attempt = 1;; ++attempt) {
-        std::string name = base;
-        if (attempt != 1) {
-            name += '-';
-            name += std::to_string(attempt);
-        }
-        name += extension;
-        const std::filesystem::path target = url_.parent_path() / name;
-        if (::renameat2(AT_FDCWD, url_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-            return target;
-        }
-        if (errno == EEXIST) {
-            continue;
-        }
-        if (errno != EINVAL && errno != ENOSYS) {
-            throw FileError("move aside", url_.string(), errno);
-        }
-        // A file system without no-replace renames: a hard link refuses an existing name too.
-        if (::link(url_.c_str(), target.c_str()) != 0) {
-            if (errno == EEXIST) {
-                continue;
-            }
-            throw FileError("move aside", url_.string(), errno);
-        }
-        ::unlink(url_.c_str());
-        return target;
-    }
+    return setFileAside(url_, when);
 }
 
 void StackRegistry::save(const std::vector<ComposeStack>& stacks) const {

@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -150,6 +152,52 @@ std::string readFile(const std::filesystem::path& path) {
         return std::move(*contents);
     }
     throw FileError("open", path.string(), ENOENT);
+}
+
+namespace {
+
+std::string utcStamp(std::chrono::system_clock::time_point when) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    std::tm parts{};
+    ::gmtime_r(&seconds, &parts);
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y%m%dT%H%M%SZ", &parts);
+    return buffer;
+}
+
+} // namespace
+
+std::filesystem::path setFileAside(const std::filesystem::path& path,
+                                   std::chrono::system_clock::time_point when) {
+    const std::string base = path.stem().string() + ".unreadable-" + utcStamp(when);
+    const std::string extension = path.extension().string();
+    for (int attempt = 1;; ++attempt) {
+        std::string name = base;
+        if (attempt != 1) {
+            name += '-';
+            name += std::to_string(attempt);
+        }
+        name += extension;
+        const std::filesystem::path target = path.parent_path() / name;
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+            return target;
+        }
+        if (errno == EEXIST) {
+            continue;
+        }
+        if (errno != EINVAL && errno != ENOSYS) {
+            throw FileError("move aside", path.string(), errno);
+        }
+        // A file system without no-replace renames: a hard link refuses an existing name too.
+        if (::link(path.c_str(), target.c_str()) != 0) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            throw FileError("move aside", path.string(), errno);
+        }
+        ::unlink(path.c_str());
+        return target;
+    }
 }
 
 } // namespace tidewell

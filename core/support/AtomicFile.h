@@ -2,6 +2,7 @@
 
 #include "core/support/Error.h"
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -44,5 +45,12 @@ std::optional<std::string> readFileIfExists(const std::filesystem::path& path);
 
 // The whole file; a missing file throws FileError with ENOENT.
 std::string readFile(const std::filesystem::path& path);
+
+// Moves a file (or whatever sits at `path`) that could not be read out of the way, beside itself,
+// under a name that says so and carries `when` (UTC): "defaults.unreadable-20250131T235959Z.json",
+// with "-2", "-3"... added when that name is taken. Never replaces anything. Returns the new
+// path; FileError when the move fails (the file then stays where it was).
+std::filesystem::path setFileAside(const std::filesystem::path& path,
+                                   std::chrono::system_clock::time_point when);
 
 } // namespace tidewell

@@ -1,11 +1,16 @@
 #include "app/platform/JsonUserDefaults.h"
 #include "app/state/DockerContextTakeoverPreference.h"
+#include "app/state/StandardWiring.h"
 #include "core/support/AtomicFile.h"
 #include "support/TemporaryDirectory.h"
 #include "tests/app/support/FakeUserDefaults.h"
 #include "tests/app/support/ModelHarness.h"
 
+#include <QtGlobal>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/fsuid.h>
+#include <unistd.h>
 
 namespace tidewell {
 namespace {
@@ -29,16 +34,145 @@ TEST(JsonUserDefaultsTest, ValuesSurviveAReopenWithTheirTypes) {
     EXPECT_EQ(reopened.object("name"), UserDefaultsValue(std::string("true")));
 }
 
-TEST(JsonUserDefaultsTest, ADamagedFileIsNeverOverwritten) {
-    testing::TemporaryDirectory folder;
-    const auto path = folder / "defaults.json";
-    for (const std::string damaged : {"{\"a\": tru", "[true]"}) {
-        writeFileAtomically(path, damaged);
+// Runs its body with file access as another user: only this thread's file-system identity
+// changes (as root), so that a file of root's reads as another owner's 0600 file would.
+class FileAccessAs {
+public:
+    explicit FileAccessAs(uid_t uid)
+        : previousGroup_(::setfsgid(uid)), previousUser_(::setfsuid(uid)) {}
+    ~FileAccessAs() {
+        ::setfsuid(previousUser_);
+        ::setfsgid(previousGroup_);
+    }
+    FileAccessAs(const FileAccessAs&) = delete;
+    FileAccessAs& operator=(const FileAccessAs&) = delete;
+
+private:
+    int previousGroup_;
+    int previousUser_;
+};
+
+// Counts the warnings the program logs while it lives.
+class LoggedWarnings {
+public:
+    LoggedWarnings() : previous_(qInstallMessageHandler(&LoggedWarnings::record)) {
+        lines().clear();
+    }
+    ~LoggedWarnings() { qInstallMessageHandler(previous_); }
+    static std::vector<std::string>& lines() {
+        static std::vector<std::string> recorded;
+        return recorded;
+    }
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtWarningMsg) {
+            lines().push_back(text.toStdString());
+        }
+    }
+    QtMessageHandler previous_;
+};
+
+TEST(JsonUserDefaultsTest, AnUnreadableFileGivesDefaultsOnceAndIsMovedAsideNeverOverwritten) {
+    const uid_t nobody = 65534;
+    struct Case {
+        const char* name;
+        // Makes what sits at the path; returns what a read of it finds later (to see it kept).
+        std::function<std::string(const std::filesystem::path&)> plant;
+        bool needsRoot = false;
+    };
+    const Case cases[] = {
+        {"a folder",
+         [](const std::filesystem::path& path) {
+             std::filesystem::create_directories(path / "inner");
+             writeFileAtomically(path / "inner/kept", "kept");
+             return std::string("kept");
+         }},
+        {"a read error",
+         [](const std::filesystem::path& path) {
+             // Reading this process's memory from address 0 fails with EIO.
+             std::filesystem::create_symlink("/proc/self/mem", path);
+             return std::string();
+         }},
+        {"another owner's 0600 file",
+         [&](const std::filesystem::path& path) {
+             // The folder is the user's; the file was left by a run as root.
+             std::filesystem::create_directories(path.parent_path());
+             writeFileAtomically(path, "{\"secret\": true}", 0600);
+             EXPECT_EQ(::chown(path.parent_path().c_str(), nobody, nobody), 0);
+             std::filesystem::permissions(path.parent_path().parent_path(),
+                                          std::filesystem::perms::owner_all |
+                                              std::filesystem::perms::others_exec);
+             return std::string("{\"secret\": true}");
+         },
+         true},
+        {"damaged JSON",
+         [](const std::filesystem::path& path) {
+             std::filesystem::create_directories(path.parent_path());
+             writeFileAtomically(path, "{\"a\": tru");
+             return std::string("{\"a\": tru");
+         }},
+        {"not an object",
+         [](const std::filesystem::path& path) {
+             std::filesystem::create_directories(path.parent_path());
+             writeFileAtomically(path, "[true]");
+             return std::string("[true]");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0) {
+            continue; // only root can leave a file that this user cannot read
+        }
+        testing::TemporaryDirectory folder;
+        const auto path = folder / "tidewell/defaults.json";
+        std::filesystem::create_directories(path.parent_path());
+        const std::string kept = c.plant(path);
+        std::optional<FileAccessAs> asUser;
+        if (c.needsRoot) {
+            asUser.emplace(nobody);
+        }
+
+        LoggedWarnings warnings;
         JsonUserDefaults defaults(path);
         EXPECT_FALSE(defaults.object("a"));
-        EXPECT_THROW(defaults.set(key, true), UserDefaultsError);
-        EXPECT_EQ(readFile(path), damaged);
+        ASSERT_TRUE(defaults.problem());
+        EXPECT_NE(defaults.problem()->find(path.string()), std::string::npos)
+            << *defaults.problem();
+        EXPECT_EQ(LoggedWarnings::lines().size(), 1u) << "said once, at opening";
+
+        defaults.set(key, true);
+        EXPECT_EQ(JsonUserDefaults(path).object(key), UserDefaultsValue(true));
+        EXPECT_EQ(LoggedWarnings::lines().size(), 2u) << "the move is said too";
+        asUser.reset();
+        // What could not be read now sits beside the new file, as it was.
+        std::vector<std::filesystem::path> aside;
+        for (const auto& entry : std::filesystem::directory_iterator(path.parent_path())) {
+            if (entry.path().filename().string().starts_with("defaults.unreadable-")) {
+                aside.push_back(entry.path());
+            }
+        }
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(std::filesystem::is_directory(aside[0]) ? readFile(aside[0] / "inner/kept")
+                  : std::filesystem::is_symlink(aside[0]) ? std::string()
+                                                          : readFile(aside[0]),
+                  kept);
+        defaults.set("count", std::int64_t{2});
+        EXPECT_EQ(LoggedWarnings::lines().size(), 2u) << "the new file reads";
     }
+}
+
+TEST(JsonUserDefaultsTest, TheApplicationsWiringRunsOverAnUnreadableSettingsFile) {
+    testing::TemporaryDirectory folder;
+    std::filesystem::create_directories(folder / "tidewell/defaults.json");
+    const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(folder.path().string()));
+    {
+        StandardWiring services(nullptr);
+        auto wiring = services.wiring("/tmp/tidewell-test/none.sock", false);
+        EXPECT_FALSE(wiring.defaults->object(key));
+    }
+    qputenv("XDG_CONFIG_HOME", previous);
 }
 
 TEST(JsonUserDefaultsTest, FollowsTheConfigFolder) {

@@ -1,35 +1,98 @@
 #include "app/shell/SingleInstance.h"
 
+#include "support/TemporaryDirectory.h"
 #include "tests/app/support/EventLoop.h"
 
-#include <QLocalServer>
+#include <QLocalSocket>
 #include <QUuid>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tidewell {
 namespace {
 
+namespace fs = std::filesystem;
+constexpr uid_t nobody = 65534;
+
 QString uniqueIdentifier() {
     return "com.tidewell.test." + QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
+sockaddr_un addressOf(const fs::path& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.native().size());
+    return address;
+}
+
 TEST(SingleInstanceTest, ALaterInstanceAsksTheFirstToComeForwardAndDoesNotRun) {
+    testing::TemporaryDirectory folder;
     const QString identifier = uniqueIdentifier();
-    SingleInstance first(identifier);
+    SingleInstance first(identifier, folder.path());
     ASSERT_TRUE(first.claim());
     int activations = 0;
     QObject::connect(&first, &SingleInstance::activationRequested, [&] { ++activations; });
 
-    SingleInstance second(identifier);
+    SingleInstance second(identifier, folder.path());
     EXPECT_FALSE(second.claim());
     EXPECT_TRUE(test::runUntil([&] { return activations == 1; }));
 
     // Another product (another identifier) runs beside it.
-    SingleInstance other(uniqueIdentifier());
+    SingleInstance other(uniqueIdentifier(), folder.path());
     EXPECT_TRUE(other.claim());
+
+    // Once the first has closed (as it does first thing at quit), a launch runs again.
+    first.close();
+    SingleInstance relaunch(identifier, folder.path());
+    EXPECT_TRUE(relaunch.claim());
+    test::drainEvents();
+    EXPECT_EQ(activations, 1);
+}
+
+TEST(SingleInstanceTest, OnlyTheRequestItselfBringsTheWindowForward) {
+    testing::TemporaryDirectory folder;
+    const QString identifier = uniqueIdentifier();
+    SingleInstance first(identifier, folder.path());
+    ASSERT_TRUE(first.claim());
+    int activations = 0;
+    QObject::connect(&first, &SingleInstance::activationRequested, [&] { ++activations; });
+
+    const char* const others[] = {"activate",   "activated\n", "hello\nactivate\n",
+                                  "ACTIVATE\n", " activate\n", "\n"};
+    std::vector<std::unique_ptr<QLocalSocket>> peers;
+    for (const char* bytes : others) {
+        auto peer = std::make_unique<QLocalSocket>();
+        peer->connectToServer(
+            QString::fromStdString(SingleInstance::socketPath(folder.path(), identifier)));
+        ASSERT_TRUE(peer->waitForConnected(5000));
+        peer->write(bytes);
+        peer->flush();
+        if (std::strchr(bytes, '\n') == nullptr) {
+            peer->disconnectFromServer();
+        }
+        peers.push_back(std::move(peer));
+    }
+    // The server hangs up once it has read a line: then it has judged it.
+    EXPECT_TRUE(test::runUntil([&] {
+        for (const auto& peer : peers) {
+            if (peer->state() != QLocalSocket::UnconnectedState) {
+                return false;
+            }
+        }
+        return true;
+    }));
+    SingleInstance second(identifier, folder.path());
+    EXPECT_FALSE(second.claim());
+    EXPECT_TRUE(test::runUntil([&] { return activations >= 1; }));
     test::drainEvents();
     EXPECT_EQ(activations, 1);
 }
@@ -42,26 +105,183 @@ TEST(SingleInstanceTest, WithoutAnIdentifierEveryInstanceRuns) {
 }
 
 TEST(SingleInstanceTest, ASocketLeftByAnInstanceThatDiedDoesNotStopTheNextOne) {
+    testing::TemporaryDirectory folder;
     const QString identifier = uniqueIdentifier();
-    // Find where the name lives, then leave a dead socket file there.
-    QString path;
-    {
-        QLocalServer probe;
-        ASSERT_TRUE(probe.listen(SingleInstance::serverName(identifier)));
-        path = probe.fullServerName();
-    }
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray bytes = path.toLocal8Bit();
-    std::memcpy(address.sun_path, bytes.constData(), bytes.size());
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const fs::path path = SingleInstance::socketPath(folder.path(), identifier);
+    // A bound socket file that nothing listens on any more.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un address = addressOf(path);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ::close(fd);
 
-    SingleInstance next(identifier);
+    SingleInstance next(identifier, folder.path());
     EXPECT_TRUE(next.claim());
-    SingleInstance later(identifier);
-    EXPECT_FALSE(later.claim());
+    SingleInstance later(identifier, folder.path());
+    EXPECT_FALSE(later.claim()) << "the next one took the name over and answers";
+}
+
+// A process of another user listening on the instance's socket; what it is sent goes to a pipe.
+class ForeignListener {
+public:
+    explicit ForeignListener(const fs::path& path) {
+        int report[2];
+        EXPECT_EQ(::pipe2(report, O_CLOEXEC), 0);
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            // The child uses system calls only: the parent has threads.
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            const sockaddr_un address = addressOf(path);
+            // Bound as root, so the name sits in the root-owned folder; listening as the other
+            // user makes that user the peer a client sees.
+            if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+                ::chown(path.c_str(), nobody, nobody) != 0 ||
+                ::setresgid(nobody, nobody, nobody) != 0 ||
+                ::setresuid(nobody, nobody, nobody) != 0 || ::listen(fd, 8) != 0) {
+                ::_exit(1);
+            }
+            (void)!::write(report[1], "r", 1);
+            for (;;) {
+                const int client = ::accept(fd, nullptr, nullptr);
+                char buffer[64];
+                const ssize_t n = client < 0 ? 0 : ::read(client, buffer, sizeof buffer);
+                if (n > 0) {
+                    (void)!::write(report[1], buffer, static_cast<size_t>(n));
+                }
+                ::close(client);
+            }
+        }
+        pid_ = pid;
+        ::close(report[1]);
+        report_ = report[0];
+        char ready = 0;
+        EXPECT_EQ(::read(report_, &ready, 1), 1) << "the other user's listener did not start";
+    }
+    ~ForeignListener() {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        ::close(report_);
+    }
+    // Everything the listener was sent so far (it has ended).
+    std::string received() {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        std::string out;
+        char buffer[256];
+        ssize_t n;
+        while ((n = ::read(report_, buffer, sizeof buffer)) > 0) {
+            out.append(buffer, static_cast<size_t>(n));
+        }
+        return out;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int report_ = -1;
+};
+
+TEST(SingleInstanceTest, ASocketHeldByAnotherUserIsIgnoredAndThisLaunchRuns) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can listen as another user";
+    }
+    testing::TemporaryDirectory folder;
+    const QString identifier = uniqueIdentifier();
+    ForeignListener foreign(SingleInstance::socketPath(folder.path(), identifier));
+
+    SingleInstance launch(identifier, folder.path());
+    EXPECT_TRUE(launch.claim());
+    int activations = 0;
+    QObject::connect(&launch, &SingleInstance::activationRequested, [&] { ++activations; });
+    SingleInstance later(identifier, folder.path());
+    EXPECT_FALSE(later.claim()) << "the launch now holds the name";
+    EXPECT_TRUE(test::runUntil([&] { return activations == 1; }));
+    EXPECT_EQ(foreign.received(), "") << "nothing is sent to another user's socket";
+}
+
+TEST(SingleInstanceTest, TheSocketLivesInAFolderOnlyThisUserCanMakeEntriesIn) {
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char* name;
+        // Prepares the runtime folder (inside `base`) and the temporary folder; returns the
+        // runtime folder's path to pass, or nothing.
+        std::function<std::optional<fs::path>(const fs::path& base)> prepare;
+        enum { runtime, own, none } expected;
+        bool needsRoot = false;
+    };
+    auto privateFolder = [](const fs::path& path, fs::perms mode) {
+        fs::create_directories(path);
+        fs::permissions(path, mode);
+        return path;
+    };
+    const Case cases[] = {
+        {"a private runtime folder",
+         [&](const fs::path& base) { return privateFolder(base / "run", fs::perms::owner_all); },
+         Case::runtime},
+        {"no runtime folder", [](const fs::path&) { return std::nullopt; }, Case::own},
+        {"a relative runtime folder", [](const fs::path&) { return fs::path("run"); }, Case::own},
+        {"a runtime folder others may write in",
+         [&](const fs::path& base) {
+             return privateFolder(base / "run", fs::perms::owner_all | fs::perms::group_all);
+         },
+         Case::own},
+        {"a runtime folder that is a link",
+         [&](const fs::path& base) {
+             privateFolder(base / "real", fs::perms::owner_all);
+             fs::create_directory_symlink(base / "real", base / "run");
+             return base / "run";
+         },
+         Case::own},
+        {"another user's runtime folder",
+         [&](const fs::path& base) {
+             const auto path = privateFolder(base / "run", fs::perms::owner_all);
+             EXPECT_EQ(::chown(path.c_str(), nobody, nobody), 0);
+             return path;
+         },
+         Case::own, true},
+        {"our folder made open by someone else",
+         [&](const fs::path& base) {
+             privateFolder(base / "tmp" / ("tidewell-" + std::to_string(::getuid())),
+                           fs::perms::all);
+             return std::nullopt;
+         },
+         Case::none},
+        {"our folder's name taken by a link",
+         [&](const fs::path& base) {
+             privateFolder(base / "elsewhere", fs::perms::owner_all);
+             fs::create_directory_symlink(
+                 base / "elsewhere", base / "tmp" / ("tidewell-" + std::to_string(::getuid())));
+             return std::nullopt;
+         },
+         Case::none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !root) {
+            continue;
+        }
+        testing::TemporaryDirectory base;
+        fs::create_directories(base / "tmp");
+        const auto runtime = c.prepare(base.path());
+        const std::string runtimeText = runtime ? runtime->string() : std::string();
+        const auto found =
+            SingleInstance::socketFolder(runtime ? runtimeText.c_str() : nullptr, base / "tmp");
+        switch (c.expected) {
+        case Case::runtime:
+            EXPECT_EQ(found, runtime);
+            break;
+        case Case::own: {
+            const auto own = base / "tmp" / ("tidewell-" + std::to_string(::getuid()));
+            EXPECT_EQ(found, own);
+            struct stat info {};
+            ASSERT_EQ(::lstat(own.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, 0700u);
+            break;
+        }
+        case Case::none:
+            EXPECT_EQ(found, std::nullopt);
+            break;
+        }
+        EXPECT_TRUE(!found || found->is_absolute());
+    }
 }
 
 } // namespace

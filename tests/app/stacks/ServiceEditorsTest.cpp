@@ -1,6 +1,5 @@
 #include "app/stacks/ServiceEditors.h"
 
-#include "app/resources/DestructiveConfirmation.h"
 #include "app/stacks/EditGate.h"
 #include "app/stacks/StackDetailView.h"
 #include "app/stacks/StackStyle.h"
@@ -9,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -143,6 +143,7 @@ TEST_F(ServiceEditorsTest, ChoosingAPathFillsTheSourceRelativeToTheStackFolder) 
         editor.chooseMenu()->actions()[c.action]->trigger();
         ASSERT_EQ(chooser.requests.size(), 1u);
         EXPECT_EQ(chooser.requests.front().kind, c.kind);
+        EXPECT_EQ(chooser.requests.front().folder, folder);
         chooser.answer(c.picked);
         EXPECT_EQ(editor.sourceField()->text(), c.source);
     }
@@ -241,7 +242,7 @@ TEST_F(ServiceEditorsTest, OneEditAtATimeDisablesEveryEditorOfThePage) {
     }
 }
 
-TEST_F(ServiceEditorsTest, DeletingAsksFirstAndRemovesOnceWhenConfirmed) {
+TEST_F(ServiceEditorsTest, DeletingRemovesTheEntryAtOnce) {
     const std::string file =
         "services:\n  api:\n    image: nginx\n    ports:\n      - \"8080:80\"\n"
         "    volumes:\n      - ./data:/data\n";
@@ -253,27 +254,30 @@ TEST_F(ServiceEditorsTest, DeletingAsksFirstAndRemovesOnceWhenConfirmed) {
     ports.show();
     volumes.show();
     ASSERT_EQ(ports.entryRows().size(), 1u);
+    ASSERT_EQ(volumes.entryRows().size(), 1u);
+    EXPECT_EQ(volumes.entryRows()[0]->deleteButton()->accessibleName(),
+              "Delete volume mapping ./data to /data");
 
-    EditorEntryRow* row = ports.entryRows()[0];
-    row->deleteButton()->click();
-    ASSERT_TRUE(row->confirmation()->isPresented());
-    EXPECT_EQ(row->confirmation()->confirmButton()->text(), "Delete");
-    row->confirmation()->cancelButton()->click();
-    drainEvents();
-    EXPECT_EQ(harness.compose->count("save web"), 0);
-    EXPECT_EQ(readFile(web.fileURL), file);
-
-    row->deleteButton()->click();
-    row->confirmation()->confirmButton()->click();
+    // No dialog asks first: the click edits the file.
+    ports.entryRows()[0]->deleteButton()->click();
+    EXPECT_EQ(ports.findChild<QDialog*>(), nullptr);
     ASSERT_TRUE(
         runUntil([&] { return !gate.isApplying() && harness.compose->count("config web") == 1; }));
     EXPECT_EQ(harness.compose->count("save web"), 1);
     EXPECT_EQ(harness->stackMessage(), "Removed 8080:80 from api.");
     EXPECT_EQ(readFile(web.fileURL).find("8080:80"), std::string::npos);
     EXPECT_TRUE(ports.listedLabels().isEmpty());
-    EXPECT_EQ(volumes.listedLabels(), QStringList({"./data \u2192 /data"}));
-    EXPECT_EQ(volumes.entryRows()[0]->deleteButton()->accessibleName(),
-              "Delete volume mapping ./data to /data");
+
+    ASSERT_EQ(volumes.entryRows().size(), 1u);
+    harness.compose->answer("config web", R"({"services":{"api":{}}})");
+    volumes.entryRows()[0]->deleteButton()->click();
+    EXPECT_EQ(volumes.findChild<QDialog*>(), nullptr);
+    ASSERT_TRUE(
+        runUntil([&] { return !gate.isApplying() && harness.compose->count("config web") == 2; }));
+    EXPECT_EQ(harness.compose->count("save web"), 2);
+    EXPECT_EQ(harness->stackMessage(), "Removed ./data:/data from api.");
+    EXPECT_EQ(readFile(web.fileURL).find("./data:/data"), std::string::npos);
+    EXPECT_TRUE(volumes.listedLabels().isEmpty());
 }
 
 } // namespace

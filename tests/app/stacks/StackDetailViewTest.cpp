@@ -60,7 +60,14 @@ TEST_F(StackDetailViewTest, AggregateStateAndRunningLineFollowTheStatuses) {
          "Partial",
          true,
          "2/3 running"},
+        {{status("a", "exited"), status("b", "running"), status("c", "created")},
+         true,
+         "Partial",
+         true,
+         "1/3 running"},
+        {{status("a", "running")}, true, "Running", true, "1/1 running"},
         {{status("a", "exited"), status("b", "created")}, true, "Stopped", false, "0/2 running"},
+        {{status("a", "restarting")}, true, "Stopped", false, "0/1 running"},
     };
     auto view = show();
     for (const auto& c : cases) {

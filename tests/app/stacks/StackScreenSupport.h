@@ -20,6 +20,7 @@ public:
     struct Request {
         std::string kind; // "compose", "folder", "mount-file", "mount-folder"
         Choice choice;
+        std::filesystem::path folder = {}; // where a mount's panel opens
     };
 
     void chooseComposeFile(QWidget*, Choice choice) override {
@@ -28,9 +29,10 @@ public:
     void chooseFolder(QWidget*, Choice choice) override {
         requests.push_back({"folder", std::move(choice)});
     }
-    void chooseMountSource(QWidget*, MountKind kind, Choice choice) override {
+    void chooseMountSource(QWidget*, MountKind kind, const std::filesystem::path& folder,
+                           Choice choice) override {
         requests.push_back(
-            {kind == MountKind::file ? "mount-file" : "mount-folder", std::move(choice)});
+            {kind == MountKind::file ? "mount-file" : "mount-folder", std::move(choice), folder});
     }
 
     // Answers the oldest request still open; false when none is.
@@ -76,6 +78,7 @@ struct StackScreenHarness {
         transport->failEverything();
         pools.sockets().waitForDone();
         pools.processes().waitForDone();
+        pools.compose().waitForDone();
         drainEvents();
     }
 

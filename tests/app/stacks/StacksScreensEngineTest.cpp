@@ -114,6 +114,7 @@ TEST(StacksScreensEngineTest, CreateEditAndRunAStackFromTheScreens) {
     EXPECT_FALSE(view.isDetailPushed());
     drainEvents();
     pools.processes().waitForDone();
+    pools.compose().waitForDone();
     pools.sockets().waitForDone();
     drainEvents();
 }

@@ -6,16 +6,21 @@
 #include "app/resources/InspectorStatBlock.h"
 #include "app/resources/ResourceSplitPane.h"
 #include "app/resources/RowActionButton.h"
+#include "app/resources/SelectableResourceRow.h"
 #include "app/shell/ElidedLabel.h"
 #include "app/shell/EmptyResourceView.h"
 #include "app/shell/MessageCard.h"
+#include "app/stacks/EditGate.h"
+#include "app/stacks/ServiceEditors.h"
 #include "app/stacks/StackDetailView.h"
 #include "tests/app/stacks/StackScreenSupport.h"
 #include "tests/app/support/QtPrinting.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 namespace tidewell::test {
@@ -257,6 +262,115 @@ TEST_F(StacksViewTest, EditPushesTheDetailPageAndItEmptiesWhenTheStackGoes) {
     view->backButton()->click();
     EXPECT_FALSE(view->isDetailPushed());
     EXPECT_EQ(view->openedStackID(), std::nullopt);
+}
+
+TEST_F(StacksViewTest, TheDetailPageFillsTheHeightUnderTheBar) {
+    harness->setStacks({web});
+    auto view = makeView();
+    view->show();
+    view->selectStack(web.id);
+    view->openSelectedStack();
+    for (const QSize size : {QSize(900, 600), QSize(1280, 900), QSize(700, 1400)}) {
+        SCOPED_TRACE(size.height());
+        view->resize(size);
+        drainEvents();
+        ASSERT_NE(view->detail(), nullptr);
+        const QRect detail(view->detail()->mapTo(view.get(), QPoint(0, 0)), view->detail()->size());
+        const int barBottom =
+            view->backButton()->mapTo(view.get(), QPoint(0, 0)).y() + view->backButton()->height();
+        EXPECT_EQ(detail.bottom(), view->height() - 1);
+        EXPECT_EQ(detail.width(), view->width());
+        EXPECT_GE(detail.top(), barBottom);
+        EXPECT_LT(detail.top(), barBottom + 16) << "only the bar's margin above the page";
+    }
+}
+
+TEST_F(StacksViewTest, ComingBackFromTheDetailPageRefreshesTheStacks) {
+    harness->setStacks({web});
+    auto view = makeView();
+    view->show();
+    ASSERT_TRUE(runUntil([&] { return harness.compose->count("status web") == 1; }));
+    view->selectStack(web.id);
+    view->openSelectedStack();
+    harness.compose->answer("status web", R"([{"Service":"api","State":"running"}])");
+    view->backButton()->click();
+    EXPECT_FALSE(view->isDetailPushed());
+    ASSERT_TRUE(runUntil([&] { return harness.compose->count("status web") == 2; }));
+    ASSERT_TRUE(runUntil([&] { return view->row(web.id)->countsLabel()->text() == "1/1"; }));
+}
+
+TEST_F(StacksViewTest, ARenamedStackIsShownInPlaceAndNamedToAssistiveTools) {
+    harness->setStacks({web, db});
+    const std::string json = R"({"services":{"api":{"ports":["8080:80"]},"worker":{}}})";
+    harness->setStackModels({{web.id, ComposeProjectModel::parse(json, "web")}});
+    harness.compose->answer("config web", json);
+    auto view = makeView();
+    view->resize(900, 420);
+    view->show();
+    view->selectStack(web.id);
+    view->openSelectedStack();
+    StackDetailView* page = view->detail();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(runUntil([&] { return page->composeText().has_value(); }));
+    PortsEditor* ports = page->serviceCard("api")->portsEditor();
+    ports->containerField()->setText("443");
+    ports->containerField()->setFocus();
+    page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
+    const int scrolled = page->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+
+    ComposeStack renamed = web;
+    renamed.name = "web-renamed";
+    harness->setStacks({renamed, db});
+    drainEvents();
+    ASSERT_EQ(view->detail(), page) << "the page is updated, not rebuilt";
+    EXPECT_EQ(page->stack(), renamed);
+    EXPECT_EQ(page->nameLabel()->text(), "web-renamed");
+    EXPECT_EQ(ports->containerField()->text(), "443");
+    EXPECT_EQ(page->verticalScrollBar()->value(), scrolled);
+    EXPECT_EQ(view->focusWidget(), ports->containerField());
+
+    // The row keeps its place and says its new name where assistive tools read it.
+    StackRow* row = view->row(web.id);
+    EXPECT_EQ(row->row()->selectButton()->accessibleName(), "web-renamed");
+    EXPECT_EQ(row->startButton()->accessibleName(), "Start stack web-renamed");
+}
+
+TEST_F(StacksViewTest, TheOutcomeOfAnEditShowsWhereTheUserIs) {
+    harness->setStacks({web});
+    std::string json = R"({"services":{)";
+    for (int i = 0; i < 6; ++i) {
+        json += std::string(i ? "," : "") + R"("service-)" + std::to_string(i) +
+                R"(":{"ports":["80"]})";
+    }
+    json += "}}";
+    harness->setStackModels({{web.id, ComposeProjectModel::parse(json, "web")}});
+    harness.compose->answer("config web", json);
+    std::ofstream(web.fileURL, std::ios::trunc) << "services:\n  service-5:\n    image: x\n";
+    auto view = makeView();
+    view->resize(900, 500);
+    view->show();
+    view->selectStack(web.id);
+    view->openSelectedStack();
+    StackDetailView* page = view->detail();
+    ASSERT_TRUE(runUntil([&] { return page->composeText().has_value(); }));
+    harness->setStackMessage(std::nullopt);
+
+    // The user works on the last service, far below the top of the page.
+    PortsEditor* ports = page->serviceCard("service-5")->portsEditor();
+    page->ensureWidgetVisible(ports->addButton());
+    ASSERT_GT(page->verticalScrollBar()->value(), 0);
+    ports->containerField()->setText("9000");
+    ports->containerField()->setFocus();
+    ports->addButton()->click();
+    ASSERT_TRUE(runUntil([&] { return !page->editGate().isApplying(); }));
+    drainEvents();
+    ASSERT_TRUE(harness->stackMessage());
+    MessageCard* card = page->messageCard();
+    EXPECT_EQ(card->titleLabel()->text(), QString::fromStdString(*harness->stackMessage()));
+    EXPECT_EQ(card->visibleRegion().boundingRect(), card->rect()) << "the whole card is in view";
+    EXPECT_TRUE(ports->visibleRegion().boundingRect().height() > 0) << "the editor stays in view";
+    EXPECT_EQ(view->focusWidget(), ports->hostField()) << "ready for the next entry";
 }
 
 } // namespace

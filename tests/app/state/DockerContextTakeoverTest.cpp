@@ -104,13 +104,49 @@ TEST(DockerContextTakeoverTest, AnUnchosenPreferenceAdoptsTheProductsActiveConte
 
 TEST(DockerContextTakeoverTest, OnlyTheNewestReadStores) {
     RuntimeHarness model;
-    model.docker.setActive("first");
+    model.docker.holdReads();
+    model.docker.setActive("older");
     auto older = model->refreshDockerContext(false);
+    ASSERT_TRUE(test::runUntil([&] { return model.docker.readsStarted() == 1; }));
+    model.docker.setActive("newer");
     auto newer = model->refreshDockerContext(false);
-    ASSERT_TRUE(test::finish(older));
+    ASSERT_TRUE(test::runUntil([&] { return model.docker.readsStarted() == 2; }));
+
+    // The newer read answers first; the older one, answering last, must not undo it.
+    model.docker.releaseRead(1);
     ASSERT_TRUE(test::finish(newer));
+    EXPECT_EQ(model->activeDockerContext(), "newer");
+    model.docker.releaseRead(0);
+    ASSERT_TRUE(test::finish(older));
+    EXPECT_EQ(model->activeDockerContext(), "newer");
     EXPECT_EQ(model->dockerContextRefreshSequencer().latestGeneration, 2u);
-    EXPECT_EQ(model->activeDockerContext(), "first");
+}
+
+TEST(DockerContextTakeoverTest, AFailedInstallOrRemovalIsNamed) {
+    struct Case {
+        const char* name;
+        bool install;
+        std::string notice;
+        std::string active; // as before the failed step
+    };
+    const Case cases[] = {
+        {"install", true, "Docker context not updated: context store is read-only", "default"},
+        {"removal", false, "Docker context not removed: context store is read-only", "tidewell"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RuntimeHarness model;
+        if (!c.install) {
+            ASSERT_TRUE(test::finish(model->useDockerContext()));
+        }
+        model.docker.failInstalls("context store is read-only");
+        model.docker.failUninstalls("context store is read-only");
+        model->setTakesOverDockerContext(c.install);
+        model.settle();
+        EXPECT_EQ(model->serviceMessage(), c.notice);
+        EXPECT_EQ(model->activeDockerContext(), c.active);
+        EXPECT_FALSE(model->dockerContextPreferenceSequencer().isApplying);
+    }
 }
 
 TEST(DockerContextTakeoverTest, AnOverridingEnvironmentIsNamed) {

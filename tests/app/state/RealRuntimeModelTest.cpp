@@ -55,6 +55,7 @@ struct RealModel {
         model.reset();
         pools.sockets().waitForDone();
         pools.processes().waitForDone();
+        pools.compose().waitForDone();
         test::drainEvents();
     }
     RuntimeViewModel* operator->() { return model.get(); }

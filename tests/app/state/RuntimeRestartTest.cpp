@@ -214,33 +214,39 @@ TEST(BridgeStalenessTest, TheDecisionOverRecordedAndCurrentIdentities) {
         bool ours;
         int restarts;
         std::optional<std::string> notice;
+        // What the restart answers, and whether our bridge holds the socket after it.
+        bool restartAnswers = true;
+        bool oursAfterRestart = true;
+        int records = -1; // -1: one per restart
     };
-    const std::string foreign = *RuntimeState::foreignBridge("/tmp/tidewell-test/x.sock").detail();
     const std::vector<Case> cases = {
         {"current", identity("7"), true, 0, std::nullopt},
         {"older", identity("6"), true, 1, "Runtime restarted on the current build."},
         {"never recorded", std::nullopt, true, 1, "Runtime restarted on the current build."},
-        {"foreign", identity("6"), false, 0, std::nullopt},
+        {"foreign", identity("6"), false, 0, "<foreign>"},
+        {"a foreign holder after the restart", identity("6"), true, 1, "<foreign>", true, false, 0},
+        {"the restart answers no", identity("6"), true, 1, std::nullopt, false, true, 0},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         RuntimeHarness model;
         model->setRuntimeState(RuntimeState::running());
         int restarts = 0;
         int records = 0;
         auto restart = [&]() -> QCoro::Task<bool> {
             ++restarts;
-            co_return true;
+            co_return c.restartAnswers;
         };
+        auto servesOurs = [&] { return restarts == 0 ? c.ours : c.oursAfterRestart; };
         auto task = model->adoptBridgeIfStale(
-            c.recorded, identity("7"), restart, [&] { ++records; }, [&] { return c.ours; });
-        ASSERT_TRUE(test::finish(task)) << c.name;
-        EXPECT_EQ(restarts, c.restarts) << c.name;
-        EXPECT_EQ(records, c.restarts) << c.name;
-        if (!c.ours) {
-            EXPECT_EQ(model->serviceMessage(), RuntimeState::foreignBridge(model.socket).detail())
-                << c.name;
+            c.recorded, identity("7"), restart, [&] { ++records; }, servesOurs);
+        ASSERT_TRUE(test::finish(task));
+        EXPECT_EQ(restarts, c.restarts);
+        EXPECT_EQ(records, c.records < 0 ? c.restarts : c.records);
+        if (c.notice == "<foreign>") {
+            EXPECT_EQ(model->serviceMessage(), RuntimeState::foreignBridge(model.socket).detail());
         } else {
-            EXPECT_EQ(model->serviceMessage(), c.notice) << c.name;
+            EXPECT_EQ(model->serviceMessage(), c.notice) << "the stale notice does not linger";
         }
         EXPECT_TRUE(model->hasCheckedBridgeIdentity());
 
@@ -248,9 +254,8 @@ TEST(BridgeStalenessTest, TheDecisionOverRecordedAndCurrentIdentities) {
         auto again = model->adoptBridgeIfStale(
             std::nullopt, identity("7"), restart, [&] { ++records; }, [] { return true; });
         ASSERT_TRUE(test::finish(again));
-        EXPECT_EQ(restarts, c.restarts) << c.name;
+        EXPECT_EQ(restarts, c.restarts);
     }
-    (void)foreign;
 }
 
 TEST(BridgeStalenessTest, AnUnhealthyRuntimeUsesUpTheCheck) {

@@ -4,7 +4,9 @@
 #include "tests/app/support/RuntimeHarness.h"
 
 #include <QObject>
+#include <cerrno>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -147,6 +149,74 @@ TEST(RuntimeStartTest, TheWaitCountsAttemptsUntilTheSocketAnswers) {
     EXPECT_EQ(model.launcher.launches.size(), 1u);
 }
 
+TEST(RuntimeStartTest, ALaunchThatFailsNamesWhy) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& helper)> failure;
+        std::function<std::string(const std::string& helper)> reason;
+    };
+    const Case cases[] = {
+        {"the helper cannot be executed",
+         [](const std::string& helper) { throw ProcessLaunchError(helper, EACCES); },
+         [](const std::string& helper) {
+             return "Could not launch " + helper + ": Permission denied";
+         }},
+        {"no process can be made",
+         [](const std::string& helper) { throw ProcessLaunchError(helper, EAGAIN); },
+         [](const std::string& helper) {
+             return "Could not launch " + helper + ": Resource temporarily unavailable";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RuntimeHarness model;
+        model.engineDown();
+        const std::string helper = model.helperPath();
+        model.launcher.failure = [&] { c.failure(helper); };
+        model->startRuntime();
+        model.settle();
+        const std::string text = "Runtime could not start: " + c.reason(helper);
+        EXPECT_EQ(model->runtimeMessage(), text);
+        EXPECT_EQ(model->runtimeState(), RuntimeState::offline(text));
+        EXPECT_FALSE(model->isStarting());
+        EXPECT_FALSE(model->runtimeProcess());
+        EXPECT_EQ(model.sleeper.pending(), 0u) << "no wait for a socket that no one will serve";
+    }
+}
+
+TEST(RuntimeStartTest, AnIdentityThatCannotBeRecordedIsNamedAndTheRuntimeRuns) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path& identity)> plant;
+    };
+    const Case cases[] = {
+        {"a folder in the record's place",
+         [](const std::filesystem::path& identity) {
+             std::filesystem::create_directories(identity / "inside");
+         }},
+        {"a file in its folder's place",
+         [](const std::filesystem::path& identity) {
+             std::filesystem::create_directories(identity.parent_path().parent_path());
+             std::ofstream(identity.parent_path()) << "not a folder\n";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RuntimeHarness model;
+        c.plant(model.identityPath());
+        model.engineDown();
+        model->startRuntime();
+        model.settle();
+        model.engineUp();
+        ASSERT_TRUE(model.step());
+        EXPECT_EQ(model->runtimeState(), RuntimeState::running());
+        const std::string notice = model->serviceMessage().value_or("");
+        EXPECT_TRUE(notice.starts_with("Runtime started, but its identity could not be recorded: "))
+            << notice;
+        EXPECT_NE(notice.find("Tidewell"), std::string::npos) << notice;
+    }
+}
+
 // Once the wait is over, a helper child that still runs is no start under way: the user is shown
 // the failure and offered a restart rather than "Starting…" for good.
 TEST(RuntimeStartTest, SixtySilentAttemptsEndTheStartEvenWithTheChildRunning) {
@@ -253,6 +323,30 @@ TEST(LoginAgentTest, StatusTextsAndRegistration) {
     EXPECT_EQ(model.service.currentStatus, LoginAgentStatus::enabled);
     model->unregisterRuntime();
     EXPECT_EQ(model->serviceMessage(), "Runtime LaunchAgent disabled.");
+}
+
+TEST(LoginAgentTest, AFailedRegistrationOrRemovalIsNamedAndChangesNothing) {
+    struct Case {
+        const char* name;
+        LoginAgentStatus before;
+        void (RuntimeViewModel::*action)();
+        std::string notice;
+    };
+    const Case cases[] = {
+        {"register", LoginAgentStatus::notRegistered, &RuntimeViewModel::registerRuntime,
+         "LaunchAgent registration failed: autostart folder is read-only"},
+        {"unregister", LoginAgentStatus::enabled, &RuntimeViewModel::unregisterRuntime,
+         "LaunchAgent removal failed: autostart folder is read-only"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RuntimeHarness model;
+        model.service.currentStatus = c.before;
+        model.service.failure = "autostart folder is read-only";
+        ((*model).*c.action)();
+        EXPECT_EQ(model->serviceMessage(), c.notice);
+        EXPECT_EQ(model.service.currentStatus, c.before);
+    }
 }
 
 TEST(RuntimeLogTest, RevealMakesTheLogAndSelectsIt) {

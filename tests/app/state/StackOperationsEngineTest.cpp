@@ -10,8 +10,12 @@
 #include "tests/app/support/FakeLoginAgent.h"
 #include "tests/app/support/FakeUserDefaults.h"
 
+#include <arpa/inet.h>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <map>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace tidewell {
@@ -136,6 +140,40 @@ TEST(StackOperationsEngineTest, AStackFromCreationToTakingItDown) {
     EXPECT_EQ(readFile(stack.fileURL), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 2); // no validation copy left
     writeFileAtomically(stack.fileURL, before.substr(0, before.size() - 12));
+
+    // An up that fails half way (the second service's host port is taken) leaves the status as
+    // it is now: one service runs, the other was created and never started.
+    {
+        const int held = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(held, 0);
+        struct Close {
+            int fd;
+            ~Close() { ::close(fd); }
+        } closeHeld{held};
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::bind(held, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::listen(held, 1), 0);
+        socklen_t length = sizeof address;
+        ASSERT_EQ(::getsockname(held, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        const std::string port = std::to_string(ntohs(address.sin_port));
+        writeFileAtomically(stack.fileURL, readFile(stack.fileURL) +
+                                               "  blocked:\n"
+                                               "    image: localhost/busybox:latest\n"
+                                               "    command: [\"sleep\", \"3600\"]\n"
+                                               "    stop_grace_period: 1s\n"
+                                               "    ports:\n"
+                                               "      - \"127.0.0.1:" +
+                                               port + ":80\"\n");
+        ASSERT_TRUE(finish(h->upStack(stack)));
+        EXPECT_TRUE(h->stackMessage()->starts_with(name + " failed: ")) << *h->stackMessage();
+        std::map<std::string, bool> running;
+        for (const auto& status : h->stackStatuses().at(stack.id)) {
+            running[status.name] = status.isRunning;
+        }
+        EXPECT_EQ(running, (std::map<std::string, bool>{{"blocked", false}, {"web", true}}));
+    }
 
     ASSERT_TRUE(finish(h->downStack(stack, false)));
     EXPECT_EQ(h->stackMessage()->find(name + " failed"), std::string::npos) << *h->stackMessage();

@@ -5,6 +5,7 @@
 #include "tests/app/support/FakeComposeRunner.h"
 #include "tests/app/support/ModelHarness.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace tidewell {
@@ -35,6 +36,7 @@ struct StackHarness {
         compose->releaseAll();
         model.reset();
         pools.processes().waitForDone();
+        pools.compose().waitForDone();
         test::drainEvents();
     }
 
@@ -176,6 +178,28 @@ TEST(StackOperationsTest, RefreshReadsEveryListedStackSideBySide) {
     EXPECT_EQ(h->stackMessage(), "kept");
 }
 
+TEST(StackOperationsTest, ComposeRunsLeaveTheOtherToolRunsTheirThreads) {
+    StackHarness h;
+    // As many slow Compose runs as the tool pool has threads, all under way at once.
+    const int stacks = h.pools.processes().maxThreadCount();
+    std::vector<DiscoveredComposeProject> projects;
+    for (int i = 0; i < stacks; ++i) {
+        projects.push_back(discovered("p" + std::to_string(i), (h.home / "p").string()));
+    }
+    h->setDiscoveredProjects(projects);
+    h.compose->hold("config");
+    auto refresh = h->refreshStacks();
+    ASSERT_TRUE(runUntil([&] { return h.compose->running() == stacks; }));
+
+    // A diagnostic on the tool pool still gets a thread at once.
+    std::atomic<bool> ran{false};
+    h.pools.processes().start([&ran] { ran = true; });
+    EXPECT_TRUE(runUntil([&] { return ran.load(); }));
+    EXPECT_EQ(h.compose->running(), stacks) << "every Compose run still holds its thread";
+    h.compose->releaseAll();
+    ASSERT_TRUE(finish(refresh));
+}
+
 TEST(StackOperationsTest, ActionsTakeTheOneSlotAndReport) {
     struct Case {
         const char* call;
@@ -227,14 +251,26 @@ TEST(StackOperationsTest, ActionsTakeTheOneSlotAndReport) {
         ASSERT_TRUE(finish(c.action(*h.model, shop)));
         EXPECT_EQ(h->stackMessage(), "Creating shop_web_1 ... done\n");
 
-        // A failure names the stack and reads no status.
+        // A failure names the stack; the status is read again with the slot still taken, since a
+        // failed run may have left a service stopped, and the failure stays the message.
         h.compose->fail(c.call, Error::commandFailed("boom"));
         h.compose->answer("status", exitedWeb);
-        const auto callsBefore = h.compose->calls().size();
+        h.compose->hold("status");
+        const int readsBefore = h.compose->count("status shop");
+        auto failed = c.action(*h.model, shop);
+        ASSERT_TRUE(runUntil([&] { return h.compose->count("status shop") == readsBefore + 1; }));
+        EXPECT_EQ(h->busyStackID(), shop.id);
+        h.compose->release("status");
+        ASSERT_TRUE(finish(failed));
+        EXPECT_EQ(h->stackMessage(), "shop failed: commandFailed(\"boom\")");
+        EXPECT_FALSE(h->stackStatuses().at(shop.id).front().isRunning);
+        EXPECT_FALSE(h->busyStackID());
+
+        // When that read fails too, the statuses stay and the message is still the failure.
+        h.compose->fail("status", Error::dockerCLIMissing());
         ASSERT_TRUE(finish(c.action(*h.model, shop)));
         EXPECT_EQ(h->stackMessage(), "shop failed: commandFailed(\"boom\")");
-        EXPECT_EQ(h.compose->calls().size(), callsBefore + 1);
-        EXPECT_TRUE(h->stackStatuses().at(shop.id).front().isRunning);
+        EXPECT_FALSE(h->stackStatuses().at(shop.id).front().isRunning);
         EXPECT_FALSE(h->busyStackID());
     }
 }
@@ -253,7 +289,8 @@ TEST(StackOperationsTest, AnUnreadableStatusAfterAnActionIsReported) {
 
 TEST(StackOperationsTest, OnlyTheActionsWaitForAChangeableRuntime) {
     for (const auto& state :
-         {RuntimeState::offline("gone"), RuntimeState::starting(), RuntimeState::unknown()}) {
+         {RuntimeState::offline("gone"), RuntimeState::starting(), RuntimeState::unknown(),
+          RuntimeState::foreignBridge("/tmp/tidewell-test/container.sock")}) {
         StackHarness h(state);
         // Registering, creating, refreshing and unregistering work in every state.
         const ComposeStack shop = h.addFile("shop");

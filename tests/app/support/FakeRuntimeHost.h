@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -150,12 +151,18 @@ public:
     }
 };
 
-// The Docker tool's context state in memory. Installs can be held until the test lets them go.
+// The Docker tool's context state in memory. Installs and reads of the active context can be
+// held until the test lets them go; installs and removals can be made to fail.
 class FakeDockerContextTool final : public DockerContextTool {
 public:
+    // A held read answers what was active when it started.
     std::optional<std::string> activeContext() override {
-        std::lock_guard lock(mutex_);
-        return active_;
+        std::unique_lock lock(mutex_);
+        const auto answer = active_;
+        const int index = readsStarted_++;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return !holdingReads_ || releasedReads_.contains(index); });
+        return answer;
     }
     std::set<std::string> installedContexts() override {
         std::lock_guard lock(mutex_);
@@ -170,6 +177,9 @@ public:
                         const DockerContextOwnershipStore&) override {
         std::unique_lock lock(mutex_);
         operations_.push_back("install " + socketPath);
+        if (installFailure_) {
+            throw std::runtime_error(*installFailure_);
+        }
         ++running_;
         changed_.notify_all();
         changed_.wait(lock, [&] { return !holding_ || released_ > 0; });
@@ -183,6 +193,9 @@ public:
     bool uninstallContext(const DockerContextOwnershipStore&) override {
         std::lock_guard lock(mutex_);
         operations_.push_back("uninstall");
+        if (uninstallFailure_) {
+            throw std::runtime_error(*uninstallFailure_);
+        }
         const bool removed = installed_.erase("tidewell") > 0 && createdByUs_;
         if (active_ == "tidewell") {
             active_ = "default";
@@ -218,11 +231,38 @@ public:
         ++released_;
         changed_.notify_all();
     }
-    // Lets every held install go, now and later.
+    // Lets every held install and read go, now and later.
     void releaseAll() {
         std::lock_guard lock(mutex_);
         holding_ = false;
+        holdingReads_ = false;
         changed_.notify_all();
+    }
+    // Installs and removals throw these texts while set.
+    void failInstalls(std::optional<std::string> failure) {
+        std::lock_guard lock(mutex_);
+        installFailure_ = std::move(failure);
+    }
+    void failUninstalls(std::optional<std::string> failure) {
+        std::lock_guard lock(mutex_);
+        uninstallFailure_ = std::move(failure);
+    }
+    // Reads of the active context wait for `releaseRead` of their index (0 for the first read
+    // from now on) from now on.
+    void holdReads() {
+        std::lock_guard lock(mutex_);
+        holdingReads_ = true;
+        readsStarted_ = 0;
+        releasedReads_.clear();
+    }
+    void releaseRead(int index) {
+        std::lock_guard lock(mutex_);
+        releasedReads_.insert(index);
+        changed_.notify_all();
+    }
+    int readsStarted() const {
+        std::lock_guard lock(mutex_);
+        return readsStarted_;
     }
     int runningInstalls() const {
         std::lock_guard lock(mutex_);
@@ -245,6 +285,11 @@ private:
     int released_ = 0;
     int running_ = 0;
     std::vector<std::string> operations_;
+    std::optional<std::string> installFailure_;
+    std::optional<std::string> uninstallFailure_;
+    bool holdingReads_ = false;
+    int readsStarted_ = 0;
+    std::set<int> releasedReads_;
 };
 
 } // namespace tidewell::test

@@ -36,6 +36,7 @@ struct ModelHarness {
         transport->failEverything();
         pools.sockets().waitForDone();
         pools.processes().waitForDone();
+        pools.compose().waitForDone();
         drainEvents();
     }
 

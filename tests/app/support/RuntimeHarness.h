@@ -90,6 +90,7 @@ struct RuntimeHarness {
         transport->failEverything();
         pools.sockets().waitForDone();
         pools.processes().waitForDone();
+        pools.compose().waitForDone();
         // Pauses still pending end now; their owners are gone and stop at once.
         while (sleeper.releaseNext()) {
         }
@@ -132,7 +133,8 @@ struct RuntimeHarness {
         runUntil([&] {
             drainEvents();
             return pools.sockets().activeThreadCount() == 0 &&
-                   pools.processes().activeThreadCount() == 0 && transport->held() == 0;
+                   pools.processes().activeThreadCount() == 0 &&
+                   pools.compose().activeThreadCount() == 0 && transport->held() == 0;
         });
         drainEvents();
     }

@@ -1,6 +1,7 @@
 #include "core/compose/ComposeRunner.h"
 
 #include "core/compose/ComposeProcess.h"
+#include "core/runtime/ProcessRunner.h"
 #include "core/support/AtomicFile.h"
 #include "core/support/Text.h"
 #include "support/TemporaryDirectory.h"
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace tidewell {
 namespace {
@@ -296,6 +298,68 @@ TEST_F(ComposeRunnerTest, AnEndThatCannotBeLearnedFailsTheRun) {
     // Once children can be waited for again, the same call reports the tool's own failure.
     EXPECT_EQ(runnerError([&] { runner.up(stack); }),
               RunnerError::commandFailed("Container shop-web-1  Started\n"));
+}
+
+// Ending the runs lasts for the rest of the process, so this runs in a process of its own.
+void terminateRunsScenario(const fs::path& folder) {
+    auto fail = [](const std::string& what) {
+        fprintf(stderr, "%s\n", what.c_str());
+        std::_Exit(1);
+    };
+    auto alive = [](pid_t pid) {
+        const auto stat = readFileIfExists("/proc/" + std::to_string(pid) + "/stat");
+        return stat && stat->find(") Z ") == std::string::npos;
+    };
+    // One run ends at SIGTERM; the other ignores it, as does the grandchild it started, and
+    // both need the SIGKILL that follows.
+    struct Run {
+        std::string script;
+        int status = -1;
+    };
+    Run runs[] = {{"echo $$ > " + (folder / "polite").string() + "; exec sleep 600"},
+                  {"trap '' TERM; sleep 600 & echo $! > " + (folder / "grandchild").string() +
+                   "; echo $$ > " + (folder / "stubborn").string() + "; wait; wait"}};
+    std::vector<std::thread> threads;
+    for (Run& run : runs) {
+        threads.emplace_back([&run] {
+            run.status = ComposeProcess::run("/bin/sh", {"-c", run.script}, {}, true).status;
+        });
+    }
+    for (int i = 0; i < 2000 && !(fs::exists(folder / "polite") && fs::exists(folder / "stubborn"));
+         ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const pid_t grandchild = std::stoi(readFile(folder / "grandchild"));
+    if (ComposeProcess::terminateRunning(std::chrono::milliseconds(300)) != 2) {
+        fail("expected two runs in progress");
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    if (runs[0].status != SIGTERM || runs[1].status != SIGKILL) {
+        fail("statuses " + std::to_string(runs[0].status) + " " + std::to_string(runs[1].status));
+    }
+    for (int i = 0; i < 2000 && alive(grandchild); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (alive(grandchild)) {
+        fail("the run's own child outlived it");
+    }
+    try {
+        ComposeProcess::run("/bin/sh", {"-c", "exec sleep 600"}, {}, true);
+        fail("a run after the end went through");
+    } catch (const ProcessRunnerError& error) {
+        if (!(error == ProcessRunnerError::terminatingBeforeWait("/bin/sh"))) {
+            fail("wrong error: " + error.rendering());
+        }
+    }
+    std::exit(0);
+}
+
+TEST(ComposeProcessTest, RunsInProgressAreEndedAtQuitWithWhatTheyStarted) {
+    testing::TemporaryDirectory folder;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(terminateRunsScenario(folder.path()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ComposeCommandTest, Plan) {
