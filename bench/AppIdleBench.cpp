@@ -1,15 +1,24 @@
 // The application program for real, under a virtual display (Xvfb, started here when DISPLAY is
-// not set), with the runtime already up in a temporary HOME and 100 containers in the engine:
-//   1. cold start: from exec to the window's first painted frame (goal: under 300 ms), beside a
-//      bare Qt Widgets window opened the same way (this program with --bare-window);
-//   2. idle resident memory with the window shown and the 100 containers listed (goal: under
-//      60 MB above the bare window);
-//   3. CPU while idle with the monitor running, over 60 seconds: the program plus the children it
-//      ran, as a share of one core (goal: under 1%).
+// not set), with the runtime already up in a temporary HOME and 100 containers in the engine,
+// beside a bare Qt Widgets window opened the same way (this program with --bare-window):
+//   1. cold start: from exec to the window's first painted frame (goal: at most 1.15 times the
+//      bare window's);
+//   2. idle resident memory with the window shown and the 100 containers listed;
+//   3. CPU while idle with the window shown and the monitor running, in 30-second spans: the
+//      program plus the children it ran, as a share of one core (goal: at most 0.3%), with where
+//      it went: the program itself and each kind of child (from the kernel's task exit
+//      statistics, which need root);
+//   4. the same with the window closed to the tray, over 60 seconds (goal: 0.0%, no child
+//      started: the monitor stops while no window shows);
+//   5. resident memory with 1,000 containers listed and the containers screen shown (goal: at
+//      most 40 MB above the bare window).
+// Figures are medians with their spread (lowest to highest). On a busy machine wall times and
+// CPU shares grow with the load: compare the ratios, and rerun when the machine is quiet.
 //
 //   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTIDEWELL_BUILD_BENCH=ON
 //   cmake --build build-bench && build-bench/bin/AppIdleBench
 #include "BenchRuntime.h"
+#include "ChildCpuRecorder.h"
 #include "app/shell/FirstPaintReport.h"
 #include "core/api/DockerAPIClient.h"
 #include "core/runtime/BridgeOwnership.h"
@@ -21,14 +30,18 @@
 #include <QStyleFactory>
 #include <QWidget>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <thread>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -124,6 +137,141 @@ double median(std::vector<double> values) {
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
+// "median (lowest-highest)", each value scaled and printed with `digits` decimals.
+std::string spread(const std::vector<double>& values, double scale, int digits) {
+    if (values.empty()) {
+        return "no runs";
+    }
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    char text[96];
+    std::snprintf(text, sizeof text, "%.*f (%.*f-%.*f)", digits, median(values) * scale, digits,
+                  *low * scale, digits, *high * scale);
+    return text;
+}
+
+const char* verdict(bool met) {
+    return met ? "met" : "NOT met";
+}
+
+// Creates `count` containers named idle-<first>... at once from a few threads.
+void createContainers(const std::string& socket, int first, int count) {
+    std::atomic<int> next = first;
+    std::vector<std::thread> workers;
+    for (int worker = 0; worker < 4; ++worker) {
+        workers.emplace_back([&] {
+            for (int i = next++; i < first + count; i = next++) {
+                curl(socket, {"-X", "POST", "-H", "Content-Type: application/json", "-d",
+                              R"({"Image":"localhost/busybox:latest","Cmd":["sleep","600"]})",
+                              "http://d/containers/create?name=idle-" + std::to_string(i)});
+            }
+        });
+    }
+    for (auto& worker : workers) {
+        worker.join();
+    }
+}
+
+size_t containerCount(const std::string& socket) {
+    const auto listed = curl(socket, {"http://d/containers/json?all=1"});
+    size_t count = 0;
+    for (auto at = listed.find("\"Id\""); at != std::string::npos;
+         at = listed.find("\"Id\"", at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// Closes the program's window the way a window manager's close button does: WM_DELETE_WINDOW.
+bool closeWindow(qint64 pid) {
+    const auto found = run("/usr/bin/xdotool", {"search", "--onlyvisible", "--pid",
+                                                std::to_string(pid), "--name", "^Tidewell$"});
+    const auto window = static_cast<xcb_window_t>(std::strtoul(found.output.c_str(), nullptr, 10));
+    if (window == 0) {
+        return false;
+    }
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    const auto atom = [&](const char* name) {
+        auto* reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return value;
+    };
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(connection);
+    xcb_disconnect(connection);
+    return true;
+}
+
+// CPU of `pid` (and, through `recorder`, of each kind of child it ran) over `span`.
+struct CpuSpan {
+    double program = 0;
+    double children = 0;
+    double wall = 0;
+    std::map<std::string, bench::ChildCpuRecorder::Kind> kinds;
+    double share() const { return (program + children) / wall; }
+};
+
+CpuSpan measureCpu(qint64 pid, bench::ChildCpuRecorder& recorder, std::chrono::seconds span) {
+    CpuSpan result;
+    recorder.restart();
+    const double own = bench::processCpuSeconds(pid, false);
+    const double all = bench::processCpuSeconds(pid, true);
+    const auto begin = Steady::now();
+    std::this_thread::sleep_for(span);
+    result.program = bench::processCpuSeconds(pid, false) - own;
+    result.children = bench::processCpuSeconds(pid, true) - all - result.program;
+    result.wall = std::chrono::duration<double>(Steady::now() - begin).count();
+    // A child that ended a moment ago may not have reached the recorder yet.
+    std::this_thread::sleep_for(500ms);
+    result.kinds = recorder.kinds(static_cast<int>(pid));
+    return result;
+}
+
+void printBreakdown(const std::vector<CpuSpan>& spans, bool recorded) {
+    std::vector<double> program;
+    std::map<std::string, std::vector<double>> seconds;
+    std::map<std::string, int> started;
+    double wall = 0;
+    for (const auto& span : spans) {
+        program.push_back(span.program / span.wall);
+        wall += span.wall;
+        for (const auto& [kind, figures] : span.kinds) {
+            seconds[kind];
+        }
+    }
+    for (const auto& span : spans) {
+        for (auto& [kind, values] : seconds) {
+            const auto found = span.kinds.find(kind);
+            values.push_back(found == span.kinds.end() ? 0 : found->second.seconds / span.wall);
+            started[kind] += found == span.kinds.end() ? 0 : found->second.started;
+        }
+    }
+    std::printf("    the program itself: %s%% of a core\n", spread(program, 100, 3).c_str());
+    if (!recorded) {
+        std::printf("    each kind of child: not recorded (the kernel's task statistics need "
+                    "root)\n");
+        return;
+    }
+    for (const auto& [kind, values] : seconds) {
+        std::printf("    %-10s %s%% of a core, %d started (one every %.1f s)\n", kind.c_str(),
+                    spread(values, 100, 3).c_str(), started[kind],
+                    started[kind] > 0 ? wall / started[kind] : 0.0);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -177,18 +325,8 @@ int main(int argc, char** argv) {
     curl(socket, {"-X", "POST", "-H", "Content-Type: application/x-tar", "--data-binary",
                   "@" + (home / "rootfs.tar").string(),
                   "http://d/images/create?fromSrc=-&repo=localhost/busybox&tag=latest"});
-    for (int i = 0; i < 100; ++i) {
-        curl(socket, {"-X", "POST", "-H", "Content-Type: application/json", "-d",
-                      R"({"Image":"localhost/busybox:latest","Cmd":["sleep","600"]})",
-                      "http://d/containers/create?name=idle-" + std::to_string(i)});
-    }
-    const auto listed = curl(socket, {"http://d/containers/json?all=1"});
-    size_t count = 0;
-    for (auto at = listed.find("\"Id\""); at != std::string::npos;
-         at = listed.find("\"Id\"", at + 1)) {
-        ++count;
-    }
-    std::printf("engine: %zu containers\n", count);
+    createContainers(socket, 0, 100);
+    std::printf("engine: %zu containers\n", containerCount(socket));
 
     // 1. Cold start, five launches each; the first of each warms the page cache.
     std::vector<double> appStarts;
@@ -206,14 +344,18 @@ int main(int argc, char** argv) {
         }
         end(bare);
     }
-    const double appStart = median(appStarts);
-    const double bareStart = median(bareStarts);
-    std::printf("cold start to first paint: application %.0f ms (goal under 300 ms: %s), bare "
-                "window %.0f ms, application / bare = %.2f (%zu runs each)\n",
-                appStart * 1000, appStart < 0.3 ? "met" : "NOT met", bareStart * 1000,
-                bareStart > 0 ? appStart / bareStart : 0.0, appStarts.size());
+    std::vector<double> startRatios;
+    for (size_t i = 0; i < std::min(appStarts.size(), bareStarts.size()); ++i) {
+        startRatios.push_back(appStarts[i] / bareStarts[i]);
+    }
+    const double startRatio = median(appStarts) / std::max(median(bareStarts), 1e-9);
+    std::printf("cold start to first paint: application %s ms, bare window %s ms; application / "
+                "bare = %.2f (goal at most 1.15: %s; per launch pair %s; %zu runs each)\n",
+                spread(appStarts, 1000, 0).c_str(), spread(bareStarts, 1000, 0).c_str(), startRatio,
+                verdict(startRatio <= 1.15), spread(startRatios, 1, 2).c_str(), appStarts.size());
 
-    // 2. and 3. Idle, with the window shown and the containers listed.
+    // 2. to 4. Idle, with the window shown and the containers listed, then closed to the tray.
+    bench::ChildCpuRecorder recorder;
     auto bare = launch(QString::fromStdString(self().string()), {QStringLiteral("--bare-window")});
     std::this_thread::sleep_for(3s);
     const double bareMegabytes = residentMegabytes(bare.process->processId());
@@ -223,20 +365,53 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(15s);
     const qint64 pid = launched.process->processId();
     const double appMegabytes = residentMegabytes(pid);
-    std::printf("idle resident memory: application %.1f MB, bare window %.1f MB, above it %.1f MB "
-                "(goal under 60 MB: %s), application / bare = %.2f\n",
-                appMegabytes, bareMegabytes, appMegabytes - bareMegabytes,
-                appMegabytes - bareMegabytes < 60 ? "met" : "NOT met",
-                appMegabytes / bareMegabytes);
-    const double before = bench::processCpuSeconds(pid, true);
-    const auto begin = Steady::now();
-    std::this_thread::sleep_for(60s);
-    const double spent = bench::processCpuSeconds(pid, true) - before;
-    const double wall = std::chrono::duration<double>(Steady::now() - begin).count();
-    std::printf("idle CPU with the monitor running: %.3f s over %.0f s = %.2f%% of a core (goal "
-                "under 1%%: %s)\n",
-                spent, wall, 100 * spent / wall, 100 * spent / wall < 1 ? "met" : "NOT met");
+    std::printf("idle resident memory, 100 containers: application %.1f MB, bare window %.1f MB, "
+                "above it %.1f MB\n",
+                appMegabytes, bareMegabytes, appMegabytes - bareMegabytes);
+    // Four spans of 30 seconds: each holds one round of the 30-second diagnostics.
+    std::vector<CpuSpan> shown;
+    std::vector<double> shownShares;
+    for (int i = 0; i < 4; ++i) {
+        shown.push_back(measureCpu(pid, recorder, 30s));
+        shownShares.push_back(shown.back().share());
+    }
+    const double shownShare = median(shownShares);
+    std::printf("idle CPU, window shown, monitor running: %s%% of a core, program and children "
+                "(goal at most 0.3%%: %s; %zu spans of 30 s)\n",
+                spread(shownShares, 100, 3).c_str(), verdict(shownShare <= 0.003), shown.size());
+    printBreakdown(shown, recorder.available());
+
+    const bool closed = closeWindow(pid);
+    // A cycle under way when the window closed may still finish its steps.
+    std::this_thread::sleep_for(5s);
+    const auto hidden = measureCpu(pid, recorder, 60s);
+    int hiddenChildren = 0;
+    for (const auto& [kind, figures] : hidden.kinds) {
+        hiddenChildren += figures.started;
+    }
+    const bool hiddenMet =
+        hidden.share() < 0.0005 && (!recorder.available() || hiddenChildren == 0);
+    std::printf("idle CPU, window closed to the tray: %.3f%% of a core over %.0f s, %s children "
+                "started (goal 0.0%% and none: %s)%s\n",
+                100 * hidden.share(), hidden.wall,
+                recorder.available() ? std::to_string(hiddenChildren).c_str() : "uncounted",
+                verdict(hiddenMet), closed ? "" : " [the window could not be closed]");
+    if (recorder.lostSome()) {
+        std::printf("    (the kernel dropped some task statistics: the breakdown is short)\n");
+    }
     end(launched);
+
+    // 5. Resident memory with 1,000 containers listed and the containers screen shown.
+    createContainers(socket, 100, 900);
+    const size_t many = containerCount(socket);
+    auto crowded = launch(app, {});
+    std::this_thread::sleep_for(20s);
+    const double crowdedMegabytes = residentMegabytes(crowded.process->processId());
+    end(crowded);
+    std::printf("resident memory, %zu containers listed on the containers screen: application "
+                "%.1f MB, bare window %.1f MB, above it %.1f MB (goal at most 40 MB: %s)\n",
+                many, crowdedMegabytes, bareMegabytes, crowdedMegabytes - bareMegabytes,
+                verdict(crowdedMegabytes - bareMegabytes <= 40));
 
     if (auto holder = BridgeOwnership::holder(
             run(std::string(RuntimeTools::lsofPath), RuntimeTools::lsofArguments(socket)).output);

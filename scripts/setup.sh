@@ -24,6 +24,8 @@ packages=(
     docker-compose python3-yaml
     # the real application under a virtual display with a tray, driven and photographed by tests
     xvfb trayer xdotool x11-utils imagemagick
+    # the idle benchmark closes the window over X
+    libxcb1-dev
 )
 
 missing=()

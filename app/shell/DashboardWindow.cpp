@@ -246,12 +246,16 @@ void DashboardWindow::setSelection(DashboardDestination destination) {
     refreshHeader();
 }
 
-void DashboardWindow::showScreen() {
+void DashboardWindow::dropScreen() {
     if (screen_.widget != nullptr) {
         screen_.widget->hide();
         screen_.widget->deleteLater();
         screen_ = {};
     }
+}
+
+void DashboardWindow::showScreen() {
+    dropScreen();
     const auto& maker = screens_.maker(selection_);
     screen_ = maker ? maker(screenHost_) : DashboardScreens::placeholder(selection_, screenHost_);
     if (screen_.widget == nullptr) {
@@ -368,6 +372,9 @@ void DashboardWindow::showEvent(QShowEvent* event) {
     if (event->spontaneous()) {
         return;
     }
+    if (screen_.widget == nullptr) {
+        showScreen();
+    }
     appear(++generation_);
 }
 
@@ -378,6 +385,21 @@ void DashboardWindow::hideEvent(QHideEvent* event) {
     }
     ++generation_;
     model_.stopMonitoring();
+    startAfresh();
+}
+
+void DashboardWindow::startAfresh() {
+    // The window's own state lives as long as its content is shown: opened again, it starts on
+    // Containers with an empty search and a screen made anew, and nothing of it is kept (or
+    // kept up to date) while the window is closed.
+    if (confirmation_) {
+        confirmation_->reject();
+    }
+    dropScreen();
+    selection_ = DashboardDestination::containers;
+    sidebar_->setSelection(selection_);
+    search_->clear();
+    refreshHeader();
 }
 
 QCoro::Task<> DashboardWindow::appear(int generation) {

@@ -27,7 +27,8 @@ class UserDefaults;
 
 // The main window: the sidebar with the runtime panel on the left; on the right the chosen
 // destination's screen under its title, subtitle, search field and toolbar. Each time the window
-// is shown it refreshes everything and starts the model's monitor; hiding it stops the monitor.
+// is shown it refreshes everything and starts the model's monitor; closing it stops the monitor
+// and drops the window's own state, so that it opens again on Containers with an empty search.
 class DashboardWindow : public QWidget {
     Q_OBJECT
 
@@ -75,6 +76,8 @@ protected:
 private:
     QWidget* makeHeader();
     void showScreen();
+    void dropScreen();
+    void startAfresh();
     void refreshHeader();
     void refreshEnabling();
     void refreshLogsSheet();

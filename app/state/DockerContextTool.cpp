@@ -12,8 +12,31 @@ const std::string machineDockerSocket = "/var/run/docker.sock";
 
 } // namespace
 
+DockerCLIContextTool::DockerCLIContextTool(std::vector<std::string> searchPaths)
+    : searchPaths_(std::move(searchPaths)) {}
+
+std::vector<std::string> DockerCLIContextTool::defaultSearchPaths() {
+    return DockerCLI::searchPaths;
+}
+
 std::optional<std::string> DockerCLIContextTool::activeContext() {
-    return DockerCLI::activeContext();
+    const auto before = DockerConfigurationStamp::read(searchPaths_);
+    {
+        std::lock_guard lock(mutex_);
+        if (lastAnswer_ && lastAnswer_->stamp == before) {
+            return lastAnswer_->activeContext;
+        }
+    }
+    auto active = DockerCLI::activeContext(searchPaths_);
+    // An answer is kept only when nothing changed while the tool ran.
+    const bool keep = before.isSettled() && DockerConfigurationStamp::read(searchPaths_) == before;
+    std::lock_guard lock(mutex_);
+    if (keep) {
+        lastAnswer_ = Answer{before, active};
+    } else {
+        lastAnswer_.reset();
+    }
+    return active;
 }
 
 std::set<std::string> DockerCLIContextTool::installedContexts() {

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "core/runtime/DockerConfigurationStamp.h"
 #include "core/runtime/DockerContextOwnershipStore.h"
 #include "core/runtime/DockerSocketStatus.h"
 
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace tidewell {
 
@@ -26,15 +29,32 @@ public:
     virtual bool uninstallContext(const DockerContextOwnershipStore& store) = 0;
 };
 
-// The real `docker` tool through DockerCLI.
+// The real `docker` tool through DockerCLI. The active context is asked of the tool again only
+// when its configuration changed since the last answer (the monitor asks every few seconds, and
+// each run of the tool costs a child process); otherwise the last answer stands.
 class DockerCLIContextTool final : public DockerContextTool {
 public:
+    // `searchPaths`: where the tool is looked for when the active context is read.
+    explicit DockerCLIContextTool(std::vector<std::string> searchPaths = defaultSearchPaths());
+
     std::optional<std::string> activeContext() override;
     std::set<std::string> installedContexts() override;
     DockerSocketStatus defaultSocketStatus() override;
     void installContext(const std::string& socketPath,
                         const DockerContextOwnershipStore& store) override;
     bool uninstallContext(const DockerContextOwnershipStore& store) override;
+
+private:
+    static std::vector<std::string> defaultSearchPaths();
+
+    struct Answer {
+        DockerConfigurationStamp stamp;
+        std::optional<std::string> activeContext;
+    };
+
+    std::vector<std::string> searchPaths_;
+    std::mutex mutex_;
+    std::optional<Answer> lastAnswer_;
 };
 
 } // namespace tidewell

@@ -8,7 +8,8 @@
 
 namespace tidewell {
 
-// Who holds the Docker socket, from `lsof -Fpcn -- <socket>`, and whether it is our bridge.
+// Who holds the Docker socket, from lsof's field output about it (RuntimeTools::lsofArguments),
+// and whether it is our bridge.
 struct BridgeOwnership {
     // The first "p<pid>" line's id.
     static std::optional<std::int32_t> holder(std::string_view lsofOutput);

@@ -214,7 +214,7 @@ TEST_F(RuntimeHelperTest, AnsweringBridgeIsAdoptedWhenOursAndLeftAloneWhenForeig
                       {containerFixture, {"--version"}, diagnostic},
                       {containerFixture, {"system", "start"}, ProcessRunner::lifecycleTimeout},
                       {containerFixture, {"system", "status"}, diagnostic},
-                      {"/usr/bin/lsof", {"-Fpcn", "--", socket}, diagnostic},
+                      {"/usr/bin/lsof", RuntimeTools::lsofArguments(socket), diagnostic},
                       {"/bin/ps", RuntimeTools::psArguments(), diagnostic},
                   }));
         EXPECT_TRUE(accepts(socket)) << "the answering bridge is left in place";
@@ -353,7 +353,7 @@ TEST_F(HelperToolRunsTest, EachToolRunGetsItsOwnLimit) {
                   {containerFixture, {"system", "start"}, ProcessRunner::lifecycleTimeout},
                   {containerFixture, {"system", "status"}, diagnostic},
                   {containerFixture, {"system", "status"}, diagnostic},
-                  {"/usr/bin/lsof", {"-Fpcn", "--", socket}, diagnostic},
+                  {"/usr/bin/lsof", RuntimeTools::lsofArguments(socket), diagnostic},
                   {"/bin/ps", RuntimeTools::psArguments(), diagnostic},
                   {testBridge, {"--no-check-compatibility", "--no-docker-context"}, std::nullopt},
               }));

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -193,6 +194,36 @@ TEST(DashboardWindowTest, ScreensAreMadeAfreshAndTheSearchTextFollowsThem) {
     emit window.sidebar()->selectionChanged(D::volumes);
     EXPECT_EQ(window.selection(), D::volumes);
     EXPECT_EQ(window.title(), "Volumes");
+}
+
+TEST(DashboardWindowTest, ClosingAndOpeningAgainStartsAfresh) {
+    RuntimeHarness h;
+    h.engineUp();
+    ScreenLog log;
+    DashboardWindow window(*h, h.defaults, log.screens());
+    window.show();
+    ASSERT_TRUE(runUntil([&] { return !window.isAppearing(); }));
+    h->setRuntimeState(RuntimeState::running());
+    window.setSelection(D::images);
+    window.searchField()->setText("web");
+    window.confirmReclaimSpace();
+    QPointer<QWidget> images = log.widgets[D::images];
+    QPointer<QMessageBox> confirmation = window.reclaimConfirmation();
+    ASSERT_NE(confirmation, nullptr);
+
+    window.close();
+    window.show();
+    EXPECT_EQ(window.selection(), D::containers);
+    EXPECT_EQ(window.title(), "Containers");
+    EXPECT_TRUE(window.sidebar()->row(D::containers)->isSelected());
+    EXPECT_EQ(window.searchText(), "");
+    EXPECT_EQ(log.made[D::containers], 2) << "the screen is made anew";
+    EXPECT_EQ(window.currentScreen(), log.widgets[D::containers]);
+    EXPECT_EQ(log.searched[D::containers], "");
+    ASSERT_TRUE(runUntil([&] { return !window.isAppearing() && !images && !confirmation; }))
+        << "the screen and the confirmation of the closed window are gone";
+    window.hide();
+    h.settle();
 }
 
 TEST(DashboardWindowTest, RunImageOpensImagesAndFocusesThePullFieldOnce) {

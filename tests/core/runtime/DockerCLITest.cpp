@@ -2,6 +2,7 @@
 
 #include "core/runtime/DockerContext.h"
 #include "core/support/AtomicFile.h"
+#include "support/ScopedVariable.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -16,29 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using Commands = std::vector<std::vector<std::string>>;
 
-// Sets a variable of this process for one test and puts the old value back afterwards.
-class ScopedVariable {
-public:
-    ScopedVariable(std::string name, const std::optional<std::string>& value)
-        : name_(std::move(name)) {
-        if (const char* old = ::getenv(name_.c_str())) {
-            old_ = old;
-        }
-        set(value);
-    }
-    ~ScopedVariable() { set(old_); }
-
-private:
-    void set(const std::optional<std::string>& value) {
-        if (value) {
-            ::setenv(name_.c_str(), value->c_str(), 1);
-        } else {
-            ::unsetenv(name_.c_str());
-        }
-    }
-    std::string name_;
-    std::optional<std::string> old_;
-};
+using testing::ScopedVariable;
 
 class DockerCLITest : public ::testing::Test {
 protected:
