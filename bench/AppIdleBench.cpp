@@ -413,6 +413,9 @@ int main(int argc, char** argv) {
                 many, crowdedMegabytes, bareMegabytes, crowdedMegabytes - bareMegabytes,
                 verdict(crowdedMegabytes - bareMegabytes <= 40));
 
+    // Every container holds one of the engine's locks, which all engines of this user on the
+    // machine share (2,048 in all): they go before the runtime does, or other engines run out.
+    curl(socket, {"-X", "POST", "http://d/containers/prune"});
     if (auto holder = BridgeOwnership::holder(
             run(std::string(RuntimeTools::lsofPath), RuntimeTools::lsofArguments(socket)).output);
         holder && *holder != ::getpid()) {

@@ -159,7 +159,8 @@ QString PortsEditor::label(const ComposePortMapping& mapping) {
         host << QString::fromStdString(*mapping.hostIP);
     }
     if (mapping.hostPort) {
-        host << QString::number(*mapping.hostPort);
+        host << QString::number(*mapping.hostPort) +
+                    (mapping.hostPortEnd ? '-' + QString::number(*mapping.hostPortEnd) : QString());
     }
     QString text = host.isEmpty() ? QStringLiteral("(auto)") : host.join(':');
     text += QStringLiteral(" \u2192 ") + QString::number(mapping.containerPort);

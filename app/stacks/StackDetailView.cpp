@@ -255,6 +255,11 @@ StackDetailView::StackDetailView(ComposeStack stack, RuntimeViewModel& model, Fi
     restart_->setToolTip(plainToolTip(
         QStringLiteral("Restart the existing containers \u2014 use Up to apply compose file "
                        "changes")));
+    // An edit of this compose file started from another page (the stack opened again, or a
+    // second stack on the same file) holds this page's editors as well.
+    const auto followEdits = [this] { gate_->setApplying(model_.isEditingComposeFile(stack_)); };
+    followEdits();
+    connect(&model_, &RuntimeViewModel::composeEditsChanged, gate_, followEdits);
     connect(up_, &QPushButton::clicked, this, [this] { (void)model_.upStack(stack_); });
     connect(down_, &QPushButton::clicked, this, [this] { (void)model_.downStack(stack_, false); });
     connect(restart_, &QPushButton::clicked, this, [this] { (void)model_.restartStack(stack_); });

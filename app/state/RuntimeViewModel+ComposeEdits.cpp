@@ -1,6 +1,7 @@
 #include "app/state/OffThread.h"
 #include "app/state/RuntimeViewModel.h"
 #include "core/compose/ComposeFileEditor.h"
+#include "core/compose/ComposeRunner.h"
 #include "core/support/AtomicFile.h"
 #include "core/support/Text.h"
 
@@ -25,9 +26,74 @@ private:
 
 } // namespace
 
+namespace {
+
+// The file an edit changes: a link's target, so that edits through two names of one file are
+// still one at a time.
+std::filesystem::path editedFile(const ComposeStack& stack) {
+    try {
+        return std::filesystem::absolute(resolvedLinkTarget(stack.fileURL)).lexically_normal();
+    } catch (const std::exception&) {
+        return stack.fileURL;
+    }
+}
+
+// Gives the file back when the edit ends, however it ends, unless the model went away first.
+class EditInFlight {
+public:
+    EditInFlight(RuntimeViewModel* model, std::filesystem::path file,
+                 void (RuntimeViewModel::*mark)(const std::filesystem::path&, bool))
+        : model_(model), file_(std::move(file)), mark_(mark) {
+        (model->*mark_)(file_, true);
+    }
+    ~EditInFlight() {
+        if (model_) {
+            (model_.data()->*mark_)(file_, false);
+        }
+    }
+    EditInFlight(const EditInFlight&) = delete;
+    EditInFlight& operator=(const EditInFlight&) = delete;
+
+private:
+    QPointer<RuntimeViewModel> model_;
+    std::filesystem::path file_;
+    void (RuntimeViewModel::*mark_)(const std::filesystem::path&, bool);
+};
+
+std::string portName(const ComposePortMapping& port) {
+    std::string name = "container port " + std::to_string(port.containerPort);
+    if (port.transport && *port.transport != "tcp") {
+        name += "/" + *port.transport;
+    }
+    return name;
+}
+
+} // namespace
+
+bool RuntimeViewModel::isEditingComposeFile(const ComposeStack& stack) const {
+    return composeFilesBeingEdited_.contains(editedFile(stack));
+}
+
+void RuntimeViewModel::setComposeFileBeingEdited(const std::filesystem::path& file, bool editing) {
+    if (editing ? composeFilesBeingEdited_.insert(file).second
+                : composeFilesBeingEdited_.erase(file) > 0) {
+        emit composeEditsChanged();
+    }
+}
+
 QCoro::Task<> RuntimeViewModel::applyEdit(ComposeStack stack, std::string success,
                                           ComposeTransform transform) {
     const std::string fileName = stack.fileURL.filename().string();
+    // One edit of a file at a time: a second one would start from the text the first is about
+    // to replace, and saving it would drop the first one's change.
+    const std::filesystem::path file = editedFile(stack);
+    if (composeFilesBeingEdited_.contains(file)) {
+        setStackMessage("Another edit of " + fileName +
+                        " is still being saved. Make this one when it has finished.");
+        co_return;
+    }
+    const EditInFlight inFlight(this, file, &RuntimeViewModel::setComposeFileBeingEdited);
+
     std::string original;
     try {
         // Read fresh each time, so changes made outside the application are kept and edited.
@@ -39,26 +105,42 @@ QCoro::Task<> RuntimeViewModel::applyEdit(ComposeStack stack, std::string succes
         setStackMessage("Could not read " + fileName + ": " + errorText(error));
         co_return;
     }
-    std::string edited;
+    ComposeEditResult edit;
     try {
-        edited = transform(original);
+        edit = transform(original);
     } catch (const std::exception& error) {
         setStackMessage("Compose rejected the edit: " + errorText(error));
+        co_return;
+    }
+    if (edit.nothingAdded) {
+        setStackMessage(std::move(*edit.nothingAdded));
         co_return;
     }
 
     QPointer<RuntimeViewModel> self(this);
     auto runner = composeRunner();
-    auto save = [runner, edited = std::move(edited), stack] {
-        runner->saveValidated(edited, stack);
+    auto save = [runner, edited = std::move(edit.text), stack, original] {
+        runner->saveValidated(edited, stack, original);
     };
     std::optional<std::string> failure;
+    bool changedMeanwhile = false;
     try {
         co_await offThread(pools_->compose(), std::move(save));
+    } catch (const ComposeRunner::RunnerError& error) {
+        failure = errorText(error);
+        changedMeanwhile = error.kind() == ComposeRunner::RunnerError::Kind::fileChanged;
     } catch (const std::exception& error) {
         failure = errorText(error);
     }
     if (!self) {
+        co_return;
+    }
+    if (changedMeanwhile) {
+        // The screen shows what the file holds now, so the edit can be made again on it.
+        co_await refreshStackConfig(stack);
+        if (self) {
+            setStackMessage(*failure);
+        }
         co_return;
     }
     if (failure) {
@@ -79,7 +161,13 @@ QCoro::Task<> RuntimeViewModel::addPort(ComposePortMapping port, std::string ser
                                         ComposeStack stack) {
     std::string success = "Added " + port.raw + " to " + service + ".";
     ComposeTransform transform = [port, service](const std::string& text) {
-        return ComposeFileEditor::addPort(port, service, text);
+        auto addition = ComposeFileEditor::addingPort(port, service, text);
+        ComposeEditResult result{std::move(addition.text), std::nullopt};
+        if (addition.coveredBy) {
+            result.nothingAdded = "Nothing was added: " + service + " already has " +
+                                  *addition.coveredBy + " for " + portName(port) + ".";
+        }
+        return result;
     };
     co_await applyEdit(std::move(stack), std::move(success), std::move(transform));
 }
@@ -88,7 +176,7 @@ QCoro::Task<> RuntimeViewModel::removePort(ComposePortMapping port, std::string 
                                            ComposeStack stack) {
     std::string success = "Removed " + port.raw + " from " + service + ".";
     ComposeTransform transform = [port, service](const std::string& text) {
-        return ComposeFileEditor::removePort(port, service, text);
+        return ComposeEditResult{ComposeFileEditor::removePort(port, service, text), std::nullopt};
     };
     co_await applyEdit(std::move(stack), std::move(success), std::move(transform));
 }
@@ -97,7 +185,13 @@ QCoro::Task<> RuntimeViewModel::addVolume(ComposeVolumeMount volume, std::string
                                           ComposeStack stack) {
     std::string success = "Added " + volume.raw + " to " + service + ".";
     ComposeTransform transform = [volume, service](const std::string& text) {
-        return ComposeFileEditor::addVolume(volume, service, text);
+        auto addition = ComposeFileEditor::addingVolume(volume, service, text);
+        ComposeEditResult result{std::move(addition.text), std::nullopt};
+        if (addition.coveredBy) {
+            result.nothingAdded = "Nothing was added: " + service + " already has " +
+                                  *addition.coveredBy + " for " + volume.target + ".";
+        }
+        return result;
     };
     co_await applyEdit(std::move(stack), std::move(success), std::move(transform));
 }
@@ -106,7 +200,8 @@ QCoro::Task<> RuntimeViewModel::removeVolume(ComposeVolumeMount volume, std::str
                                              ComposeStack stack) {
     std::string success = "Removed " + volume.raw + " from " + service + ".";
     ComposeTransform transform = [volume, service](const std::string& text) {
-        return ComposeFileEditor::removeVolume(volume, service, text);
+        return ComposeEditResult{ComposeFileEditor::removeVolume(volume, service, text),
+                                 std::nullopt};
     };
     co_await applyEdit(std::move(stack), std::move(success), std::move(transform));
 }

@@ -315,7 +315,7 @@ QCoro::Task<> RuntimeViewModel::runStackAction(ComposeStack stack, std::string v
         // A failed run may still have changed the services (an up that started one of two), so
         // the status is read again; the failure stays the message, as it is what the user needs.
         auto statusCall = [runner, stack] { return runner->status(stack); };
-        auto read = co_await attempt(pools_->processes(), std::move(statusCall));
+        auto read = co_await attempt(pools_->compose(), std::move(statusCall));
         if (!self) {
             co_return;
         }

@@ -337,6 +337,10 @@ public:
     QCoro::Task<> removePort(ComposePortMapping port, std::string service, ComposeStack stack);
     QCoro::Task<> addVolume(ComposeVolumeMount volume, std::string service, ComposeStack stack);
     QCoro::Task<> removeVolume(ComposeVolumeMount volume, std::string service, ComposeStack stack);
+    // True while an edit of the stack's compose file (or of the file its link names) runs; a
+    // second edit of that file is refused until it ends. Changes are announced by
+    // composeEditsChanged.
+    bool isEditingComposeFile(const ComposeStack& stack) const;
 
     // The compose file a new stack starts with.
     static const std::string& starterTemplate();
@@ -492,6 +496,7 @@ signals:
     void stackModelsChanged();
     void busyStackIDChanged();
     void stackMessageChanged();
+    void composeEditsChanged();
     void stacksErrorMessageChanged();
 
 private:
@@ -551,8 +556,14 @@ private:
                                  StackOperation operation);
     void persistStacks();
     std::string uniqueStackName(const std::string& base) const;
-    using ComposeTransform = std::function<std::string(const std::string&)>;
+    // An edit's new text, or the message that says why nothing needs saving.
+    struct ComposeEditResult {
+        std::string text;
+        std::optional<std::string> nothingAdded;
+    };
+    using ComposeTransform = std::function<ComposeEditResult(const std::string&)>;
     QCoro::Task<> applyEdit(ComposeStack stack, std::string success, ComposeTransform transform);
+    void setComposeFileBeingEdited(const std::filesystem::path& file, bool editing);
     // ---- Runtime supervision ----
     void wireSupervision(const Wiring& wiring);
     // Clears the runtime failure and its copy in `errorMessage`.
@@ -641,6 +652,8 @@ private:
     std::optional<Uuid> busyStackID_;
     std::optional<std::string> stackMessage_;
     std::optional<std::string> stacksErrorMessage_;
+    // The compose files (links followed) with an edit in flight.
+    std::set<std::filesystem::path> composeFilesBeingEdited_;
 
     // ---- Runtime supervision wiring ----
     // Held by value in the work handed to other threads, so that a model destroyed meanwhile

@@ -903,8 +903,12 @@ struct PortKind {
         if (!wanted.hostPort) {
             return true;
         }
-        return existing.hostPort == wanted.hostPort &&
+        return existing.hostPort == wanted.hostPort && existing.hostPortEnd == wanted.hostPortEnd &&
                existing.hostIP.value_or("") == wanted.hostIP.value_or("");
+    }
+    // The same mapping, written perhaps another way ("8080:80/tcp" for "8080:80").
+    static bool duplicate(const Entry& existing, const Entry& wanted) {
+        return same(existing, wanted) && same(wanted, existing);
     }
     static std::string itemText(const Entry& entry) {
         return ComposeFileEditor::portItemText(entry);
@@ -918,6 +922,10 @@ struct VolumeKind {
     static bool same(const Entry& existing, const Entry& wanted) {
         return existing.target == wanted.target;
     }
+    static bool duplicate(const Entry& existing, const Entry& wanted) {
+        return existing.source == wanted.source && existing.target == wanted.target &&
+               existing.isReadOnly == wanted.isReadOnly;
+    }
     static std::string itemText(const Entry& entry) {
         return ComposeFileEditor::volumeItemText(entry);
     }
@@ -930,6 +938,19 @@ bool isSameEntry(const ItemValue& value, const typename Kind::Entry& entry) {
     }
     const auto parsed = Kind::parse(*value.text);
     return parsed && Kind::same(*parsed, entry);
+}
+
+// An add that finds the same entry changes nothing. When that entry differs from the wanted one
+// (it only shares its target or container port), the caller is told which one it is, so that
+// nothing is reported as added.
+template <typename Kind>
+ComposeFileEditor::Addition unchanged(std::string_view original, const ItemValue& found,
+                                      const typename Kind::Entry& entry) {
+    ComposeFileEditor::Addition addition{std::string(original), std::nullopt};
+    if (!Kind::duplicate(*Kind::parse(*found.text), entry)) {
+        addition.coveredBy = *found.text;
+    }
+    return addition;
 }
 
 // The item text for an entry, refused when the editor's own reading of it would not give the
@@ -1045,11 +1066,13 @@ FlowSequence parseFlow(std::string_view line, std::size_t open, const std::strin
 }
 
 template <typename Kind>
-std::string editFlow(const FlowSequence& flow, const typename Kind::Entry& entry, Mode mode,
-                     std::size_t keyLine, Document& document, std::string_view original) {
+ComposeFileEditor::Addition editFlow(const FlowSequence& flow, const typename Kind::Entry& entry,
+                                     Mode mode, std::size_t keyLine, Document& document,
+                                     std::string_view original) {
     const std::string key = Kind::key;
     const std::string line(document.text(keyLine));
     std::optional<std::size_t> match;
+    ItemValue matched;
     for (std::size_t i = 0; i < flow.items.size(); ++i) {
         const auto& span = flow.items[i];
         const std::string_view text =
@@ -1059,9 +1082,10 @@ std::string editFlow(const FlowSequence& flow, const typename Kind::Entry& entry
         if (text.back() == ':') {
             throw EditError::malformedDocument(key + " sequence holds a key without a value");
         }
-        const auto value = readFlowItem(text, key);
+        auto value = readFlowItem(text, key);
         if (!match && isSameEntry<Kind>(value, entry)) {
             match = i;
+            matched = std::move(value);
         }
     }
     // Every edit keeps the user's spacing: an item goes in or out with its own separator, so
@@ -1069,7 +1093,7 @@ std::string editFlow(const FlowSequence& flow, const typename Kind::Entry& entry
     std::string edited;
     if (mode == Mode::adding) {
         if (match) {
-            return std::string(original);
+            return unchanged<Kind>(original, matched, entry);
         }
         const std::string item = checkedItemText<Kind>(entry);
         if (flow.items.empty()) {
@@ -1098,7 +1122,7 @@ std::string editFlow(const FlowSequence& flow, const typename Kind::Entry& entry
         edited = line.substr(0, cutBegin) + line.substr(cutEnd);
     }
     document.replace(keyLine, edited);
-    return document.joined();
+    return {document.joined(), std::nullopt};
 }
 
 struct BlockItem {
@@ -1152,9 +1176,10 @@ bool isCommentUnder(std::string_view line, std::size_t keyIndent) {
 }
 
 template <typename Kind>
-std::string editBlock(const typename Kind::Entry& entry, Mode mode, Document& document,
-                      std::size_t keyLine, std::size_t keyIndent, std::size_t itemIndent,
-                      std::size_t blockEnd, std::string_view original) {
+ComposeFileEditor::Addition editBlock(const typename Kind::Entry& entry, Mode mode,
+                                      Document& document, std::size_t keyLine,
+                                      std::size_t keyIndent, std::size_t itemIndent,
+                                      std::size_t blockEnd, std::string_view original) {
     const std::vector<BlockItem> items =
         collectBlockItems(Kind::key, keyLine, keyIndent, blockEnd, document);
     const BlockItem* match = nullptr;
@@ -1166,7 +1191,7 @@ std::string editBlock(const typename Kind::Entry& entry, Mode mode, Document& do
     }
     if (mode == Mode::adding) {
         if (match) {
-            return std::string(original);
+            return unchanged<Kind>(original, match->value, entry);
         }
         const std::string text = checkedItemText<Kind>(entry);
         std::size_t indent = itemIndent;
@@ -1182,25 +1207,36 @@ std::string editBlock(const typename Kind::Entry& entry, Mode mode, Document& do
             }
         }
         document.insert(after + 1, spaces(indent) + "- " + text);
-        return document.joined();
+        return {document.joined(), std::nullopt};
     }
     if (!match) {
         throw EditError::entryNotFound(entry.raw);
     }
-    bool commentUnderKey = false;
+    // A key written as the editor writes it goes with its last item. One that carries a comment,
+    // or has comments between it and its items, stays where the user put it, as an empty list:
+    // with no value at all Compose refuses the key. Comments after the item are not counted: the
+    // editor puts a key it creates above the comments that end a service.
+    const std::string keyText(document.text(keyLine));
+    const std::size_t colon = *mappingKeyColon(keyText, keyIndent);
+    bool comments = !trimmedBlanks(keyText.substr(colon + 1)).empty();
     for (std::size_t i = keyLine + 1; i < match->index; ++i) {
-        commentUnderKey = commentUnderKey || isCommentUnder(document.text(i), keyIndent);
+        comments = comments || isCommentUnder(document.text(i), keyIndent);
     }
     document.erase(match->index);
-    if (items.size() == 1 && !commentUnderKey) {
-        document.erase(keyLine);
+    if (items.size() == 1) {
+        if (comments) {
+            document.replace(keyLine,
+                             keyText.substr(0, colon + 1) + " []" + keyText.substr(colon + 1));
+        } else {
+            document.erase(keyLine);
+        }
     }
-    return document.joined();
+    return {document.joined(), std::nullopt};
 }
 
 template <typename Kind>
-std::string perform(const typename Kind::Entry& entry, const std::string& service,
-                    std::string_view text, Mode mode) {
+ComposeFileEditor::Addition perform(const typename Kind::Entry& entry, const std::string& service,
+                                    std::string_view text, Mode mode) {
     const std::string key = Kind::key;
     Document document = splitLines(text);
     refuseHiddenStructure(document);
@@ -1332,7 +1368,7 @@ std::string perform(const typename Kind::Entry& entry, const std::string& servic
         const std::string item = checkedItemText<Kind>(entry);
         document.insert(*serviceLine + 1, spaces(2 * S) + key + ":");
         document.insert(*serviceLine + 2, spaces(3 * S) + "- " + item);
-        return document.joined();
+        return {document.joined(), std::nullopt};
     }
 
     for (std::size_t i = *serviceLine + 1; i < blockEnd; ++i) {
@@ -1362,29 +1398,41 @@ std::string perform(const typename Kind::Entry& entry, const std::string& servic
     const std::size_t after = lastSignificant.value_or(*serviceLine);
     document.insert(after + 1, spaces(C) + key + ":");
     document.insert(after + 2, spaces(C + S) + "- " + item);
-    return document.joined();
+    return {document.joined(), std::nullopt};
 }
 
 } // namespace
 
+ComposeFileEditor::Addition ComposeFileEditor::addingPort(const ComposePortMapping& port,
+                                                          const std::string& service,
+                                                          std::string_view text) {
+    return perform<PortKind>(port, service, text, Mode::adding);
+}
+
+ComposeFileEditor::Addition ComposeFileEditor::addingVolume(const ComposeVolumeMount& volume,
+                                                            const std::string& service,
+                                                            std::string_view text) {
+    return perform<VolumeKind>(volume, service, text, Mode::adding);
+}
+
 std::string ComposeFileEditor::addPort(const ComposePortMapping& port, const std::string& service,
                                        std::string_view text) {
-    return perform<PortKind>(port, service, text, Mode::adding);
+    return addingPort(port, service, text).text;
 }
 
 std::string ComposeFileEditor::removePort(const ComposePortMapping& port,
                                           const std::string& service, std::string_view text) {
-    return perform<PortKind>(port, service, text, Mode::removing);
+    return perform<PortKind>(port, service, text, Mode::removing).text;
 }
 
 std::string ComposeFileEditor::addVolume(const ComposeVolumeMount& volume,
                                          const std::string& service, std::string_view text) {
-    return perform<VolumeKind>(volume, service, text, Mode::adding);
+    return addingVolume(volume, service, text).text;
 }
 
 std::string ComposeFileEditor::removeVolume(const ComposeVolumeMount& volume,
                                             const std::string& service, std::string_view text) {
-    return perform<VolumeKind>(volume, service, text, Mode::removing);
+    return perform<VolumeKind>(volume, service, text, Mode::removing).text;
 }
 
 std::string ComposeFileEditor::portItemText(const ComposePortMapping& port) {

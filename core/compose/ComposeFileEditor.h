@@ -4,6 +4,7 @@
 #include "core/compose/ComposeVolumeMount.h"
 #include "core/support/Error.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,19 @@ public:
         Kind kind_;
         std::string payload_;
     };
+
+    // What an add gives: the edited text and, when the text is unchanged because the service
+    // already has an entry that covers the wanted one without being it (the same target, or the
+    // same container port with another host port), that entry as the file writes it. An entry
+    // that is there exactly as wanted gives the unchanged text alone.
+    struct Addition {
+        std::string text;
+        std::optional<std::string> coveredBy;
+    };
+    static Addition addingPort(const ComposePortMapping& port, const std::string& service,
+                               std::string_view text);
+    static Addition addingVolume(const ComposeVolumeMount& volume, const std::string& service,
+                                 std::string_view text);
 
     static std::string addPort(const ComposePortMapping& port, const std::string& service,
                                std::string_view text);

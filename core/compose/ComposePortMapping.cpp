@@ -11,9 +11,10 @@ namespace tidewell {
 ComposePortMapping::ComposePortMapping(std::optional<std::string> hostIP,
                                        std::optional<std::int64_t> hostPort,
                                        std::int64_t containerPort,
-                                       std::optional<std::string> transport)
+                                       std::optional<std::string> transport,
+                                       std::optional<std::int64_t> hostPortEnd)
     : hostIP(std::move(hostIP)), hostPort(hostPort), containerPort(containerPort),
-      transport(std::move(transport)) {
+      transport(std::move(transport)), hostPortEnd(hostPort ? hostPortEnd : std::nullopt) {
     if (this->hostIP) {
         // An IPv6 address is written in brackets, the form Compose reads.
         if (this->hostIP->find(':') != std::string::npos && !this->hostIP->starts_with('[')) {
@@ -23,7 +24,11 @@ ComposePortMapping::ComposePortMapping(std::optional<std::string> hostIP,
         }
     }
     if (this->hostPort) {
-        raw += std::to_string(*this->hostPort) + ":";
+        raw += std::to_string(*this->hostPort);
+        if (this->hostPortEnd) {
+            raw += "-" + std::to_string(*this->hostPortEnd);
+        }
+        raw += ":";
     }
     raw += std::to_string(this->containerPort);
     if (this->transport) {
@@ -52,6 +57,24 @@ bool isRange(const std::string& text) {
 }
 
 } // namespace
+
+std::optional<std::pair<std::int64_t, std::optional<std::int64_t>>>
+ComposePortMapping::publishedPorts(std::string_view text) {
+    if (const auto single = decimalInteger(text)) {
+        return std::pair{*single, std::optional<std::int64_t>()};
+    }
+    const std::size_t dash = text.find('-', 1);
+    if (dash == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto first = decimalInteger(text.substr(0, dash));
+    const auto last = decimalInteger(text.substr(dash + 1));
+    if (!first || !last || text[0] == '-' || text[0] == '+' || text[dash + 1] == '-' ||
+        text[dash + 1] == '+') {
+        return std::nullopt;
+    }
+    return std::pair{*first, std::optional<std::int64_t>(*last)};
+}
 
 std::optional<ComposePortMapping> ComposePortMapping::parse(std::string_view text) {
     std::string_view portPart = text;
@@ -86,6 +109,17 @@ std::optional<ComposePortMapping> ComposePortMapping::parse(std::string_view tex
         }
         return ComposePortMapping(std::move(ip), std::nullopt, *port, protocol);
     };
+    // A host range in front of a single container port is read as it is written: dropping it
+    // would show a different mapping and never find this one again.
+    auto hostRange = [&](std::optional<std::string> ip, const std::string& h,
+                         const std::string& c) -> std::optional<ComposePortMapping> {
+        const auto host = publishedPorts(h);
+        const auto port = decimalInteger(c);
+        if (!host || !host->second || !port) {
+            return std::nullopt;
+        }
+        return ComposePortMapping(std::move(ip), host->first, *port, protocol, host->second);
+    };
     switch (pieces.size()) {
     case 1: {
         const std::string& c = pieces[0];
@@ -101,6 +135,9 @@ std::optional<ComposePortMapping> ComposePortMapping::parse(std::string_view tex
     case 2: {
         const std::string& h = pieces[0];
         const std::string& c = pieces[1];
+        if (auto exact = hostRange(std::nullopt, h, c)) {
+            return exact;
+        }
         if (isRange(h) || isRange(c)) {
             return ranged(std::nullopt, c);
         }
@@ -114,6 +151,9 @@ std::optional<ComposePortMapping> ComposePortMapping::parse(std::string_view tex
     case 3: {
         const std::string& h = pieces[1];
         const std::string& c = pieces[2];
+        if (auto exact = hostRange(pieces[0], h, c)) {
+            return exact;
+        }
         if (isRange(h) || isRange(c)) {
             return ranged(pieces[0], c);
         }

@@ -67,9 +67,19 @@ std::vector<ComposePortMapping> portMappings(const Json* value) {
             if (!target) {
                 continue;
             }
-            ports.emplace_back(textMember(element, "host_ip"),
-                               intValue(member(element, "published")), *target,
-                               textMember(element, "protocol"));
+            const Json* published = member(element, "published");
+            auto hostPort = intValue(published);
+            std::optional<std::int64_t> hostPortEnd;
+            // A published range ("8000-8010") is kept whole, as the file writes it.
+            if (!hostPort && published != nullptr && published->is_string()) {
+                if (const auto range = ComposePortMapping::publishedPorts(
+                        published->get_ref<const std::string&>())) {
+                    hostPort = range->first;
+                    hostPortEnd = range->second;
+                }
+            }
+            ports.emplace_back(textMember(element, "host_ip"), hostPort, *target,
+                               textMember(element, "protocol"), hostPortEnd);
         }
     }
     return ports;

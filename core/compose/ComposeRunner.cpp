@@ -8,13 +8,20 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tidewell {
 
 std::optional<std::string> ComposeRunner::RunnerError::description() const {
+    if (kind_ == Kind::fileChanged) {
+        return std::filesystem::path(value_).filename().string() +
+               " was changed by another program while the edit was being checked, so the edit "
+               "was not saved. The file keeps that change; make the edit again.";
+    }
     if (kind_ == Kind::invalidStackName) {
         return "The stack name \"" + value_ +
                "\" cannot be used in a file name: it must not be empty, \".\" or \"..\", and "
@@ -33,6 +40,8 @@ std::string ComposeRunner::RunnerError::rendering() const {
         return "dockerCLIMissing";
     case Kind::invalidStackName:
         return "invalidStackName(\"" + value_ + "\")";
+    case Kind::fileChanged:
+        return "fileChanged(\"" + value_ + "\")";
     }
     return "unknown";
 }
@@ -247,35 +256,70 @@ std::string ComposeRunner::logs(const ComposeStack& stack,
     return runAction(stack, "logs", extra);
 }
 
-void ComposeRunner::saveValidated(const std::string& text, const ComposeStack& stack) const {
+namespace {
+
+// A validation copy of its own: two validations of one stack at once never share a file.
+// Created for this user only, like any copy of a file that may hold secrets.
+std::filesystem::path createValidationFile(const std::filesystem::path& folder,
+                                           const std::string& stackName, std::string_view text) {
+    const std::string suffix = ".yaml";
+    std::string pattern =
+        (folder / ("." + stackName + ".tidewell-validate-XXXXXX" + suffix)).string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = ::mkostemps(name.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
+    if (fd < 0) {
+        throw FileError("create a temporary file in", folder.string(), errno);
+    }
+    const std::filesystem::path path(name.data());
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            const int number = errno;
+            ::close(fd);
+            ::unlink(path.c_str());
+            throw FileError("write", path.string(), number);
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) {
+        const int number = errno;
+        ::unlink(path.c_str());
+        throw FileError("close", path.string(), number);
+    }
+    return path;
+}
+
+} // namespace
+
+void ComposeRunner::saveValidated(const std::string& text, const ComposeStack& stack,
+                                  const std::optional<std::string>& basis) const {
     if (!isPlainPathComponent(stack.name)) {
         throw RunnerError::invalidStackName(stack.name);
     }
     const std::filesystem::path folder = stack.projectDirectory();
-    const std::filesystem::path validation =
-        folder / ("." + stack.name + ".tidewell-validate.yaml");
-    const std::filesystem::path& composeFile = stack.fileURL;
-
-    // The compose file keeps its permissions when the copy takes its place.
-    struct stat existing {};
-    const mode_t mode =
-        ::stat(composeFile.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
+    const std::filesystem::path validation = createValidationFile(folder, stack.name, text);
     try {
-        ::unlink(validation.c_str());
-        writeFileAtomically(validation, text, mode);
         Finished finished = run({"--project-name", stack.name, "--file", validation.string(),
                                  "--project-directory", folder.string(), "config", "-q"},
                                 true);
         if (finished.status != 0) {
             throw RunnerError::invalidComposeFile(std::move(finished.output));
         }
-        if (::rename(validation.c_str(), composeFile.c_str()) != 0) {
-            throw FileError("replace", composeFile.string(), errno);
+        // A compose file that is a link keeps its link: the file it names takes the text.
+        const std::filesystem::path target = resolvedLinkTarget(stack.fileURL);
+        if (!replaceFileIfUnchanged(target, text, basis)) {
+            throw RunnerError::fileChanged(stack.fileURL.string());
         }
     } catch (...) {
         ::unlink(validation.c_str());
         throw;
     }
+    ::unlink(validation.c_str());
 }
 
 } // namespace tidewell

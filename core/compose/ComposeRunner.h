@@ -25,7 +25,13 @@ class ComposeRunner : public ComposeRunnerInterface {
 public:
     class RunnerError : public Error {
     public:
-        enum class Kind { invalidComposeFile, commandFailed, dockerCLIMissing, invalidStackName };
+        enum class Kind {
+            invalidComposeFile,
+            commandFailed,
+            dockerCLIMissing,
+            invalidStackName,
+            fileChanged
+        };
         // Compose rejected the configuration: its standard error for a configuration read,
         // its combined output for a validation.
         static RunnerError invalidComposeFile(std::string output) {
@@ -43,9 +49,16 @@ public:
             return {Kind::invalidStackName, std::move(name)};
         }
 
+        // The compose file (the path given) changed while the edit was being validated; the
+        // other program's change stays and the edit was not saved.
+        static RunnerError fileChanged(std::string path) {
+            return {Kind::fileChanged, std::move(path)};
+        }
+
         Kind kind() const { return kind_; }
         const std::string& value() const { return value_; }
-        // Only the stack-name refusal describes itself; the others show their rendering.
+        // Only the stack-name refusal and the changed file describe themselves; the others show
+        // their rendering.
         std::optional<std::string> description() const override;
         // The case name and its text in double quotes: commandFailed("...").
         std::string rendering() const override;
@@ -73,14 +86,18 @@ public:
     std::string logs(const ComposeStack& stack, const std::optional<std::string>& service,
                      long long tail) const override;
 
-    // Writes `text` to ".NAME.tidewell-validate.yaml" beside the main compose file (keeping the
-    // compose file's permissions), has Compose validate it alone ("config -q", relative paths
-    // resolving against the compose file's folder), and only when Compose accepts it renames
-    // it over the compose file (creating it when missing). The validation file never remains.
-    // A rejected text throws invalidComposeFile and leaves the compose file untouched; a stack
-    // name that is not one plain path component throws invalidStackName before anything is
-    // written.
-    void saveValidated(const std::string& text, const ComposeStack& stack) const override;
+    // Writes `text` to a new ".NAME.tidewell-validate-XXXXXX.yaml" beside the main compose file
+    // (a name of its own for every call, readable by this user only), has Compose validate it
+    // alone ("config -q", relative paths resolving against the compose file's folder), and only
+    // when Compose accepts it puts the text in place of the compose file: a link is followed and
+    // the file it names replaced, beside it, keeping its owner and permissions (created when
+    // missing). Just before that the file is compared with `basis`, the text the edit was made
+    // from (absent: no file): when another program changed it meanwhile, it is left as that
+    // program saved it and fileChanged is thrown. The validation file never remains. A rejected
+    // text throws invalidComposeFile and leaves the compose file untouched; a stack name that is
+    // not one plain path component throws invalidStackName before anything is written.
+    void saveValidated(const std::string& text, const ComposeStack& stack,
+                       const std::optional<std::string>& basis) const override;
 
     // The arguments for a stack: project name, files, project folder, verb, extra arguments.
     static std::vector<std::string> composeArguments(const ComposeStack& stack,

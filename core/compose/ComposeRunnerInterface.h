@@ -28,8 +28,10 @@ public:
     virtual std::string logs(const ComposeStack& stack, const std::optional<std::string>& service,
                              long long tail) const = 0;
     // Validates `text` as the stack's main compose file in a copy beside it and only then puts
-    // it in place of that file.
-    virtual void saveValidated(const std::string& text, const ComposeStack& stack) const = 0;
+    // it in place of that file, provided the file still holds `basis` (the text the edit was made
+    // from; absent: no file) at that moment.
+    virtual void saveValidated(const std::string& text, const ComposeStack& stack,
+                               const std::optional<std::string>& basis) const = 0;
 };
 
 } // namespace tidewell

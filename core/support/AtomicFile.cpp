@@ -7,6 +7,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -51,10 +52,13 @@ private:
 
 } // namespace
 
-void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                         mode_t newFileMode) {
-    const std::filesystem::path folder =
-        path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+namespace {
+
+// Writes `bytes` to a new temporary file in `folder` named after `path`, with `mode` and, when
+// `owner` is given, that owner and group, flushed to disk. Returns its path; throws FileError
+// (naming `path`) and leaves nothing behind on failure.
+std::string stageFile(const std::filesystem::path& folder, const std::filesystem::path& path,
+                      std::string_view bytes, mode_t mode, const struct stat* owner) {
     std::string temporaryName(".");
     temporaryName += path.filename().string();
     temporaryName += ".tmp-XXXXXX";
@@ -70,10 +74,12 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
         ::unlink(temporary.c_str());
         throw FileError(operation, path.string(), number);
     };
-
-    struct stat existing {};
-    const mode_t mode =
-        ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : newFileMode;
+    // The replacement keeps the owner of the file it replaces: a run as root must not hand the
+    // user's file to root. Only root may give a file away; anyone else keeps what it can.
+    if (owner != nullptr && ::fchown(fd.get(), owner->st_uid, owner->st_gid) != 0 &&
+        errno != EPERM) {
+        fail("set the owner of", errno);
+    }
     if (::fchmod(fd.get(), mode) != 0) {
         fail("set the permissions of", errno);
     }
@@ -94,9 +100,89 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
     if (::close(fd.release()) != 0) {
         fail("close", errno);
     }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        fail("replace", errno);
+    return temporary;
+}
+
+// A rename is only durable once the folder that holds the name is on disk too: without this a
+// power cut can bring back the old file, or none.
+void flushFolder(const std::filesystem::path& folder, const std::filesystem::path& path) {
+    FileHandle fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0 || ::fsync(fd.get()) != 0) {
+        throw FileError("flush the folder of", path.string(), errno);
     }
+}
+
+std::filesystem::path folderOf(const std::filesystem::path& path) {
+    return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
+
+} // namespace
+
+void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         mode_t newFileMode) {
+    const std::filesystem::path folder = folderOf(path);
+    struct stat existing {};
+    const bool exists = ::stat(path.c_str(), &existing) == 0;
+    const std::string temporary =
+        stageFile(folder, path, bytes, exists ? (existing.st_mode & 07777) : newFileMode,
+                  exists ? &existing : nullptr);
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int number = errno;
+        ::unlink(temporary.c_str());
+        throw FileError("replace", path.string(), number);
+    }
+    flushFolder(folder, path);
+}
+
+bool replaceFileIfUnchanged(const std::filesystem::path& path, std::string_view bytes,
+                            const std::optional<std::string>& expected, mode_t newFileMode) {
+    const std::filesystem::path folder = folderOf(path);
+    struct stat existing {};
+    const bool exists = ::stat(path.c_str(), &existing) == 0;
+    const std::string temporary =
+        stageFile(folder, path, bytes, exists ? (existing.st_mode & 07777) : newFileMode,
+                  exists ? &existing : nullptr);
+    bool unchanged = false;
+    try {
+        // As late as possible: whatever another program saved up to here is kept.
+        unchanged = readFileIfExists(path) == expected;
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    if (!unchanged) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int number = errno;
+        ::unlink(temporary.c_str());
+        throw FileError("replace", path.string(), number);
+    }
+    flushFolder(folder, path);
+    return true;
+}
+
+std::filesystem::path resolvedLinkTarget(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    fs::path current = path;
+    // As many links as the system itself follows before it gives up with ELOOP.
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code error;
+        const fs::file_status status = fs::symlink_status(current, error);
+        if (error && error != std::errc::no_such_file_or_directory) {
+            throw FileError("look at", current.string(), error.value());
+        }
+        if (!fs::is_symlink(status)) {
+            return current;
+        }
+        const fs::path target = fs::read_symlink(current, error);
+        if (error) {
+            throw FileError("read the link", current.string(), error.value());
+        }
+        current = target.is_absolute() ? target : folderOf(current) / target;
+    }
+    throw FileError("follow the links of", path.string(), ELOOP);
 }
 
 bool createFileAtomically(const std::filesystem::path& path, std::string_view bytes,

@@ -27,11 +27,23 @@ private:
     int number_;
 };
 
-// Writes `bytes` to a temporary file in the same folder, flushes it to disk and renames it onto
-// `path`, so readers see either the old file or the whole new one, never a part. The new file
-// keeps the permissions of the file it replaces (or `newFileMode` when there was none).
+// Writes `bytes` to a temporary file in the same folder, flushes it to disk, renames it onto
+// `path` and flushes the folder, so readers see either the old file or the whole new one, never a
+// part, and the new one survives a power cut once this returns. The new file keeps the
+// permissions and, where the system allows it, the owner of the file it replaces (`newFileMode`
+// when there was none). A link at `path` is replaced by the file, not followed.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          mode_t newFileMode = 0644);
+
+// As writeFileAtomically, but only while the file at `path` still holds `expected` (absent: while
+// there is no file): the file is read again just before the rename, and one that changed since
+// the caller read it (another program saved it meanwhile) is left as it is and false returned.
+bool replaceFileIfUnchanged(const std::filesystem::path& path, std::string_view bytes,
+                            const std::optional<std::string>& expected, mode_t newFileMode = 0644);
+
+// The file a path finally names once every symbolic link on its last component is followed (the
+// path itself when it is no link). A link's target need not exist. FileError for a loop of links.
+std::filesystem::path resolvedLinkTarget(const std::filesystem::path& path);
 
 // Creates `path` holding `bytes`, whole or not at all, and never in place of anything that is
 // there by the time it lands (a file that appeared after the caller looked stays as it was):

@@ -161,8 +161,9 @@ bool sameEntry(const Entry& wanted, const std::string& itemText) {
             transport(existing->transport) != transport(w.transport)) {
             return false;
         }
-        return !w.hostPort || (existing->hostPort == w.hostPort &&
-                               existing->hostIP.value_or("") == w.hostIP.value_or(""));
+        return !w.hostPort ||
+               (existing->hostPort == w.hostPort && existing->hostPortEnd == w.hostPortEnd &&
+                existing->hostIP.value_or("") == w.hostIP.value_or(""));
     }
     const auto existing = ComposeVolumeMount::parse(itemText);
     return existing && existing->target == wanted.volume->target;
@@ -353,6 +354,37 @@ void checkLines(std::string_view before, std::string_view after, std::size_t max
     }
 }
 
+// A key without items that carries a comment (on its line or under it) keeps its line once an
+// added item goes again, as an empty list: "ports: # c" comes back as "ports: [] # c". Nothing
+// else may differ.
+bool onlyKeyGotAnEmptyList(std::string_view before, std::string_view after, const Entry& entry) {
+    const auto a = lines(before);
+    const auto b = lines(after);
+    if (a.size() != b.size()) {
+        return false;
+    }
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] == b[i]) {
+            continue;
+        }
+        ++differing;
+        const std::size_t indent = a[i].find_first_not_of(' ');
+        const std::string key = std::string(entry.key()) + ":";
+        if (indent == std::string_view::npos || !a[i].substr(indent).starts_with(key)) {
+            return false;
+        }
+        const std::size_t colon = indent + key.size();
+        std::string expected(a[i].substr(0, colon));
+        expected += " []";
+        expected += a[i].substr(colon);
+        if (b[i] != expected) {
+            return false;
+        }
+    }
+    return differing == 1;
+}
+
 std::string edit(const Entry& entry, const std::string& service, std::string_view text,
                  bool adding) {
     if (entry.isPort) {
@@ -407,7 +439,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 checkTree(*before, added, entry, service, true);
             }
             const std::string restored = edit(entry, service, added, false);
-            if (restored != document) {
+            if (restored != document && !onlyKeyGotAnEmptyList(document, restored, entry)) {
                 // A key without items looks, once it has one, like a key the editor created:
                 // removing the item takes the key along. Nothing else may differ.
                 const auto a = lines(document);

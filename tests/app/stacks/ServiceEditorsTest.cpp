@@ -77,6 +77,8 @@ TEST_F(ServiceEditorsTest, PortLabelsShowAddressPortAndTransport) {
         {ComposePortMapping("127.0.0.1", 5432, 5432, "udp"), "127.0.0.1:5432 \u2192 5432/udp"},
         {ComposePortMapping(std::nullopt, std::nullopt, 80, std::nullopt), "(auto) \u2192 80"},
         {ComposePortMapping("10.0.0.1", std::nullopt, 53, std::nullopt), "10.0.0.1 \u2192 53"},
+        {ComposePortMapping("127.0.0.1", 8000, 80, std::nullopt, 8010),
+         "127.0.0.1:8000-8010 \u2192 80"},
     };
     for (const auto& [mapping, label] : cases) {
         EXPECT_EQ(PortsEditor::label(mapping), label);
@@ -240,6 +242,31 @@ TEST_F(ServiceEditorsTest, OneEditAtATimeDisablesEveryEditorOfThePage) {
     for (auto* row : worker->volumesEditor()->entryRows()) {
         EXPECT_TRUE(row->deleteButton()->isEnabled());
     }
+}
+
+// The stack opened again (Back, then the stack) while an edit of its file runs: the new page
+// waits for that edit too, since a second one would start from the text the first replaces.
+TEST_F(ServiceEditorsTest, AnEditStartedOnAnotherPageHoldsThisPageToo) {
+    const std::string json = R"({"services":{"api":{"ports":["8080:80"]},"worker":{}}})";
+    configure(json);
+    harness.compose->answer("config web", json);
+    StackDetailView first(web, *harness, chooser);
+    typePort(*first.serviceCard("api")->portsEditor(), "9090", "90");
+    harness.compose->hold("save web");
+    first.serviceCard("api")->portsEditor()->addButton()->click();
+    ASSERT_TRUE(runUntil([&] { return harness.compose->started("save web"); }));
+
+    StackDetailView second(web, *harness, chooser);
+    PortsEditor* ports = second.serviceCard("api")->portsEditor();
+    typePort(*ports, "7070", "70");
+    EXPECT_TRUE(second.editGate().isApplying());
+    EXPECT_FALSE(ports->addButton()->isEnabled());
+    for (auto* row : ports->entryRows()) {
+        EXPECT_FALSE(row->deleteButton()->isEnabled());
+    }
+    harness.compose->release("save web");
+    ASSERT_TRUE(runUntil([&] { return !second.editGate().isApplying(); }));
+    EXPECT_TRUE(ports->addButton()->isEnabled());
 }
 
 TEST_F(ServiceEditorsTest, DeletingRemovesTheEntryAtOnce) {

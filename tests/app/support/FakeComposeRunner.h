@@ -102,7 +102,8 @@ public:
                      long long) const override {
         return call("logs", stack);
     }
-    void saveValidated(const std::string& text, const ComposeStack& stack) const override {
+    void saveValidated(const std::string& text, const ComposeStack& stack,
+                       const std::optional<std::string>&) const override {
         call("save", stack);
         if (saves_ == Saves::recordAndWrite) {
             std::ofstream(stack.fileURL, std::ios::binary | std::ios::trunc) << text;

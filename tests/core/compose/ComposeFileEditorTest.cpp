@@ -1,6 +1,9 @@
 #include "core/compose/ComposeFileEditor.h"
 
+#include "core/compose/ComposeProcess.h"
+#include "core/runtime/ProcessRunner.h"
 #include "core/support/AtomicFile.h"
+#include "support/TemporaryDirectory.h"
 #include "support/ThrownError.h"
 
 #include <functional>
@@ -277,6 +280,126 @@ TEST(ComposeFileEditorTest, WorkedExamples) {
     }
 }
 
+// Whether the real `docker compose config -q` accepts the text as a project's compose file; the
+// tool's output when it does not.
+std::optional<std::string> composeRefusal(const std::string& text) {
+    testing::TemporaryDirectory folder;
+    writeFileAtomically(folder / "compose.yaml", text);
+    auto environment = currentEnvironment();
+    // The CLI plugins of this machine, not a test's stand-in.
+    environment["DOCKER_CONFIG"] = (folder / "docker").string();
+    const auto run =
+        ComposeProcess::run("/usr/local/bin/docker",
+                            {"compose", "--project-directory", folder.path().string(), "--file",
+                             (folder / "compose.yaml").string(), "config", "-q"},
+                            environment, true);
+    if (run.status == 0) {
+        return std::nullopt;
+    }
+    return run.output;
+}
+
+// Emptying a list the user wrote leaves a key Compose accepts, the user's comments where they
+// were; only a bare key, as the editor writes one (comments may follow its items), goes with its
+// last item. Each case edits a service of its own in one file, which Compose itself then checks.
+TEST(ComposeFileEditorTest, AnEmptiedListIsOneComposeAccepts) {
+    struct Case {
+        const char* service;
+        std::string list; // the key's lines in the file
+        std::string after;
+    };
+    const std::vector<Case> cases = {
+        {"comment-on-key", "    ports: # none yet\n      - \"8080:80\"\n",
+         "    ports: [] # none yet\n"},
+        {"comment-before", "    ports:\n      # public\n      - \"8080:80\"\n",
+         "    ports: []\n      # public\n"},
+        {"commented-out-after", "    ports:\n      - \"8080:80\"\n      # - \"443:443\"\n",
+         "      # - \"443:443\"\n"},
+        {"bare-key", "    ports:\n      - \"8080:80\"\n", ""},
+    };
+    std::string text = "services:\n";
+    std::string expected = "services:\n";
+    for (const Case& c : cases) {
+        const std::string head = "  " + std::string(c.service) + ":\n    image: nginx\n";
+        text += head + c.list + "    restart: always\n";
+        expected += head + c.after + "    restart: always\n";
+    }
+    EXPECT_EQ(composeRefusal(text), std::nullopt);
+    for (const Case& c : cases) {
+        text = ComposeFileEditor::removePort(port(8080, 80), c.service, text);
+    }
+    EXPECT_EQ(text, expected);
+    EXPECT_EQ(composeRefusal(text), std::nullopt);
+
+    // A key the user left empty takes an added item under its comment, and keeps its line when
+    // the item goes again.
+    const std::string noneYet = "services:\n  web:\n    image: nginx\n    ports: # none yet\n";
+    const std::string added = ComposeFileEditor::addPort(port(8080, 80), "web", noneYet);
+    EXPECT_EQ(added, noneYet + "      - \"8080:80\"\n");
+    EXPECT_EQ(ComposeFileEditor::removePort(port(8080, 80), "web", added),
+              "services:\n  web:\n    image: nginx\n    ports: [] # none yet\n");
+}
+
+// An item with a host port range reads back as written: its own mapping removes it, and no other
+// item that shares its container port.
+TEST(ComposeFileEditorTest, AHostPortRangeIsReadExactly) {
+    const std::string text = "services:\n  web:\n    image: nginx\n    ports:\n"
+                             "      - \"8080:80\"\n      - 127.0.0.1:8000-8010:80\n";
+    const auto ranged = *ComposePortMapping::parse("127.0.0.1:8000-8010:80");
+    EXPECT_EQ(ranged.raw, "127.0.0.1:8000-8010:80");
+    const std::string removed = ComposeFileEditor::removePort(ranged, "web", text);
+    EXPECT_EQ(removed, "services:\n  web:\n    image: nginx\n    ports:\n      - \"8080:80\"\n");
+    // Added again, it is written the same way and found as there.
+    const std::string added = ComposeFileEditor::addPort(ranged, "web", removed);
+    EXPECT_EQ(added, removed + "      - \"127.0.0.1:8000-8010:80\"\n");
+    EXPECT_EQ(composeRefusal(added), std::nullopt);
+    EXPECT_EQ(ComposeFileEditor::addingPort(ranged, "web", text).coveredBy, std::nullopt);
+    EXPECT_EQ(ComposeFileEditor::addPort(ranged, "web", text), text);
+}
+
+// An add that changes nothing says which entry is already there, unless it is the wanted entry
+// itself (written perhaps another way).
+TEST(ComposeFileEditorTest, AnAddThatChangesNothingNamesTheEntryThere) {
+    const std::string text =
+        "services:\n  gitea:\n    image: gitea/gitea\n    ports: [\"3000:3000\"]\n"
+        "    volumes:\n      - git_data:/data\n      - './conf:/etc/gitea:ro'\n";
+    struct Case {
+        const char* name;
+        std::function<ComposeFileEditor::Addition()> add;
+        std::optional<std::string> coveredBy;
+    };
+    const std::vector<Case> cases = {
+        {"another source at the target",
+         [&] { return ComposeFileEditor::addingVolume(volume("./data:/data"), "gitea", text); },
+         "git_data:/data"},
+        {"the same mount read-only",
+         [&] {
+             return ComposeFileEditor::addingVolume(volume("./conf:/etc/gitea"), "gitea", text);
+         },
+         "./conf:/etc/gitea:ro"},
+        {"the mount itself",
+         [&] {
+             return ComposeFileEditor::addingVolume(volume("./conf:/etc/gitea:ro"), "gitea", text);
+         },
+         std::nullopt},
+        {"the container port with any host port",
+         [&] { return ComposeFileEditor::addingPort(port(std::nullopt, 3000), "gitea", text); },
+         "3000:3000"},
+        {"the port itself, tcp written out",
+         [&] { return ComposeFileEditor::addingPort(port(3000, 3000, "tcp"), "gitea", text); },
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto addition = c.add();
+        EXPECT_EQ(addition.text, text);
+        EXPECT_EQ(addition.coveredBy, c.coveredBy);
+    }
+    const auto added = ComposeFileEditor::addingVolume(volume("./data:/backup"), "gitea", text);
+    EXPECT_EQ(added.coveredBy, std::nullopt);
+    EXPECT_NE(added.text, text);
+}
+
 TEST(ComposeFileEditorTest, Refusals) {
     struct Refusal {
         const char* name;
@@ -432,7 +555,15 @@ struct RoundTrip {
     std::function<std::string(std::string_view)> remove;
     std::vector<std::string> itemsAfterAdd;
     const char* key;
+    // What the remove gives back when it is not the input: a key that had no value keeps its
+    // line, as an empty list Compose accepts.
+    std::optional<std::string> restored = std::nullopt;
 };
+
+RoundTrip restoredAs(RoundTrip trip, std::string restored) {
+    trip.restored = std::move(restored);
+    return trip;
+}
 
 RoundTrip portTrip(const char* name, std::string input, ComposePortMapping entry,
                    std::vector<std::string> items) {
@@ -473,12 +604,14 @@ TEST(ComposeFileEditorTest, WrittenEntriesReadBack) {
                    {"./a:/a", "./it's:/x"}),
         portTrip("CRLF without a final line break", "services:\r\n  web:", port(8080, 80),
                  {"8080:80"}),
-        portTrip("CRLF comment under a key at the end",
-                 "services:\r\n  web:\r\n    ports:\r\n      # none yet", port(8080, 80),
-                 {"8080:80"}),
-        portTrip("key without value and a comment under it",
-                 "services:\n  web:\n    ports:\n      # none yet\n    image: x\n", port(1, 2),
-                 {"1:2"}),
+        restoredAs(portTrip("CRLF comment under a key at the end",
+                            "services:\r\n  web:\r\n    ports:\r\n      # none yet", port(8080, 80),
+                            {"8080:80"}),
+                   "services:\r\n  web:\r\n    ports: []\r\n      # none yet"),
+        restoredAs(portTrip("key without value and a comment under it",
+                            "services:\n  web:\n    ports:\n      # none yet\n    image: x\n",
+                            port(1, 2), {"1:2"}),
+                   "services:\n  web:\n    ports: []\n      # none yet\n    image: x\n"),
         portTrip("empty flow list", "services:\n  web:\n    ports: []\n", port(1, 2), {"1:2"}),
         portTrip("empty flow list with a space", "services:\n  web:\n    ports: [ ] # x\n",
                  port(1, 2), {"1:2"}),
@@ -510,7 +643,7 @@ TEST(ComposeFileEditorTest, WrittenEntriesReadBack) {
         const std::string added = c.add(c.input);
         EXPECT_EQ(yamlItems(added, "web", c.key), c.itemsAfterAdd) << added;
         EXPECT_EQ(c.add(added), added);
-        EXPECT_EQ(c.remove(added), c.input);
+        EXPECT_EQ(c.remove(added), c.restored.value_or(c.input));
         // Line ends stay one kind.
         if (c.input.find("\r\n") != std::string::npos) {
             EXPECT_EQ(std::count(added.begin(), added.end(), '\n'),

@@ -24,7 +24,9 @@ TEST(ComposePortMappingTest, ShortSyntax) {
         {"8080:80", {}, 8080, 80, {}, "8080:80"},
         {"127.0.0.1:8080:80/udp", "127.0.0.1", 8080, 80, "udp", "127.0.0.1:8080:80/udp"},
         {":8080:80", "", 8080, 80, {}, ":8080:80"},
-        {"8000-8010:80", {}, {}, 80, {}, "80"},
+        // A host range before one container port reads back exactly; a container range does not.
+        {"8000-8010:80", {}, 8000, 80, {}, "8000-8010:80"},
+        {"127.0.0.1:8000-8010:80", "127.0.0.1", 8000, 80, {}, "127.0.0.1:8000-8010:80"},
         {"9000-9005", {}, {}, 9000, {}, "9000"},
         {"127.0.0.1:8000-8001:80-81/tcp", "127.0.0.1", {}, 80, "tcp", "127.0.0.1:80/tcp"},
         {"+80", {}, {}, 80, {}, "80"},
@@ -34,7 +36,8 @@ TEST(ComposePortMappingTest, ShortSyntax) {
         {"80/tcp/x", {}, {}, 80, "tcp/x", "80/tcp/x"},
         {"-80", {}, {}, 80, {}, "80"},
         {"[::1]:8080:80", "::1", 8080, 80, {}, "[::1]:8080:80"},
-        {"[::1]:8000-8001:80/udp", "::1", {}, 80, "udp", "[::1]:80/udp"},
+        {"[::1]:8000-8001:80/udp", "::1", 8000, 80, "udp", "[::1]:8000-8001:80/udp"},
+        {"8000--8010:80", {}, {}, 80, {}, "80"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
@@ -145,9 +148,9 @@ TEST(ComposeProjectModelTest, PortsAndVolumesOfAService) {
         ports.push_back(port.raw);
     }
     // Numbers beyond 64 bits read as absent instead of wrapping around.
-    EXPECT_EQ(ports,
-              (std::vector<std::string>{"8080:80/tcp", "127.0.0.1:5000:5000/udp", "81", "80",
-                                        "127.0.0.1:80", "82", "83", "9223372036854775807:84"}));
+    EXPECT_EQ(ports, (std::vector<std::string>{"8080:80/tcp", "127.0.0.1:5000:5000/udp",
+                                               "8000-8010:81", "80", "127.0.0.1:80", "82", "83",
+                                               "9223372036854775807:84"}));
     EXPECT_EQ(web.ports[0], ComposePortMapping(std::nullopt, 8080, 80, "tcp"));
     std::vector<std::string> volumes;
     for (const auto& volume : web.volumes) {

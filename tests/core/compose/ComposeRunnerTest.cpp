@@ -10,9 +10,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace tidewell {
 namespace {
@@ -92,6 +95,13 @@ protected:
         args.insert(args.end(), tail.begin(), tail.end());
         args.push_back(""); // the record ends with a line feed
         return args;
+    }
+    // Waits, generously, for a call to reach a point it marks with a file.
+    static bool waitFor(const fs::path& marker) {
+        for (int i = 0; i < 12000 && !fs::exists(marker); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return fs::exists(marker);
     }
     std::vector<std::string> folderEntries() const {
         std::vector<std::string> names;
@@ -196,35 +206,153 @@ TEST_F(ComposeRunnerTest, Actions) {
 
 TEST_F(ComposeRunnerTest, SaveValidatedReplacesTheFileOnlyWhenAccepted) {
     const fs::path file = stack.fileURL;
-    writeFileAtomically(file, "services:\n  web:\n    image: nginx\n", 0640);
+    const std::string original = "services:\n  web:\n    image: nginx\n";
+    writeFileAtomically(file, original, 0640);
+    if (::geteuid() == 0) {
+        // Run as root, the user's file must stay the user's.
+        ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+    }
     const std::string edited = "services:\n  web:\n    image: nginx\n    ports:\n      - \"80\"\n";
 
-    runner.saveValidated(edited, stack);
-    const fs::path validation = temp / "my shop/.shop.tidewell-validate.yaml";
-    EXPECT_EQ(arguments(1),
-              (Args{"compose", "--project-name", "shop", "--file", validation.string(),
-                    "--project-directory", (temp / "my shop").string(), "config", "-q", ""}));
-    // Compose saw the new text beside the compose file, where relative paths resolve.
+    runner.saveValidated(edited, stack, original);
+    const Args args = arguments(1);
+    ASSERT_EQ(args.size(), 10u);
+    EXPECT_EQ((Args{args[0], args[1], args[2], args[3], args[5], args[6], args[7], args[8]}),
+              (Args{"compose", "--project-name", "shop", "--file", "--project-directory",
+                    (temp / "my shop").string(), "config", "-q"}));
+    // Compose saw the new text beside the compose file, where relative paths resolve, in a copy
+    // of this call's own.
+    EXPECT_EQ(fs::path(args[4]).parent_path(), temp / "my shop");
+    EXPECT_TRUE(fs::path(args[4]).filename().string().starts_with(".shop.tidewell-validate-"))
+        << args[4];
     EXPECT_EQ(readFile(record(1) / "file-1"), edited);
     EXPECT_EQ(readFile(file), edited);
     EXPECT_EQ(folderEntries(), Args{"compose.yaml"});
     struct stat info {};
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
+    if (::geteuid() == 0) {
+        EXPECT_EQ(info.st_uid, 65534u);
+        EXPECT_EQ(info.st_gid, 65534u);
+    }
 
     play("", "services.web.ports: invalid\n", 1);
-    EXPECT_EQ(runnerError([&] { runner.saveValidated("services: [", stack); }),
+    EXPECT_EQ(runnerError([&] { runner.saveValidated("services: [", stack, edited); }),
               RunnerError::invalidComposeFile("services.web.ports: invalid\n"));
     EXPECT_EQ(readFile(file), edited);
     EXPECT_EQ(folderEntries(), Args{"compose.yaml"});
 
-    // A stale copy from an earlier run is replaced, and a missing compose file is created.
+    // A missing compose file is created.
     fs::remove(file);
-    writeFileAtomically(validation, "stale");
     play("");
-    runner.saveValidated("services: {}\n", stack);
+    runner.saveValidated("services: {}\n", stack, std::nullopt);
     EXPECT_EQ(readFile(record(3) / "file-1"), "services: {}\n");
     EXPECT_EQ(readFile(file), "services: {}\n");
+    EXPECT_EQ(folderEntries(), Args{"compose.yaml"});
+}
+
+TEST_F(ComposeRunnerTest, SaveValidatedWritesThroughALinkAndKeepsIt) {
+    // The compose file is a link (relative, through a second link) to a file in another folder.
+    fs::create_directories(temp / "dotfiles");
+    const fs::path real = temp / "dotfiles/shop.yaml";
+    writeFileAtomically(real, "services: {}\n", 0600);
+    fs::create_symlink("../dotfiles/shop.yaml", temp / "my shop/linked.yaml");
+    fs::create_symlink("linked.yaml", stack.fileURL);
+
+    runner.saveValidated("services:\n  web: {}\n", stack, "services: {}\n");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(stack.fileURL)));
+    EXPECT_EQ(fs::read_symlink(stack.fileURL), "linked.yaml");
+    EXPECT_EQ(readFile(real), "services:\n  web: {}\n");
+    EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(folderEntries(), (Args{"compose.yaml", "linked.yaml"}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp / "dotfiles"), {}), 1);
+}
+
+// One save on its own thread, whose `config -q` waits until the test lets it go.
+class HeldSave {
+public:
+    HeldSave(const ComposeRunner& runner, std::string text, const ComposeStack& stack,
+             std::optional<std::string> basis)
+        : thread_([this, &runner, text = std::move(text), stack, basis = std::move(basis)] {
+              try {
+                  runner.saveValidated(text, stack, basis);
+              } catch (const RunnerError& error) {
+                  error_ = error;
+              }
+          }) {}
+    ~HeldSave() {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    std::optional<RunnerError> finish() {
+        thread_.join();
+        return error_;
+    }
+
+private:
+    std::optional<RunnerError> error_;
+    std::thread thread_;
+};
+
+TEST_F(ComposeRunnerTest, AFileChangedDuringValidationIsLeftAsItWasSaved) {
+    const std::string original = "services:\n  web:\n    image: nginx\n";
+    struct Case {
+        std::string name;
+        std::function<void()> change;
+        std::optional<std::string> after; // the file the user's change left
+    };
+    const std::string theirs = "services:\n  web:\n    image: nginx:1.27\n";
+    const std::vector<Case> cases = {
+        {"written in place", [&] { std::ofstream(stack.fileURL, std::ios::trunc) << theirs; },
+         theirs},
+        {"replaced by rename", [&] { writeFileAtomically(stack.fileURL, theirs); }, theirs},
+        {"deleted", [&] { fs::remove(stack.fileURL); }, std::nullopt},
+    };
+    int call = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFileAtomically(stack.fileURL, original);
+        ++call;
+        play("", "", 0, call);
+        writeFileAtomically(temp / "fake" / ("play-" + std::to_string(call)) / "hold", "");
+        HeldSave save(runner, "services:\n  web:\n    image: nginx\n    ports: [\"80\"]\n", stack,
+                      original);
+        ASSERT_TRUE(waitFor(record(call) / "held"));
+        c.change();
+        fs::remove(temp / "fake" / ("play-" + std::to_string(call)) / "hold");
+        const auto error = save.finish();
+        EXPECT_EQ(error, RunnerError::fileChanged(stack.fileURL.string()));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->message(),
+                  "compose.yaml was changed by another program while the edit was being checked, "
+                  "so the edit was not saved. The file keeps that change; make the edit again.");
+        EXPECT_EQ(readFileIfExists(stack.fileURL), c.after);
+        EXPECT_EQ(folderEntries(), c.after ? Args{"compose.yaml"} : Args{});
+    }
+}
+
+TEST_F(ComposeRunnerTest, TwoSavesOfOneStackNeverShareAValidationFile) {
+    const std::string original = "services:\n  web:\n    image: nginx\n";
+    const std::string first = original + "    ports: [\"80\"]\n";
+    const std::string second = original + "    volumes: [\"./data:/data\"]\n";
+    writeFileAtomically(stack.fileURL, original);
+    play("", "", 0, 1);
+    writeFileAtomically(temp / "fake/play-1/hold", "");
+    HeldSave held(runner, first, stack, original);
+    ASSERT_TRUE(waitFor(record(1) / "held"));
+
+    // The second save runs to its end while the first still validates; the first then finds the
+    // file changed and leaves the second's text in place.
+    runner.saveValidated(second, stack, original);
+    EXPECT_EQ(readFile(record(2) / "file-1"), second);
+    EXPECT_NE(arguments(1)[4], arguments(2)[4]);
+    EXPECT_TRUE(fs::exists(arguments(1)[4]));
+    fs::remove(temp / "fake/play-1/hold");
+    EXPECT_EQ(held.finish(), RunnerError::fileChanged(stack.fileURL.string()));
+    EXPECT_EQ(readFile(record(1) / "file-1"), first);
+    EXPECT_EQ(readFile(stack.fileURL), second);
     EXPECT_EQ(folderEntries(), Args{"compose.yaml"});
 }
 
@@ -234,7 +362,8 @@ TEST_F(ComposeRunnerTest, SaveValidatedRefusals) {
     for (const char* name : {"../../outside", "a/b", "..", ".", ""}) {
         ComposeStack hostile = stack;
         hostile.name = name;
-        const RunnerError error = runnerError([&] { runner.saveValidated("x", hostile); });
+        const RunnerError error =
+            runnerError([&] { runner.saveValidated("x", hostile, "original\n"); });
         EXPECT_EQ(error, RunnerError::invalidStackName(name));
         EXPECT_TRUE(error.description().has_value());
     }
@@ -243,7 +372,7 @@ TEST_F(ComposeRunnerTest, SaveValidatedRefusals) {
     EXPECT_FALSE(fs::exists(temp / "outside.tidewell-validate.yaml"));
 
     const ComposeRunner withoutDocker(socket, [](const std::string&) { return false; });
-    EXPECT_EQ(runnerError([&] { withoutDocker.saveValidated("x", stack); }),
+    EXPECT_EQ(runnerError([&] { withoutDocker.saveValidated("x", stack, "original\n"); }),
               RunnerError::dockerCLIMissing());
     EXPECT_EQ(runnerError([&] { withoutDocker.up(stack); }), RunnerError::dockerCLIMissing());
     EXPECT_EQ(readFile(stack.fileURL), "original\n");
@@ -280,7 +409,7 @@ TEST_F(ComposeRunnerTest, AnEndThatCannotBeLearnedFailsTheRun) {
             upError = error;
         }
         try {
-            runner.saveValidated("services: [", stack);
+            runner.saveValidated("services: [", stack, "original\n");
         } catch (const ComposeProcess::WaitError& error) {
             saveError = error;
         }

@@ -3,8 +3,52 @@
 #include "core/support/Sha256.h"
 #include "support/TemporaryDirectory.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <dlfcn.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// What this program flushed while a test watched: for a folder, the names it held at that moment
+// (which tells whether the flush came after the rename); for a file, nothing.
+struct Flush {
+    bool folder = false;
+    std::vector<std::string> names;
+};
+std::mutex flushesMutex;
+bool watchingFlushes = false;
+std::vector<Flush> flushes;
+
+} // namespace
+
+// Takes the place of the C library's fsync in this test program (the core is linked in
+// statically), so that the flushes the file code makes can be seen; each is passed on.
+extern "C" int fsync(int fd) {
+    static const auto next = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fsync"));
+    std::lock_guard lock(flushesMutex);
+    struct stat info {};
+    if (watchingFlushes && ::fstat(fd, &info) == 0) {
+        Flush flush;
+        flush.folder = S_ISDIR(info.st_mode);
+        if (flush.folder) {
+            char link[64];
+            std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+            for (const auto& entry :
+                 std::filesystem::directory_iterator(std::filesystem::read_symlink(link))) {
+                flush.names.push_back(entry.path().filename().string());
+            }
+            std::sort(flush.names.begin(), flush.names.end());
+        }
+        flushes.push_back(std::move(flush));
+    }
+    return next(fd);
+}
 
 namespace tidewell {
 namespace {
@@ -52,6 +96,103 @@ TEST(AtomicFileTest, CreatingNeverReplacesWhatIsThere) {
     // No staging file is left behind, and a missing folder is an error.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 4);
     EXPECT_THROW(createFileAtomically(folder / "absent/x.yaml", "x"), FileError);
+}
+
+// The flushes a call makes: the file's own, then its folder's once the new name is in place.
+template <typename Write> std::vector<Flush> flushesOf(Write write) {
+    {
+        std::lock_guard lock(flushesMutex);
+        flushes.clear();
+        watchingFlushes = true;
+    }
+    write();
+    std::lock_guard lock(flushesMutex);
+    watchingFlushes = false;
+    return flushes;
+}
+
+TEST(AtomicFileTest, TheFolderIsFlushedAfterTheRename) {
+    testing::TemporaryDirectory folder;
+    const auto path = folder / "stacks.json";
+    writeFileAtomically(path, "first");
+    for (auto write : std::vector<std::function<void()>>{
+             [&] { writeFileAtomically(path, "second"); },
+             [&] { EXPECT_TRUE(replaceFileIfUnchanged(path, "third", "second")); }}) {
+        const std::vector<Flush> seen = flushesOf(write);
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_FALSE(seen[0].folder);
+        EXPECT_TRUE(seen[1].folder);
+        EXPECT_EQ(seen[1].names, std::vector<std::string>{"stacks.json"});
+    }
+    EXPECT_EQ(readFile(path), "third");
+}
+
+TEST(AtomicFileTest, AReplacementOnlyLandsOnTheFileItWasMadeFor) {
+    testing::TemporaryDirectory folder;
+    const auto path = folder / "compose.yaml";
+    struct Case {
+        std::optional<std::string> before; // absent: no file
+        std::optional<std::string> expected;
+        bool lands;
+    };
+    const std::vector<Case> cases = {
+        {"mine\n", "mine\n", true},         {"changed meanwhile\n", "mine\n", false},
+        {std::nullopt, std::nullopt, true}, {"appeared meanwhile\n", std::nullopt, false},
+        {std::nullopt, "mine\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before.value_or("(no file)") + " / " + c.expected.value_or("(no file)"));
+        std::filesystem::remove(path);
+        if (c.before) {
+            writeFileAtomically(path, *c.before);
+        }
+        EXPECT_EQ(replaceFileIfUnchanged(path, "edited\n", c.expected), c.lands);
+        EXPECT_EQ(readFileIfExists(path),
+                  c.lands ? std::optional<std::string>("edited\n") : c.before);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}),
+                  c.before || c.lands ? 1 : 0);
+    }
+}
+
+TEST(AtomicFileTest, AReplacementKeepsTheOwnerAndMode) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can make a file of another owner";
+    }
+    testing::TemporaryDirectory folder;
+    const auto path = folder / "compose.yaml";
+    for (auto write : std::vector<std::function<void()>>{
+             [&] { writeFileAtomically(path, "edited\n"); },
+             [&] { EXPECT_TRUE(replaceFileIfUnchanged(path, "again\n", "edited\n")); }}) {
+        if (!std::filesystem::exists(path)) {
+            writeFileAtomically(path, "mine\n");
+        }
+        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+        write();
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, 65534u);
+        EXPECT_EQ(info.st_gid, 65534u);
+        EXPECT_EQ(info.st_mode & 07777, 0640u);
+    }
+}
+
+TEST(AtomicFileTest, LinksAreFollowedToTheFileTheyName) {
+    testing::TemporaryDirectory folder;
+    namespace fs = std::filesystem;
+    fs::create_directories(folder / "real");
+    writeFileAtomically(folder / "real/compose.yaml", "x");
+    fs::create_symlink("real/compose.yaml", folder / "relative.yaml");
+    fs::create_symlink(folder / "relative.yaml", folder / "chain.yaml");
+    fs::create_symlink("real/missing.yaml", folder / "dangling.yaml");
+    fs::create_symlink("loop-b.yaml", folder / "loop-a.yaml");
+    fs::create_symlink("loop-a.yaml", folder / "loop-b.yaml");
+    EXPECT_EQ(resolvedLinkTarget(folder / "real/compose.yaml"), folder / "real/compose.yaml");
+    EXPECT_EQ(resolvedLinkTarget(folder / "relative.yaml"), folder / "real/compose.yaml");
+    EXPECT_EQ(resolvedLinkTarget(folder / "chain.yaml"), folder / "real/compose.yaml");
+    EXPECT_EQ(resolvedLinkTarget(folder / "dangling.yaml"), folder / "real/missing.yaml");
+    EXPECT_EQ(resolvedLinkTarget(folder / "absent.yaml"), folder / "absent.yaml");
+    EXPECT_THROW(resolvedLinkTarget(folder / "loop-a.yaml"), FileError);
 }
 
 TEST(AtomicFileTest, Sha256MatchesKnownDigests) {
