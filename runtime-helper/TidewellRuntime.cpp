@@ -34,6 +34,19 @@ void errorLine(const std::string& text) {
     std::fflush(stderr);
 }
 
+// Our own bridge that holds the socket but does not answer is asked again this many times, one
+// second apart, before the helper gives up on it.
+constexpr int silentBridgeAttempts = 30;
+
+bool pingOnce(const std::string& socketPath) {
+    try {
+        return DockerAPIClient(socketPath, DockerRetryPolicy(1, std::chrono::nanoseconds(0)))
+            .ping();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 ProcessRunner::Result runTool(const TidewellRuntime::Run& run, const std::string& path,
                               const std::vector<std::string>& arguments, Mode mode,
                               ProcessRunner::Seconds timeout) {
@@ -132,16 +145,23 @@ void TidewellRuntime::runRuntime(const RuntimeProcessConfiguration& configuratio
     struct stat before {};
     const bool existed = ::lstat(socketPath.c_str(), &before) == 0;
 
-    bool answers = false;
-    try {
-        answers =
-            DockerAPIClient(socketPath, DockerRetryPolicy(1, std::chrono::nanoseconds(0))).ping();
-    } catch (const std::exception&) {
-        answers = false;
-    }
-
     const auto& bridge = configuration.socktainerPath;
-    const bool ours = ourBridgeHoldsSocket(bridge, socketPath, run);
+    bool answers = pingOnce(socketPath);
+    bool ours = ourBridgeHoldsSocket(bridge, socketPath, run);
+    if (!answers && ours) {
+        // One slow answer is common on a loaded machine. Our own bridge still holding the socket
+        // is alive: it is waited for and asked again, never replaced by a second one.
+        printLine("Docker bridge on " + socketPath +
+                  " is ours but did not answer yet; waiting for it.");
+        for (int attempt = 0; attempt < silentBridgeAttempts && !answers && ours; ++attempt) {
+            sleep(std::chrono::seconds(1));
+            answers = pingOnce(socketPath);
+            ours = ourBridgeHoldsSocket(bridge, socketPath, run);
+        }
+        if (!answers && ours) {
+            throw RuntimeProcessError::silentBridge(bridge, socketPath);
+        }
+    }
     if (answers) {
         if (ours) {
             printLine("Docker bridge already listening on " + socketPath + "; adopting it.");

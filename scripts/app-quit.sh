@@ -28,10 +28,10 @@ cleanup() {
 trap cleanup EXIT
 
 fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$work/app.log" ] && tail -20 "$work/app.log" >&2
+    report "$*"
     exit 1
 }
+trap 'report "line $LINENO: $BASH_COMMAND"' ERR
 wait_for() { # condition, seconds
     for _ in $(seq $(($2 * 5))); do eval "$1" && return 0; sleep 0.2; done
     fail "timed out waiting for: $1"

@@ -23,12 +23,15 @@ cleanup() {
     rm -rf "$work" 2>/dev/null || true
 }
 trap cleanup EXIT
+# Any step that fails says where, and what was running and logged then.
+step=setup
+trap 'report "$step (line $LINENO: $BASH_COMMAND)"' ERR
 
 start_display
 
 wait_for() { # condition, seconds
     for _ in $(seq $(($2 * 5))); do eval "$1" && return 0; sleep 0.2; done
-    echo "timed out waiting for: $1" >&2
+    step="timed out waiting for: $1"
     return 1
 }
 window_id() { xdotool search --onlyvisible --name '^Tidewell$' 2>/dev/null | head -1; }
@@ -66,27 +69,32 @@ seed_engine() {
 }
 
 for palette in dark light; do
+    step="$palette: start the application"
     TIDEWELL_APPEARANCE=$palette "$app" >"$work/app-$palette.log" 2>&1 &
     app_pid=$!
     pids+=($app_pid)
     wait_for '[ -n "$(window_id)" ]' 30
     shot starting
 
+    step="$palette: wait for the socket"
     wait_for 'api http://d/_ping | grep -q OK' 120
+    step="$palette: seed the engine and launch a second instance"
     if [ "$palette" = dark ]; then
         seed_engine
         # A second launch brings the first window forward and quits by itself.
         timeout 20 "$app" >/dev/null 2>&1
-        [ "$(mine -f "^$app" | wc -l)" = 1 ] || { echo "a second instance kept running" >&2; exit 1; }
+        [ "$(mine -f "^$app" | wc -l)" = 1 ] || { report "a second instance kept running"; exit 1; }
     fi
     # The monitor lists containers every 3 seconds.
     sleep 7
+    step="$palette: pictures of the screens"
     shot running
     click_sidebar_row 2; shot images
     click_sidebar_row 3; shot volumes
     click_sidebar_row 4; shot networks
     click_sidebar_row 0
 
+    step="$palette: the tray menu"
     tray=$(xdotool search --onlyvisible --class trayer | head -1)
     eval "$(xdotool getwindowgeometry --shell "$tray")"
     # The tray menu: the icon sits at the right end of the tray at the top of the screen.
@@ -96,6 +104,7 @@ for palette in dark light; do
     xdotool key Escape
 
     # The bridge goes away: the window shows the runtime stopped.
+    step="$palette: the runtime stopped"
     for pid in $(mine -f "$build/Tidewell.app/Contents/Helpers/socktainer"); do
         kill "$pid"
     done
@@ -103,6 +112,7 @@ for palette in dark light; do
     shot stopped
 
     # Quit from the tray menu (its last item).
+    step="$palette: quit from the tray"
     xdotool mousemove $((X + WIDTH - 12)) $((Y + 14)) click 1
     sleep 1
     xdotool key Up Return

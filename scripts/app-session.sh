@@ -21,13 +21,33 @@ pids=()
 mine() {
     local pid
     for pid in $(pgrep "$@" || true); do
-        if tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "HOME=$HOME"; then
+        if { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "HOME=$HOME"; then
             echo "$pid"
         fi
     done
 }
 
 api() { curl -s --max-time 20 --unix-socket "$socket" "$@"; }
+
+# What a failing run saw, on standard error: the step, this HOME's processes, and the last lines
+# of the application's logs and of the runtime log.
+report() { # step
+    {
+        echo "FAIL at: $1"
+        echo "-- processes under $HOME:"
+        local file pid
+        for file in $(grep -lzxF "HOME=$HOME" /proc/[0-9]*/environ 2>/dev/null || true); do
+            pid=${file#/proc/}
+            ps -o pid=,ppid=,stat=,etime=,args= -p "${pid%/environ}" 2>/dev/null || true
+        done
+        local log
+        for log in "$work"/*.log "$HOME/Library/Logs/Tidewell/runtime.log"; do
+            [ -f "$log" ] || continue
+            echo "-- last lines of $log:"
+            tail -25 "$log"
+        done
+    } >&2
+}
 
 # A virtual display with a tray host on it. Xvfb picks a free display itself and writes its
 # number: a guessed one may belong to another virtual display on this machine, where this

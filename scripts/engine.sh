@@ -9,6 +9,39 @@ base=$(realpath -m "${2:?state folder}")
 sock=$base/podman.sock
 export CONTAINERS_CONF=$base/conf/containers.conf CONTAINERS_STORAGE_CONF=$base/conf/storage.conf
 
+# Engines on one machine share the host's firewall. podman's one default network gives every
+# engine the same bridge and the same firewall chains, so one engine's tear-down removed what
+# another was setting up ("iptables: No chain/target/match by that name"). Each engine here gets
+# a default network of its own: name, bridge, subnet and so chains. The numbers are handed out
+# under a lock; a number whose engine folder is gone is free again.
+networks=/tmp/tidewell-engine-networks
+claim_network() {
+    mkdir -p "$networks"
+    (
+        flock 8
+        for n in $(seq 1 250); do
+            owner=$(cat "$networks/$n" 2>/dev/null || true)
+            if [ "$owner" = "$base" ] || [ -z "$owner" ] || [ ! -d "$owner" ]; then
+                echo "$base" >"$networks/$n"
+                echo "$n"
+                exit 0
+            fi
+        done
+        echo "engine: no free network number in $networks" >&2
+        exit 1
+    ) 8>"$networks/.lock"
+}
+release_network() {
+    [ -d "$networks" ] || return 0
+    (
+        flock 8
+        for f in "$networks"/[0-9]*; do
+            [ -f "$f" ] && [ "$(cat "$f" 2>/dev/null)" = "$base" ] && rm -f "$f"
+        done
+        true
+    ) 8>"$networks/.lock"
+}
+
 stop_engine() {
     [ -d "$base" ] || return 0
     if [ -f "$CONTAINERS_CONF" ]; then
@@ -33,11 +66,13 @@ env)
 stop)
     stop_engine
     rm -rf "$base" 2>/dev/null || { sleep 1; rm -rf "$base"; }
+    release_network
     ;;
 start)
     stop_engine
     rm -rf "$base"
     mkdir -p "$base/conf" "$base/networks" "$base/tmp" "$base/rootfs/bin"
+    net=$(claim_network)
     nofile=$(ulimit -Hn); { [ "$nofile" = unlimited ] || [ "$nofile" -gt 1048576 ]; } && nofile=1048576
     nproc=$(ulimit -Hu); { [ "$nproc" = unlimited ] || [ "$nproc" -gt 32768 ]; } && nproc=32768
     cat >"$CONTAINERS_CONF" <<CONF
@@ -51,7 +86,15 @@ exit_command_delay = 5
 tmp_dir = "$base/tmp"
 [network]
 network_config_dir = "$base/networks"
+default_network = "twe$net"
 CONF
+    cat >"$base/networks/twe$net.json" <<NET
+{"name": "twe$net", "id": "$(head -c 32 /dev/urandom | sha256sum | cut -c1-64)",
+ "driver": "bridge", "network_interface": "twe$net", "created": "$(date -u +%Y-%m-%dT%H:%M:%SZ)",
+ "subnets": [{"subnet": "10.213.$net.0/24", "gateway": "10.213.$net.1"}],
+ "ipv6_enabled": false, "internal": false, "dns_enabled": false,
+ "ipam_options": {"driver": "host-local"}}
+NET
     printf '[storage]\ndriver = "overlay"\ngraphroot = "%s/root"\nrunroot = "%s/run"\n' "$base" "$base" >"$CONTAINERS_STORAGE_CONF"
     setsid podman system service --time=0 "unix://$sock" >"$base/service.log" 2>&1 </dev/null &
     echo $! >"$base/service.pid"

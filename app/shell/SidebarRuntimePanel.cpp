@@ -217,6 +217,12 @@ QString SidebarRuntimePanel::buttonTitle() const {
     case Kind::foreignBridge:
         return QStringLiteral("Restart");
     case Kind::offline:
+        // A start does nothing while our helper runs on with its engine gone: only a restart
+        // brings the runtime back.
+        if (model_.runtimeProcess() && model_.runtimeProcess()->isRunning()) {
+            return QStringLiteral("Restart");
+        }
+        return QStringLiteral("Start");
     case Kind::unknown:
     case Kind::starting:
         return QStringLiteral("Start");

@@ -5,6 +5,7 @@
 #include "core/runtime/RuntimeTools.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -50,7 +51,26 @@ std::optional<uid_t> realUser(int pid) {
     return std::nullopt;
 }
 
-// Whether the process with this id is still the one ps listed for the program, and ours.
+// The HOME the process was started with, as its environment block holds it.
+std::optional<std::string> homeOf(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+    std::string entry;
+    while (std::getline(in, entry, '\0')) {
+        if (entry.rfind("HOME=", 0) == 0) {
+            return entry.substr(5);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> ourHome() {
+    const char* home = std::getenv("HOME");
+    return home != nullptr ? std::optional<std::string>(home) : std::nullopt;
+}
+
+// Whether the process with this id is still the one ps listed for the program, and ours: this
+// user's, and serving this home folder. A second copy of the application under another HOME
+// runs its own bridge from the same program; stopping ours must leave that one running.
 bool stillOurs(int pid, const std::string& executablePath) {
     const auto command = commandLine(pid);
     if (!command || ProcessTable::pids(executablePath, std::to_string(pid) + " " + *command) !=
@@ -58,7 +78,7 @@ bool stillOurs(int pid, const std::string& executablePath) {
         return false;
     }
     const auto uid = realUser(pid);
-    return uid && *uid == ::getuid();
+    return uid && *uid == ::getuid() && homeOf(pid) == ourHome();
 }
 
 } // namespace

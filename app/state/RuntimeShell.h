@@ -11,8 +11,8 @@ namespace tidewell {
 class RuntimeShell {
 public:
     virtual ~RuntimeShell() = default;
-    // Asks every process of the current user that runs `executablePath` to end (SIGTERM), and
-    // waits for none of them.
+    // Asks every process of the current user and home folder that runs `executablePath` to end
+    // (SIGTERM), and waits for none of them.
     virtual void terminate(const std::string& executablePath) = 0;
     // The host's IPv4 routing table as the route check reads it; empty text when unreadable.
     virtual std::string routingTable() = 0;

@@ -2,9 +2,12 @@
 #include "app/state/Ellipsis.h"
 #include "app/state/OffThread.h"
 #include "app/state/RuntimeViewModel.h"
+#include "core/api/DockerAPIError.h"
 #include "core/compose/ComposeProjectDiscovery.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 
 namespace tidewell {
 
@@ -15,6 +18,15 @@ QCoro::Task<> RuntimeViewModel::engineCall(std::function<void(const DockerAPICli
 QCoro::Task<> RuntimeViewModel::withContainer(DockerContainerSummary container, std::string action,
                                               std::optional<std::string> completion,
                                               bool refreshList, bool mutates, ActionBody body) {
+    std::function<std::optional<std::string>()> fixed = [completion] { return completion; };
+    co_await withContainer(std::move(container), std::move(action), std::move(fixed), refreshList,
+                           mutates, std::move(body));
+}
+
+QCoro::Task<>
+RuntimeViewModel::withContainer(DockerContainerSummary container, std::string action,
+                                std::function<std::optional<std::string>()> completion,
+                                bool refreshList, bool mutates, ActionBody body) {
     // Gate, busy check and marking happen with no wait in between, so a second request for the
     // same container while one runs finds it busy.
     if (mutates ? !runtimeState_.allowsMutations() : !runtimeState_.isHealthy()) {
@@ -37,7 +49,7 @@ QCoro::Task<> RuntimeViewModel::withContainer(DockerContainerSummary container, 
     if (failure) {
         setContainerMessage("Container action failed: " + *failure);
     } else {
-        setContainerMessage(completion);
+        setContainerMessage(completion());
         if (refreshList) {
             // The container stays busy while the list is read again.
             co_await refreshContainers();
@@ -72,12 +84,25 @@ QCoro::Task<> RuntimeViewModel::toggle(DockerContainerSummary container) {
 
 QCoro::Task<> RuntimeViewModel::remove(DockerContainerSummary container) {
     const std::string id = container.id;
-    std::function<void(const DockerAPIClient&)> call = [id](const DockerAPIClient& client) {
-        client.removeContainer(id, true);
-    };
+    // Removed elsewhere in the meantime (the engine's 404): what the user asked for holds.
+    auto alreadyGone = std::make_shared<std::atomic<bool>>(false);
+    std::function<void(const DockerAPIClient&)> call =
+        [id, alreadyGone](const DockerAPIClient& client) {
+            try {
+                client.removeContainer(id, true);
+            } catch (const DockerAPIError& error) {
+                if (error.kind() != DockerAPIError::Kind::httpStatus || error.statusCode() != 404) {
+                    throw;
+                }
+                *alreadyGone = true;
+            }
+        };
     ActionBody body = [this, call] { return engineCall(call); };
-    const std::string completion = "Removed " + container.name() + ".";
-    co_await withContainer(container, "Removing", completion, true, true, body);
+    std::function<std::optional<std::string>()> completion =
+        [alreadyGone, name = container.name()]() -> std::optional<std::string> {
+        return *alreadyGone ? name + " was already removed." : "Removed " + name + ".";
+    };
+    co_await withContainer(container, "Removing", std::move(completion), true, true, body);
 }
 
 QCoro::Task<> RuntimeViewModel::run(std::string image) {

@@ -207,6 +207,7 @@ void RuntimeViewModel::launchRuntimeHelper() {
 QCoro::Task<> RuntimeViewModel::waitForRuntime() {
     QPointer<RuntimeViewModel> self(this);
     auto sleeper = sleeper_;
+    ++socketWaits_;
     bool finished = false;
     for (int attempt = 1; attempt <= socketWaitAttempts && !finished; ++attempt) {
         co_await sleeper->sleep(socketWaitPause, std::stop_token());
@@ -243,6 +244,7 @@ QCoro::Task<> RuntimeViewModel::waitForRuntime() {
         failRuntime("Docker socket did not become ready within 60 seconds.");
     }
     setIsStarting(false);
+    --socketWaits_;
     const bool answering = runtimeState_.isHealthy();
     deriveRuntimeState(answering);
     if (answering) {

@@ -230,9 +230,9 @@ void RuntimeViewModel::deriveRuntimeState(bool socketResponds,
                                           const std::vector<UnroutableNetwork>& unroutableNetworks,
                                           const std::optional<std::string>& missingAppRoot,
                                           const std::optional<std::string>& foreignBridge) {
-    setRuntimeState(RuntimeState::resolve(socketResponds, helperRunning(), isStarting_,
-                                          runtimeFailure_, unroutableNetworks, missingAppRoot,
-                                          foreignBridge));
+    setRuntimeState(RuntimeState::resolve(socketResponds, socketWaits_ > 0 && helperRunning(),
+                                          isStarting_, runtimeFailure_, unroutableNetworks,
+                                          missingAppRoot, foreignBridge));
 }
 
 void RuntimeViewModel::failRuntime(const std::string& message) {

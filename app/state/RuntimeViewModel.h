@@ -529,6 +529,11 @@ private:
     QCoro::Task<> withContainer(DockerContainerSummary container, std::string action,
                                 std::optional<std::string> completion, bool refreshList,
                                 bool mutates, ActionBody body);
+    // The same, with the completion text read once the body has succeeded, so that the body's
+    // outcome can choose it.
+    QCoro::Task<> withContainer(DockerContainerSummary container, std::string action,
+                                std::function<std::optional<std::string>()> completion,
+                                bool refreshList, bool mutates, ActionBody body);
     QCoro::Task<> withResource(std::string key, std::string message, ActionBody body);
 
     QCoro::Task<> engineCall(std::function<void(const DockerAPIClient&)> call);
@@ -621,6 +626,10 @@ private:
     std::optional<std::string> networksErrorMessage_;
     bool isLoading_ = false;
     bool isStarting_ = false;
+    // Socket waits of helper launches still in progress. Our helper child counts as a start
+    // under way only while one runs: once the wait is over, a helper whose engine does not
+    // answer is a runtime that needs a restart, not one that is starting.
+    int socketWaits_ = 0;
     bool isRunningContainer_ = false;
     std::set<std::string> busyContainerIDs_;
     std::optional<std::string> selectedContainerID_;

@@ -1,4 +1,5 @@
 #include "core/api/DockerAPIClient.h"
+#include "core/api/DockerAPIError.h"
 #include "core/api/DockerLogDemultiplexer.h"
 
 namespace tidewell {
@@ -12,6 +13,18 @@ std::string containerPath(std::string_view id, std::string_view rest = {}) {
     return "/containers/" + DockerAPIClient::pathEncoded(id) + std::string(rest);
 }
 
+// A start, stop or restart answered 304: the container already is in the state asked for, so the
+// request has done what the caller wanted. Any other answer reaches the caller.
+template <typename Request> void changeState(Request request) {
+    try {
+        request();
+    } catch (const DockerAPIError& error) {
+        if (error.kind() != DockerAPIError::Kind::httpStatus || error.statusCode() != 304) {
+            throw;
+        }
+    }
+}
+
 } // namespace
 
 std::vector<DockerContainerSummary> DockerAPIClient::listContainers(bool all,
@@ -21,15 +34,18 @@ std::vector<DockerContainerSummary> DockerAPIClient::listContainers(bool all,
 }
 
 void DockerAPIClient::startContainer(std::string_view id) const {
-    request("POST", containerPath(id, "/start"), std::nullopt, lifecycleTimeout);
+    changeState(
+        [&] { request("POST", containerPath(id, "/start"), std::nullopt, lifecycleTimeout); });
 }
 
 void DockerAPIClient::stopContainer(std::string_view id) const {
-    request("POST", containerPath(id, "/stop"), std::nullopt, lifecycleTimeout);
+    changeState(
+        [&] { request("POST", containerPath(id, "/stop"), std::nullopt, lifecycleTimeout); });
 }
 
 void DockerAPIClient::restartContainer(std::string_view id) const {
-    request("POST", containerPath(id, "/restart"), std::nullopt, lifecycleTimeout);
+    changeState(
+        [&] { request("POST", containerPath(id, "/restart"), std::nullopt, lifecycleTimeout); });
 }
 
 void DockerAPIClient::removeContainer(std::string_view id, bool force) const {

@@ -74,7 +74,7 @@ public:
 
     // "/containers/json" (with "?all=1" when `all`), retried under the policy.
     std::vector<DockerContainerSummary> listContainers(bool all, std::stop_token stop = {}) const;
-    // Start, stop and restart allow 120 s; an answer of 304 (already in that state) throws.
+    // Start, stop and restart allow 120 s; an answer of 304 (already in that state) is success.
     void startContainer(std::string_view id) const;
     void stopContainer(std::string_view id) const;
     void restartContainer(std::string_view id) const;

@@ -9,7 +9,7 @@ namespace tidewell {
 // A step of bringing the runtime up failed.
 class RuntimeProcessError : public Error {
 public:
-    enum class Kind { failed, notReady };
+    enum class Kind { failed, notReady, silentBridge };
 
     // The step's program ended with a status other than 0.
     static RuntimeProcessError failed(std::string executablePath, int status) {
@@ -21,6 +21,13 @@ public:
                                    std::move(statusOutput));
     }
 
+    // Our own bridge, `executablePath`, still holds the socket `statusOutput` but never answered
+    // while we waited: it is left running rather than replaced by a second one.
+    static RuntimeProcessError silentBridge(std::string executablePath, std::string socketPath) {
+        return RuntimeProcessError(Kind::silentBridge, std::move(executablePath), 0,
+                                   std::move(socketPath));
+    }
+
     Kind kind() const { return kind_; }
     const std::string& executablePath() const { return executablePath_; }
     int status() const { return status_; }
@@ -30,12 +37,19 @@ public:
         if (kind_ == Kind::failed) {
             return executablePath_ + " exited with status " + std::to_string(status_);
         }
+        if (kind_ == Kind::silentBridge) {
+            return executablePath_ + " still holds " + statusOutput_ +
+                   " but does not answer; it was left running. Restart the runtime to replace it.";
+        }
         return executablePath_ +
                " did not report a running API server. Last status: " + statusOutput_;
     }
     std::string rendering() const override {
         if (kind_ == Kind::failed) {
             return "failed(" + executablePath_ + ", " + std::to_string(status_) + ")";
+        }
+        if (kind_ == Kind::silentBridge) {
+            return "silentBridge(" + executablePath_ + ", " + statusOutput_ + ")";
         }
         return "notReady(" + executablePath_ + ", " + statusOutput_ + ")";
     }

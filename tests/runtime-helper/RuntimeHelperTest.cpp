@@ -223,6 +223,41 @@ TEST_F(RuntimeHelperTest, AnsweringBridgeIsAdoptedWhenOursAndLeftAloneWhenForeig
     }
 }
 
+// One slow answer from our own bridge, still running, must never get it replaced: the helper asks
+// again and adopts it, keeping its socket. A replacement bridge would end at once here.
+TEST_F(RuntimeHelperTest, OurBridgeAnsweringLateIsAdoptedNotReplaced) {
+    ScopedEnvironment scoped({{"HOME", home.path().string()}, {"TEST_BRIDGE_MODE", "exit"}});
+    for (const char* name : {"FIXTURE_VERSION", "FIXTURE_VERSION_STATUS", "FIXTURE_START_STATUS",
+                             "FIXTURE_RUNNING_FROM", "FIXTURE_STATUS_STATUS"}) {
+        ::unsetenv(name);
+    }
+    // Later than the ping's 5-second limit.
+    Background bridge(testBridge, environment({{"TEST_BRIDGE_FIRST_DELAY", "7"}}));
+    BridgeGuard guard(home / "bridge.pid", {testBridge});
+    ASSERT_TRUE(eventually(
+        [&] { return accepts(socket) && std::filesystem::exists(home / "bridge.pid"); }));
+    const pid_t first = bridgePid();
+
+    PatientRunner runner;
+    const RuntimeProcessConfiguration configuration{containerFixture, testBridge, socket, "1.2.2",
+                                                    std::nullopt};
+    std::vector<std::chrono::seconds> sleeps;
+    CapturedOutput output(home / "output");
+    const int status = TidewellRuntime::runConfigured(
+        configuration, [&](std::chrono::seconds delay) { sleeps.push_back(delay); },
+        runner.function());
+    EXPECT_EQ(output.text(), "fixture: system start\nDocker bridge on " + socket +
+                                 " is ours but did not answer yet; waiting for it.\n"
+                                 "Docker bridge already listening on " +
+                                 socket + "; adopting it.\n");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(sleeps, (std::vector<std::chrono::seconds>{1s}));
+    EXPECT_EQ(bridgePid(), first) << "no second bridge was started";
+    EXPECT_TRUE(accepts(socket)) << "the bridge keeps its socket";
+    ::kill(first, SIGKILL);
+    EXPECT_EQ(bridge.join(), SIGKILL);
+}
+
 TEST_F(RuntimeHelperTest, UnwritableLogLeavesOutputWhereItWas) {
     std::filesystem::create_directories(home / "Library");
     std::ofstream(home / "Library/Logs") << "a file where the folder should be";

@@ -1,9 +1,12 @@
 // A bridge for the runtime helper's tests. It reports its arguments and LOG_LEVEL on standard
 // output, writes its pid to $HOME/bridge.pid, listens on $HOME/.socktainer/container.sock and
 // answers every request with "OK" (a Docker ping), until it is killed. With
-// TEST_BRIDGE_MODE=exit it ends with status 0 as soon as it is listening.
+// TEST_BRIDGE_MODE=exit it ends with status 0 as soon as it is listening. With
+// TEST_BRIDGE_FIRST_DELAY=N it answers its first request only after N seconds, as a bridge on a
+// loaded machine may.
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +14,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
@@ -50,6 +54,8 @@ int main(int argc, char** argv) {
         ::unlink(path.c_str());
         return 0;
     }
+    const char* delay = std::getenv("TEST_BRIDGE_FIRST_DELAY");
+    int firstDelay = delay != nullptr ? std::atoi(delay) : 0;
     static const char answer[] = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n"
                                  "Content-Length: 2\r\nConnection: close\r\n\r\nOK";
     for (;;) {
@@ -65,6 +71,11 @@ int main(int argc, char** argv) {
                 break;
             }
             seen.append(request, static_cast<size_t>(got));
+        }
+        // A connection that only checks the socket accepts (sends nothing) is no request.
+        if (firstDelay > 0 && !seen.empty()) {
+            std::this_thread::sleep_for(std::chrono::seconds(firstDelay));
+            firstDelay = 0;
         }
         (void)!::send(client, answer, sizeof answer - 1, MSG_NOSIGNAL);
         ::close(client);

@@ -2,6 +2,7 @@
 
 #include "app/shell/AppTheme.h"
 #include "app/shell/ElidedLabel.h"
+#include "tests/app/support/FakeRuntimeHost.h"
 #include "tests/app/support/ModelHarness.h"
 #include "tests/app/support/RuntimeHarness.h"
 #include "tests/app/support/Screenshot.h"
@@ -88,6 +89,18 @@ TEST(SidebarRuntimePanelTest, ButtonsAndRestartWaitWhileStartingOrRestarting) {
     menuTitles(panel.runtimeMenu());
     EXPECT_FALSE(menuAction(panel.runtimeMenu(), "Restart Runtime")->isEnabled());
     EXPECT_FALSE(menuAction(panel.runtimeMenu(), "Stop Runtime")->isEnabled());
+}
+
+// Our helper runs on while the engine behind it is gone: a start would do nothing, so the
+// panel offers the restart that brings the runtime back.
+TEST(SidebarRuntimePanelTest, AnUnavailableRuntimeWhoseHelperRunsOffersARestart) {
+    ModelHarness model(RuntimeState::offline("Docker socket is not responding."));
+    model->setRuntimeProcess(std::make_shared<test::FakeChild>());
+    SidebarRuntimePanel panel(*model);
+    EXPECT_EQ(panel.buttonTitle(), "Restart");
+    EXPECT_TRUE(panel.button()->isEnabled());
+    menuTitles(panel.runtimeMenu());
+    EXPECT_TRUE(menuAction(panel.runtimeMenu(), "Restart Runtime")->isEnabled());
 }
 
 TEST(SidebarRuntimePanelTest, AServiceMessageTakesTheLabelAndAFailureTurnsItOrange) {

@@ -204,5 +204,42 @@ TEST_F(RealRuntimeModelTest, StartAdoptRestartAndStopTheStagedRuntime) {
     EXPECT_FALSE(first->snapshot());
 }
 
+// The container system stops behind the model's back (scripts/stop.sh, or the engine dying): the
+// bridge stays up and our helper runs on, but the socket no longer answers. Within a few monitor
+// cycles the user must see the runtime unavailable (never "Starting…" for good), and a restart
+// must bring everything back.
+TEST_F(RealRuntimeModelTest, AContainerSystemStoppedBehindOurBackIsRestarted) {
+    RealModel model(home.path().string(), socket);
+    ASSERT_TRUE(test::runUntil([&] { return !model->isStarting() && model.seen("Runtime ready."); },
+                               180000))
+        << (model.progress.empty() ? "" : model.progress.back());
+    ASSERT_TRUE(test::runUntil([&] { return !model->isLoading(); }, 60000));
+    ASSERT_EQ(model->runtimeState(), RuntimeState::running());
+
+    const auto stopped = ProcessRunner::run(
+        bundle + "/Contents/Resources/container/bin/container", {"system", "stop"},
+        ProcessRunner::OutputMode::capture(true), std::nullopt, 120s, 0.5s);
+    ASSERT_EQ(stopped.status, 0) << stopped.output;
+    ASSERT_FALSE(answers());
+    ASSERT_TRUE(model->runtimeProcess()->isRunning()) << "the helper runs on with its bridge";
+
+    model->startMonitoring(500ms);
+    const bool unavailable = test::runUntil(
+        [&] { return model->runtimeState().kind() == RuntimeState::Kind::offline; }, 60000);
+    model->stopMonitoring();
+    ASSERT_TRUE(unavailable) << model->runtimeState().rendering();
+    EXPECT_EQ(model->runtimeState().title(), "Runtime unavailable");
+
+    std::optional<bool> restarted;
+    auto restarting = answerOf(model->restartRuntime(), restarted);
+    ASSERT_TRUE(test::runUntil([&] { return restarting.isReady(); }, 240000))
+        << (model.progress.empty() ? "" : model.progress.back());
+    EXPECT_EQ(restarted, true) << model->runtimeMessage().value_or("");
+    EXPECT_TRUE(answers());
+    ASSERT_TRUE(test::runUntil([&] { return !model->isStarting() && !model->isLoading(); }, 60000));
+    EXPECT_EQ(model->runtimeState(), RuntimeState::running());
+    EXPECT_TRUE(model->snapshot());
+}
+
 } // namespace
 } // namespace tidewell

@@ -132,6 +132,39 @@ TEST(RuntimeMonitorTest, ProbeBranches) {
     }
 }
 
+// The probe may see the socket of a bridge this run has just launched before the launch's own
+// wait does. With no identity recorded yet (a first run) the bridge would look stale: the probe
+// must leave it alone, and the wait records the identity itself.
+TEST(RuntimeMonitorTest, AProbeDuringOurStartNeverRestartsTheBridgeItLaunched) {
+    RuntimeHarness model;
+    model.engineDown();
+    model->startRuntime();
+    model.settle();
+    ASSERT_EQ(model.launcher.launches.size(), 1u);
+    ASSERT_TRUE(model->isStarting());
+    ASSERT_FALSE(std::filesystem::exists(model.identityPath()));
+
+    model.engineUp();
+    model.socketHeldBy(model.bridgePath());
+    auto probe = model->probeRuntime();
+    model.settle();
+    EXPECT_TRUE(probe.isReady());
+    EXPECT_FALSE(model->serviceMessage());
+    EXPECT_TRUE(model.shell.terminated().empty());
+    EXPECT_EQ(model.commands.count(model.containerTool(), {"system", "stop"}), 0);
+    EXPECT_FALSE(model->hasCheckedBridgeIdentity());
+    EXPECT_EQ(model->runtimeState(), RuntimeState::running());
+
+    ASSERT_TRUE(model.step());
+    EXPECT_EQ(model->runtimeMessage(), "Runtime ready.");
+    EXPECT_TRUE(model->hasCheckedBridgeIdentity());
+    EXPECT_EQ(RuntimeHelperIdentityStore{model.identityPath()}.load(),
+              model->bundledBridgeIdentity());
+    EXPECT_EQ(model.launcher.launches.size(), 1u);
+    EXPECT_TRUE(model.shell.terminated().empty());
+    EXPECT_FALSE(model->serviceMessage());
+}
+
 TEST(RuntimeMonitorTest, RefreshFailures) {
     // A failed health request while a start is marked records nothing and stays starting.
     {

@@ -16,12 +16,17 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A child running `program` with "30" (a copy of sleep), optionally as another user.
-pid_t startSleeper(const std::string& program, std::optional<uid_t> user = std::nullopt) {
+// A child running `program` with "30" (a copy of sleep), optionally as another user or under
+// another home folder.
+pid_t startSleeper(const std::string& program, std::optional<uid_t> user = std::nullopt,
+                   const char* home = nullptr) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (user && (::setgid(*user) != 0 || ::setuid(*user) != 0)) {
             ::_exit(99);
+        }
+        if (home != nullptr) {
+            ::setenv("HOME", home, 1);
         }
         ::execl(program.c_str(), program.c_str(), "30", static_cast<char*>(nullptr));
         ::_exit(98);
@@ -76,6 +81,8 @@ protected:
 TEST_F(RuntimeShellTest, TerminateEndsOnlyThisUsersProcessesOfTheProgram) {
     const pid_t ours = startSleeper(bridge);
     const pid_t unrelated = startSleeper(other);
+    // A second copy of the application under another HOME runs its own bridge.
+    const pid_t elsewhere = startSleeper(bridge, std::nullopt, "/tmp/another-home");
     // As root, a process of another user running the same program must be left alone.
     std::optional<pid_t> foreign;
     if (::getuid() == 0) {
@@ -83,6 +90,7 @@ TEST_F(RuntimeShellTest, TerminateEndsOnlyThisUsersProcessesOfTheProgram) {
     }
     ASSERT_TRUE(listed(ours, bridge));
     ASSERT_TRUE(listed(unrelated, other));
+    ASSERT_TRUE(listed(elsewhere, bridge));
     if (foreign) {
         ASSERT_TRUE(listed(*foreign, bridge));
     }
@@ -92,6 +100,8 @@ TEST_F(RuntimeShellTest, TerminateEndsOnlyThisUsersProcessesOfTheProgram) {
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM);
     EXPECT_FALSE(ended(unrelated, 200ms));
+    EXPECT_FALSE(ended(elsewhere, 200ms)) << "the bridge of another home folder got the signal";
+    reap(elsewhere);
     if (foreign) {
         EXPECT_FALSE(ended(*foreign, 200ms)) << "another user's process got the signal";
         reap(*foreign);

@@ -217,7 +217,9 @@ TEST(RuntimeStartTest, AnIdentityThatCannotBeRecordedIsNamedAndTheRuntimeRuns) {
     }
 }
 
-TEST(RuntimeStartTest, SixtySilentAttemptsWithTheChildRunningStayStarting) {
+// Once the wait is over, a helper child that still runs is no start under way: the user is shown
+// the failure and offered a restart rather than "Starting…" for good.
+TEST(RuntimeStartTest, SixtySilentAttemptsEndTheStartEvenWithTheChildRunning) {
     RuntimeHarness model;
     model.engineDown();
     model->startRuntime();
@@ -231,14 +233,31 @@ TEST(RuntimeStartTest, SixtySilentAttemptsWithTheChildRunningStayStarting) {
               "Waiting for Docker socket" + supervisionEllipsis + " (60/60)");
     EXPECT_EQ(model->runtimeMessage(), "Docker socket did not become ready within 60 seconds.");
     EXPECT_EQ(model->runtimeFailure(), "Docker socket did not become ready within 60 seconds.");
-    EXPECT_EQ(model->runtimeState(), RuntimeState::starting()) << "the child still runs";
-    EXPECT_FALSE(model->isStarting());
-    EXPECT_EQ(model.sleeper.pending(), 0u);
-
-    model.launcher.launches[0].child->running = false;
-    model->deriveRuntimeState(false);
+    EXPECT_TRUE(model.launcher.launches[0].child->isRunning());
     EXPECT_EQ(model->runtimeState(),
               RuntimeState::offline("Docker socket did not become ready within 60 seconds."));
+    EXPECT_FALSE(model->isStarting());
+    EXPECT_EQ(model.sleeper.pending(), 0u);
+}
+
+// The container system stops behind the model's back while our helper and its bridge run on:
+// the socket falls silent, and a probe must not read that as a start under way.
+TEST(RuntimeStartTest, ASilentEngineBehindOurRunningHelperIsUnavailableNotStarting) {
+    RuntimeHarness model;
+    model.engineDown();
+    model->startRuntime();
+    model.settle();
+    model.engineUp();
+    ASSERT_TRUE(model.step());
+    ASSERT_EQ(model->runtimeState(), RuntimeState::running());
+
+    model.engineDown();
+    ASSERT_TRUE(model.launcher.launches[0].child->isRunning());
+    auto probe = model->probeRuntime();
+    model.settle();
+    ASSERT_TRUE(probe.isReady());
+    EXPECT_EQ(model->runtimeState(), RuntimeState::offline("Docker socket is not responding."));
+    EXPECT_EQ(model->runtimeState().title(), "Runtime unavailable");
 }
 
 TEST(RuntimeStartTest, OverlappingStartsEachLaunchAndWait) {

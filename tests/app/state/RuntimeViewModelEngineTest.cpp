@@ -1,7 +1,9 @@
 #include "app/state/RuntimeViewModel.h"
+#include "core/compose/ContainerGroup.h"
 #include "support/PrivateEngine.h"
 #include "tests/app/support/EngineModel.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -50,6 +52,53 @@ TEST(RuntimeViewModelEngineTest, ContainersStartStopRestartAndGo) {
     EXPECT_EQ(model.container(name), nullptr);
     EXPECT_FALSE(model->selectedContainerID());
     EXPECT_TRUE(model->busyContainerIDs().empty());
+}
+
+// Rows go out of date: a container stops, starts or goes away on its own between two listings.
+// The engine then answers 304 or 404, and what the user asked for holds all the same.
+TEST(RuntimeViewModelEngineTest, ActionsOnOutOfDateRowsReachTheirGoal) {
+    EngineModel model;
+    const std::string project = uniqueName("group");
+    const std::vector<std::string> names{uniqueName("a"), uniqueName("b"), uniqueName("c")};
+    for (const auto& name : names) {
+        model.createContainer(name, {{DockerContainerSummary::composeProjectLabel, project}});
+    }
+    const auto group = [&] {
+        for (const auto& candidate : ContainerGroup::grouped(model->containers())) {
+            if (candidate.project == project) {
+                return candidate;
+            }
+        }
+        return ContainerGroup{};
+    };
+    const auto allRunning = [&](bool running) {
+        return std::all_of(names.begin(), names.end(),
+                           [&](const std::string& name) { return model.running(name) == running; });
+    };
+
+    // Every row says stopped; the middle one was started behind the model's back.
+    model.perform(model->refreshContainers());
+    ASSERT_EQ(group().containers.size(), 3u);
+    model.client().startContainer(names[1]);
+    model.perform(model->start(group()));
+    EXPECT_EQ(model->resourceMessage(), "Started " + project + ".");
+    EXPECT_TRUE(allRunning(true));
+
+    // Every row says running; the middle one stopped on its own.
+    model.client().stopContainer(names[1]);
+    model.perform(model->stop(group()));
+    EXPECT_EQ(model->resourceMessage(), "Stopped " + project + ".");
+    EXPECT_TRUE(allRunning(false));
+
+    // A container deleted elsewhere: its removal reads as done, by its name.
+    const DockerContainerSummary stale = *model.container(names[0]);
+    model.removeContainer(names[0]);
+    model.perform(model->remove(stale));
+    EXPECT_EQ(model->containerMessage(), names[0] + " was already removed.");
+    EXPECT_EQ(model.container(names[0]), nullptr);
+    for (const auto& name : {names[1], names[2]}) {
+        model.removeContainer(name);
+    }
 }
 
 TEST(RuntimeViewModelEngineTest, AnImageRunsOnceAndLeavesItsOutput) {

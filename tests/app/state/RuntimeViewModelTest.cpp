@@ -114,10 +114,11 @@ TEST(RuntimeViewModelTest, FailingTheRuntimeGoesOfflineUnlessAStartIsUnderWay) {
     EXPECT_EQ(model->errorMessage(), "Runtime could not start: no such file");
     EXPECT_EQ(model->runtimeFailure(), "Runtime could not start: no such file");
 
+    // Our helper child still runs, but no wait of ours is under way: that is no start.
     auto child = std::make_shared<RunningChild>();
     model->setRuntimeProcess(child);
     model->failRuntime("socket wait ended");
-    EXPECT_EQ(model->runtimeState(), RuntimeState::starting());
+    EXPECT_EQ(model->runtimeState(), RuntimeState::offline("socket wait ended"));
 
     child->running = false;
     model->setIsStarting(true);

@@ -84,9 +84,9 @@ TEST_F(DockerOperationsEngineTest, AContainerStartsStopsRestartsShowsItsLogsAndI
     EXPECT_EQ(listed->name(), uniqueName("life"));
     EXPECT_TRUE(findContainer(client.listContainers(false), id).has_value());
 
-    // Starting a running container is the engine's 304, not a success.
-    EXPECT_EQ(apiErrorOf([&] { client.startContainer(id); }),
-              DockerAPIError::httpStatus(304, std::nullopt));
+    // The engine answers 304 for a container already running: the state asked for holds.
+    EXPECT_NO_THROW(client.startContainer(id));
+    EXPECT_TRUE(client.inspectContainer(id).isRunning);
 
     std::string tail;
     for (int attempt = 0; attempt < 100 && tail.find("three") == std::string::npos; ++attempt) {
@@ -101,6 +101,7 @@ TEST_F(DockerOperationsEngineTest, AContainerStartsStopsRestartsShowsItsLogsAndI
 
     client.stopContainer(id);
     EXPECT_FALSE(client.inspectContainer(id).isRunning);
+    EXPECT_NO_THROW(client.stopContainer(id)) << "already stopped";
     const auto stopped = findContainer(client.listContainers(true), id);
     ASSERT_TRUE(stopped.has_value());
     EXPECT_FALSE(stopped->isRunning());

@@ -135,11 +135,18 @@ TEST_F(DockerOperationsTest, ContainerOperationsSendTheirRequests) {
               "DELETE /containers/web-1_a.b?force=1");
 }
 
-TEST_F(DockerOperationsTest, AStartOfARunningContainerIsNotASuccess) {
-    engine.enqueue(FakeReply::answer(304, ""));
-    const DockerAPIError error = apiErrorOf([&] { client.startContainer("abc"); });
-    EXPECT_EQ(error, DockerAPIError::httpStatus(304, std::nullopt));
-    EXPECT_EQ(error.message(), "Docker API returned status 304.");
+// 304 is the engine's "already in that state": what the caller asked for holds.
+TEST_F(DockerOperationsTest, AlreadyInTheStateAskedForIsASuccess) {
+    const std::vector<std::function<void()>> changes{[&] { client.startContainer("abc"); },
+                                                     [&] { client.stopContainer("abc"); },
+                                                     [&] { client.restartContainer("abc"); }};
+    for (const auto& change : changes) {
+        engine.enqueue(FakeReply::answer(304, ""));
+        EXPECT_NO_THROW(change());
+        engine.enqueue(FakeReply::json(409, R"({"message":"container is paused"})"));
+        EXPECT_EQ(apiErrorOf(change),
+                  DockerAPIError::httpStatus(409, std::string("container is paused")));
+    }
 }
 
 TEST_F(DockerOperationsTest, LogsAskForBothStreamsAndTheTail) {
