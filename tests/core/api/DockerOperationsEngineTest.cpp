@@ -166,7 +166,10 @@ TEST_F(DockerOperationsEngineTest, NetworksAreCreatedWithASubnetListedAndRemoved
         std::find_if(networks.begin(), networks.end(),
                      [](const DockerNetworkSummary& n) { return n.name == "bridge"; });
     ASSERT_NE(bridge, networks.end());
-    EXPECT_EQ(bridge->subnet(), "10.88.0.0/16");
+    // Each test engine gets a default network of its own (scripts/engine.sh), listed as "bridge".
+    ASSERT_TRUE(bridge->subnet().has_value());
+    EXPECT_TRUE(bridge->subnet()->starts_with("10.213.") && bridge->subnet()->ends_with(".0/24"))
+        << *bridge->subnet();
 
     client.removeNetwork(id);
     const auto after = client.listNetworks();
