@@ -4,6 +4,7 @@
 #include "EmptyInspector.h"
 #include "InspectorAction.h"
 #include "InspectorStatBlock.h"
+#include "ResourceUsage.h"
 #include "app/platform/Workspace.h"
 #include "app/shell/AppTheme.h"
 #include "app/shell/BusyIndicator.h"
@@ -43,8 +44,9 @@ QScrollArea* scrollView(QWidget* content) {
     return scroll;
 }
 
-std::vector<InspectorStat> statsOf(const DockerContainerSummary& c) {
-    const auto names = c.networkNames();
+std::vector<InspectorStat> statsOf(const DockerContainerSummary& c,
+                                   const std::vector<DockerNetworkSummary>& listed) {
+    const auto names = ResourceUsage::networkNamesOf(c, listed);
     QStringList networks;
     for (const auto& name : names) {
         networks.append(qs(name));
@@ -380,6 +382,14 @@ public:
                 &PopulatedInspector::refreshEnabling);
         connect(&model_, &RuntimeViewModel::runtimeStateChanged, this,
                 &PopulatedInspector::refreshEnabling);
+        // The network list names the engine's default network, which a container may know by
+        // another name.
+        connect(&model_, &RuntimeViewModel::networksChanged, this, [this] {
+            if (tab_ == Tab::stats &&
+                !sameStats(shownStats_, statsOf(container_, model_.networks()))) {
+                showTab(Tab::stats);
+            }
+        });
         AppTheme::bind(this, [this](const AppTheme&) { refreshColours(); });
         refreshHeader();
         showTab(host_->tab());
@@ -393,7 +403,7 @@ public:
         container_ = container;
         refreshHeader();
         // The log keeps its text; the other tabs redraw from the new record when it differs.
-        if (tab_ == Tab::stats && !sameStats(statsOf(previous), statsOf(container_))) {
+        if (tab_ == Tab::stats && !sameStats(shownStats_, statsOf(container_, model_.networks()))) {
             showTab(Tab::stats);
         } else if (tab_ == Tab::ports && previous.ports != container_.ports) {
             showTab(Tab::ports);
@@ -411,7 +421,8 @@ public:
         }
         switch (tab) {
         case Tab::stats:
-            shown_ = new InspectorStatBlock(statsOf(container_), this);
+            shownStats_ = statsOf(container_, model_.networks());
+            shown_ = new InspectorStatBlock(shownStats_, this);
             break;
         case Tab::logs:
             shown_ = new InspectorLogsView(container_, model_, this);
@@ -498,6 +509,7 @@ private:
     std::vector<TabButton*> tabs_;
     QVBoxLayout* content_;
     QWidget* shown_ = nullptr;
+    std::vector<InspectorStat> shownStats_;
     QPointer<DestructiveConfirmation> confirmation_;
 };
 

@@ -59,4 +59,31 @@ containersOnNetwork(const DockerNetworkSummary& network,
     return result;
 }
 
+std::vector<std::string> networkNamesOf(const DockerContainerSummary& container,
+                                        const std::vector<DockerNetworkSummary>& networks) {
+    const std::vector<std::string> own = container.networkNames();
+    const auto listedName = [&](const std::string& name) {
+        return std::any_of(networks.begin(), networks.end(),
+                           [&](const DockerNetworkSummary& n) { return n.name == name; });
+    };
+    std::vector<std::string> known;
+    std::vector<std::string> unknown;
+    for (const std::string& name : own) {
+        (listedName(name) ? known : unknown).push_back(name);
+    }
+    std::vector<std::string> byID;
+    for (const DockerNetworkSummary& network : networks) {
+        const bool listed = network.containerIDs &&
+                            std::find(network.containerIDs->begin(), network.containerIDs->end(),
+                                      container.id) != network.containerIDs->end();
+        if (listed && std::find(known.begin(), known.end(), network.name) == known.end()) {
+            byID.push_back(network.name);
+        }
+    }
+    std::vector<std::string> result = known;
+    const std::vector<std::string>& rest = byID.empty() ? unknown : byID;
+    result.insert(result.end(), rest.begin(), rest.end());
+    return result;
+}
+
 } // namespace tidewell::ResourceUsage

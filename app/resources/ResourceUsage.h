@@ -27,6 +27,12 @@ std::vector<DockerContainerSummary>
 containersOnNetwork(const DockerNetworkSummary& network,
                     const std::vector<DockerContainerSummary>& containers);
 
+// The names of a container's networks as the network list calls them: a name the list does not
+// know is replaced by the networks that list the container's id under another name (the
+// engine's default network), and kept when none does or the list is not read yet.
+std::vector<std::string> networkNamesOf(const DockerContainerSummary& container,
+                                        const std::vector<DockerNetworkSummary>& networks);
+
 } // namespace ResourceUsage
 
 } // namespace tidewell

@@ -90,5 +90,41 @@ TEST(ResourceUsageTest, ContainersOnANetworkMatchItsNameExactly) {
               (std::vector<std::string>{"both", "front", "back"}));
 }
 
+// The container inspector names a container's networks as the network list does, so that the
+// engine's default network ("podman" to its containers, "bridge" in the list) reads as listed.
+TEST(ResourceUsageTest, AContainersNetworksTakeTheListsNames) {
+    DockerContainerSummary c;
+    c.id = "c1";
+    DockerNetworkSettings settings;
+    settings.networks =
+        std::map<std::string, DockerNetworkEndpoint>{{"podman", {}}, {"backend", {}}};
+    c.networkSettings = settings;
+    const auto network = [](std::string name, std::optional<std::vector<std::string>> ids) {
+        DockerNetworkSummary n;
+        n.id = name + "-id";
+        n.name = std::move(name);
+        n.containerIDs = std::move(ids);
+        return n;
+    };
+    using Names = std::vector<std::string>;
+    const struct {
+        const char* what;
+        std::vector<DockerNetworkSummary> list;
+        Names expected;
+    } cases[] = {
+        {"list not read yet", {}, Names{"backend", "podman"}},
+        {"default network under another name",
+         {network("backend", Names{"c1"}), network("bridge", Names{"c1", "c2"})},
+         Names{"backend", "bridge"}},
+        {"no network lists the container",
+         {network("backend", std::nullopt)},
+         Names{"backend", "podman"}},
+        {"other containers only", {network("bridge", Names{"c2"})}, Names{"backend", "podman"}},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(ResourceUsage::networkNamesOf(c, row.list), row.expected) << row.what;
+    }
+}
+
 } // namespace
 } // namespace tidewell
