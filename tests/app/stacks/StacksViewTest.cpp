@@ -315,6 +315,8 @@ TEST_F(StacksViewTest, ARenamedStackIsShownInPlaceAndNamedToAssistiveTools) {
     PortsEditor* ports = page->serviceCard("api")->portsEditor();
     ports->containerField()->setText("443");
     ports->containerField()->setFocus();
+    // The page's scroll range comes with its layout, which a busy machine may not have run yet.
+    ASSERT_TRUE(runUntil([&] { return page->verticalScrollBar()->maximum() > 0; }));
     page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
     const int scrolled = page->verticalScrollBar()->value();
     ASSERT_GT(scrolled, 0);
@@ -358,6 +360,7 @@ TEST_F(StacksViewTest, TheOutcomeOfAnEditShowsWhereTheUserIs) {
 
     // The user works on the last service, far below the top of the page.
     PortsEditor* ports = page->serviceCard("service-5")->portsEditor();
+    ASSERT_TRUE(runUntil([&] { return page->verticalScrollBar()->maximum() > 0; }));
     page->ensureWidgetVisible(ports->addButton());
     ASSERT_GT(page->verticalScrollBar()->value(), 0);
     ports->containerField()->setText("9000");
