@@ -2,6 +2,7 @@
 // HOME, driven with the real `docker` CLI. Everything it starts is removed again, whatever the
 // outcome.
 #include "RuntimeHelperSupport.h"
+#include "support/BundledBridgeLock.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,9 @@ using Mode = ProcessRunner::OutputMode;
 
 class ContainerSystemTest : public ::testing::Test {
 protected:
+    // The container system's services share podman's default network, and with it the firewall
+    // chains and the bridge device, with the bundle's runtime that other tests run: one at a time.
+    BundledBridgeLock bridgeLock;
     TemporaryDirectory home{"twc"};
     std::filesystem::path root = home / ".tidewell-container";
     std::string engineSocket = (root / "engine.sock").string();
