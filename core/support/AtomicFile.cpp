@@ -118,41 +118,32 @@ std::filesystem::path folderOf(const std::filesystem::path& path) {
 
 } // namespace
 
-void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                         mode_t newFileMode) {
-    const std::filesystem::path folder = folderOf(path);
-    struct stat existing {};
-    const bool exists = ::stat(path.c_str(), &existing) == 0;
-    const std::string temporary =
-        stageFile(folder, path, bytes, exists ? (existing.st_mode & 07777) : newFileMode,
-                  exists ? &existing : nullptr);
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int number = errno;
-        ::unlink(temporary.c_str());
-        throw FileError("replace", path.string(), number);
-    }
-    flushFolder(folder, path);
-}
+namespace {
 
-bool replaceFileIfUnchanged(const std::filesystem::path& path, std::string_view bytes,
-                            const std::optional<std::string>& expected, mode_t newFileMode) {
+// Stages the new bytes beside `path` (keeping an existing file's mode and owner), then renames
+// them over it, unless `expected` is given and the file no longer holds it: that check runs as
+// late as possible, so whatever another program saved up to then is kept. Returns whether the
+// file was replaced.
+bool replaceFile(const std::filesystem::path& path, std::string_view bytes, mode_t newFileMode,
+                 const std::optional<std::string>* expected) {
     const std::filesystem::path folder = folderOf(path);
     struct stat existing {};
     const bool exists = ::stat(path.c_str(), &existing) == 0;
     const std::string temporary =
         stageFile(folder, path, bytes, exists ? (existing.st_mode & 07777) : newFileMode,
                   exists ? &existing : nullptr);
-    bool unchanged = false;
-    try {
-        // As late as possible: whatever another program saved up to here is kept.
-        unchanged = readFileIfExists(path) == expected;
-    } catch (...) {
-        ::unlink(temporary.c_str());
-        throw;
-    }
-    if (!unchanged) {
-        ::unlink(temporary.c_str());
-        return false;
+    if (expected != nullptr) {
+        bool unchanged = false;
+        try {
+            unchanged = readFileIfExists(path) == *expected;
+        } catch (...) {
+            ::unlink(temporary.c_str());
+            throw;
+        }
+        if (!unchanged) {
+            ::unlink(temporary.c_str());
+            return false;
+        }
     }
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
         const int number = errno;
@@ -161,6 +152,18 @@ bool replaceFileIfUnchanged(const std::filesystem::path& path, std::string_view 
     }
     flushFolder(folder, path);
     return true;
+}
+
+} // namespace
+
+void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         mode_t newFileMode) {
+    replaceFile(path, bytes, newFileMode, nullptr);
+}
+
+bool replaceFileIfUnchanged(const std::filesystem::path& path, std::string_view bytes,
+                            const std::optional<std::string>& expected, mode_t newFileMode) {
+    return replaceFile(path, bytes, newFileMode, &expected);
 }
 
 std::filesystem::path resolvedLinkTarget(const std::filesystem::path& path) {
