@@ -32,15 +32,6 @@ fail() {
     for log in "$work"/app*.log; do [ -f "$log" ] && { echo "== $log" >&2; tail -20 "$log" >&2; }; done
     exit 1
 }
-wait_for() { # condition, seconds
-    for _ in $(seq $(($2 * 5))); do eval "$1" && return 0; sleep 0.2; done
-    fail "timed out waiting for: $1"
-}
-running() { # pid: alive and not a zombie waiting to be reaped
-    local state
-    state=$(ps -o stat= -p "$1" 2>/dev/null || true)
-    [ -n "$state" ] && [ "${state:0:1}" != Z ]
-}
 windows_of() { # pid: its visible top-level windows named Tidewell
     xdotool search --onlyvisible --pid "$1" --name '^Tidewell$' 2>/dev/null || true
 }

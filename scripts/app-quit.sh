@@ -32,15 +32,6 @@ fail() {
     exit 1
 }
 trap 'report "line $LINENO: $BASH_COMMAND"' ERR
-wait_for() { # condition, seconds
-    for _ in $(seq $(($2 * 5))); do eval "$1" && return 0; sleep 0.2; done
-    fail "timed out waiting for: $1"
-}
-running() { # pid: alive and not a zombie waiting to be reaped
-    local state
-    state=$(ps -o stat= -p "$1" 2>/dev/null || true)
-    [ -n "$state" ] && [ "${state:0:1}" != Z ]
-}
 
 # The wrapper: everything goes to the staged tool, except the held status of one process. The
 # held child waits in a shell builtin (no grandchild to outlive it) and notes a SIGTERM: the

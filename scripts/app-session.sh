@@ -63,3 +63,14 @@ start_display() {
         --tint 0x808080 >/dev/null 2>&1 &
     pids+=($!)
 }
+
+# For the scripts that define `fail`: polls a condition (a shell text) up to the given seconds.
+wait_for() { # condition, seconds
+    for _ in $(seq $(($2 * 5))); do eval "$1" && return 0; sleep 0.2; done
+    fail "timed out waiting for: $1"
+}
+running() { # pid: alive and not a zombie waiting to be reaped
+    local state
+    state=$(ps -o stat= -p "$1" 2>/dev/null || true)
+    [ -n "$state" ] && [ "${state:0:1}" != Z ]
+}
