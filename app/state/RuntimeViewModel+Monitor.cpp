@@ -126,16 +126,6 @@ QCoro::Task<> RuntimeViewModel::probeRuntime() {
     } else if (healthy) {
         deriveRuntimeState(false);
         clearEngineState();
-    } else if (answers && isStarting_) {
-        // A start of ours is under way: its own wait records the identity of the bridge it
-        // launched, which is never a stale one to restart.
-        deriveRuntimeState(true);
-        clearRuntimeFailure();
-        co_await refresh();
-        if (!self) {
-            co_return;
-        }
-        co_await adoptDockerContextIfEnabled();
     } else if (answers) {
         co_await adoptAnsweringSocket();
         if (!self) {

@@ -157,9 +157,13 @@ QCoro::Task<> RuntimeViewModel::adoptAnsweringSocket() {
     QPointer<RuntimeViewModel> self(this);
     deriveRuntimeState(true);
     clearRuntimeFailure();
-    co_await adoptBridgeIfStale();
-    if (!self) {
-        co_return;
+    // While a start of ours is under way, its own wait records the identity of the bridge it
+    // launched, which is never a stale one to restart.
+    if (!isStarting_) {
+        co_await adoptBridgeIfStale();
+        if (!self) {
+            co_return;
+        }
     }
     co_await refresh();
 }

@@ -427,7 +427,8 @@ public:
                                      std::function<void()> recordIdentity,
                                      std::function<bool()> servesOurBridge);
     // The socket answers though the model did not start what serves it: shows the runtime
-    // running, restarts a stale bridge of ours and refreshes everything.
+    // running, restarts a stale bridge of ours (unless a start of ours is under way) and
+    // refreshes everything.
     QCoro::Task<> adoptAnsweringSocket();
     // The identity of the bridge program in the bundle; nothing when it cannot be read.
     std::optional<RuntimeHelperIdentity> bundledBridgeIdentity() const;
