@@ -39,6 +39,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -153,22 +154,33 @@ const char* verdict(bool met) {
     return met ? "met" : "NOT met";
 }
 
-// Creates `count` containers named idle-<first>... at once from a few threads.
-void createContainers(const std::string& socket, int first, int count) {
+// Creates `count` containers named idle-<first>... at once from a few threads; the engine's answer
+// to the first create it refused, or nothing.
+std::string createContainers(const std::string& socket, int first, int count) {
     std::atomic<int> next = first;
+    std::mutex refusedLock;
+    std::string refused;
     std::vector<std::thread> workers;
     for (int worker = 0; worker < 4; ++worker) {
         workers.emplace_back([&] {
             for (int i = next++; i < first + count; i = next++) {
-                curl(socket, {"-X", "POST", "-H", "Content-Type: application/json", "-d",
-                              R"({"Image":"localhost/busybox:latest","Cmd":["sleep","600"]})",
-                              "http://d/containers/create?name=idle-" + std::to_string(i)});
+                const auto answer =
+                    curl(socket, {"-X", "POST", "-H", "Content-Type: application/json", "-d",
+                                  R"({"Image":"localhost/busybox:latest","Cmd":["sleep","600"]})",
+                                  "http://d/containers/create?name=idle-" + std::to_string(i)});
+                if (answer.find("\"Id\"") == std::string::npos) {
+                    const std::lock_guard lock(refusedLock);
+                    if (refused.empty()) {
+                        refused = answer.empty() ? "no answer" : answer;
+                    }
+                }
             }
         });
     }
     for (auto& worker : workers) {
         worker.join();
     }
+    return refused;
 }
 
 size_t containerCount(const std::string& socket) {
@@ -402,8 +414,14 @@ int main(int argc, char** argv) {
     end(launched);
 
     // 5. Resident memory with 1,000 containers listed and the containers screen shown.
-    createContainers(socket, 100, 900);
+    // Podman's container locks are shared by every engine of this user on the machine: engines
+    // that were killed with containers still in them keep theirs, and fewer can be made here.
+    const auto refused = createContainers(socket, 100, 900);
     const size_t many = containerCount(socket);
+    if (many < 1000) {
+        std::printf("    (the engine made only %zu containers; it answered: %s)\n", many,
+                    refused.c_str());
+    }
     auto crowded = launch(app, {});
     std::this_thread::sleep_for(20s);
     const double crowdedMegabytes = residentMegabytes(crowded.process->processId());
