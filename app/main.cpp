@@ -156,11 +156,13 @@ int main(int argc, char** argv) {
                      &DashboardWindow::bringForward);
 
     // Quitting never hangs and leaves none of our work behind. The socket goes first, so that a
-    // launch from here on starts afresh instead of asking this process to come forward. Tool runs
-    // are killed and Compose runs ended; the helper, the bridge and the engine keep serving the
-    // socket for every other client.
-    QObject::connect(&application, &QCoreApplication::aboutToQuit, [&instance, &window] {
+    // launch from here on starts afresh instead of asking this process to come forward. Engine
+    // calls in flight are cut off (a pull or a log read has no time limit), tool runs are killed
+    // and Compose runs ended; the helper, the bridge and the engine keep serving the socket for
+    // every other client.
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, [&instance, &window, &services] {
         instance.close();
+        services.cancelEngineExchanges();
         window.hide();
         ProcessRunner::terminateBoundedChildren();
         ComposeProcess::terminateRunning(composeGracePeriod);
@@ -169,8 +171,9 @@ int main(int argc, char** argv) {
     FirstPaintReport::installIfRequested(window);
     window.show();
     const int status = application.exec();
-    // What still runs on the worker threads (an exchange without a time limit, a stream) gets a
-    // few seconds; after that the process ends without waiting for it.
+    // What still runs on the worker threads (a tool run or a Compose run being ended, an engine
+    // call noticing its cancellation) gets a few seconds; after that the process ends without
+    // waiting for it.
     if (!services.pools().waitForDone(workGracePeriod)) {
         qWarning("Tidewell: work still running at quit was left behind");
         std::fflush(nullptr);

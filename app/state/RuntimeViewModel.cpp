@@ -1,6 +1,7 @@
 #include "app/state/RuntimeViewModel.h"
 
 #include "core/api/UnixSocketError.h"
+#include "core/api/UnixSocketTransport.h"
 #include "core/compose/StackRegistry.h"
 #include "core/runtime/MainBundle.h"
 #include "core/runtime/ProcessRunner.h"
@@ -48,9 +49,11 @@ const std::string& RuntimeViewModel::defaultSocketPath() {
 }
 
 std::shared_ptr<const DockerAPIClient>
-RuntimeViewModel::standardClient(const std::string& socketPath) {
-    return std::make_shared<DockerAPIClient>(socketPath,
-                                             DockerRetryPolicy(3, std::chrono::milliseconds(250)));
+RuntimeViewModel::standardClient(const std::string& socketPath,
+                                 std::shared_ptr<const ExchangeCancellation> cancellation) {
+    return std::make_shared<DockerAPIClient>(
+        std::make_shared<UnixSocketTransport>(socketPath, std::move(cancellation)),
+        DockerRetryPolicy(3, std::chrono::milliseconds(250)));
 }
 
 // ---- Setters ----

@@ -23,6 +23,7 @@
 #include "core/api/DockerImageSummary.h"
 #include "core/api/DockerNetworkSummary.h"
 #include "core/api/DockerVolumeSummary.h"
+#include "core/api/ExchangeCancellation.h"
 #include "core/api/RuntimeHealthSnapshot.h"
 #include "core/compose/ComposePortMapping.h"
 #include "core/compose/ComposeProjectModel.h"
@@ -121,7 +122,10 @@ public:
     // The home folder's ".socktainer/container.sock", worked out once.
     static const std::string& defaultSocketPath();
     // A client for `socketPath` whose retrying requests make at most 3 attempts 250 ms apart.
-    static std::shared_ptr<const DockerAPIClient> standardClient(const std::string& socketPath);
+    // Its exchanges end with CancellationError once `cancellation`, when given, is triggered.
+    static std::shared_ptr<const DockerAPIClient>
+    standardClient(const std::string& socketPath,
+                   std::shared_ptr<const ExchangeCancellation> cancellation = nullptr);
 
     // ---- Wiring (constant) ----
     const std::string& socketPath() const { return socketPath_; }

@@ -6,7 +6,7 @@
 namespace tidewell {
 
 StandardWiring::StandardWiring(Workspace* workspace)
-    : workspace_(workspace),
+    : workspace_(workspace), exchanges_(std::make_shared<ExchangeCancellation>()),
       service_(std::make_unique<XdgAutostartAgent>(
           XdgAutostartAgent::defaultFolder(), agentLabel,
           RuntimeLaunchPlan(MainBundle::bundleOrExecutableFolder()).executablePath)),
@@ -15,7 +15,9 @@ StandardWiring::StandardWiring(Workspace* workspace)
 StandardWiring::~StandardWiring() = default;
 
 RuntimeViewModel::Wiring StandardWiring::wiring(std::string socketPath, bool startsRuntime) {
-    RuntimeViewModel::Wiring wiring{std::move(socketPath), nullptr,        &pools_, &clock_,
+    std::shared_ptr<const DockerAPIClient> client =
+        RuntimeViewModel::standardClient(socketPath, exchanges_);
+    RuntimeViewModel::Wiring wiring{std::move(socketPath), std::move(client), &pools_, &clock_,
                                     service_.get(),        defaults_.get()};
     wiring.startsRuntime = startsRuntime;
     wiring.sleeper = &sleeper_;

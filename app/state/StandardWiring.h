@@ -3,6 +3,7 @@
 #include "app/platform/JsonUserDefaults.h"
 #include "app/platform/XdgAutostartAgent.h"
 #include "app/state/RuntimeViewModel.h"
+#include "core/api/ExchangeCancellation.h"
 
 #include <memory>
 #include <string>
@@ -30,9 +31,14 @@ public:
     // The model's worker threads, for the application's bounded wait at quit.
     WorkPools& pools() { return pools_; }
 
+    // Ends every engine exchange of the models wired here, those in flight and any begun later,
+    // with CancellationError; for quit. Safe from any thread.
+    void cancelEngineExchanges() { exchanges_->cancel(); }
+
 private:
     Workspace* workspace_;
     WorkPools pools_;
+    std::shared_ptr<ExchangeCancellation> exchanges_;
     SystemClock clock_;
     SteadyClock monotonicClock_;
     TimerSleeper sleeper_;

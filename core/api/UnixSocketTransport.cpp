@@ -1,5 +1,6 @@
 #include "core/api/UnixSocketTransport.h"
 
+#include "core/api/CancellationError.h"
 #include "core/api/DockerAnswerTooLargeError.h"
 #include "core/api/UnixSocketError.h"
 
@@ -50,13 +51,31 @@ private:
 // The moment an exchange must be over by; none for an exchange without a time-out.
 using Deadline = std::optional<std::chrono::steady_clock::time_point>;
 
+// Polls the socket for `events` together with the cancellation, if any, for at most `wait` (none:
+// without limit). The poll's own result; a triggered cancellation throws CancellationError instead,
+// whatever the socket is ready for.
+int pollSocket(int fd, short events, const timespec* wait,
+               const ExchangeCancellation* cancellation) {
+    pollfd waiters[2] = {{fd, events, 0}, {-1, POLLIN, 0}};
+    nfds_t count = 1;
+    if (cancellation != nullptr) {
+        waiters[1].fd = cancellation->descriptor();
+        count = 2;
+    }
+    const int ready = ::ppoll(waiters, count, wait, nullptr);
+    if (ready > 0 && waiters[1].revents != 0) {
+        throw CancellationError();
+    }
+    return ready;
+}
+
 // Waits until the socket is ready for `events`. Past the deadline the exchange has timed out,
 // however much the peer sent before: a peer dripping a byte at a time can't hold a call open.
-void waitUntilReady(int fd, short events, const Deadline& deadline) {
-    pollfd waiter{fd, events, 0};
+void waitUntilReady(int fd, short events, const Deadline& deadline,
+                    const ExchangeCancellation* cancellation) {
     int ready = 0;
     if (!deadline) {
-        ready = ::poll(&waiter, 1, -1);
+        ready = pollSocket(fd, events, nullptr, cancellation);
     } else {
         using namespace std::chrono;
         const auto left = duration_cast<nanoseconds>(*deadline - steady_clock::now());
@@ -66,7 +85,7 @@ void waitUntilReady(int fd, short events, const Deadline& deadline) {
         const auto whole = duration_cast<seconds>(left);
         const timespec wait{static_cast<time_t>(whole.count()),
                             static_cast<long>((left - whole).count())};
-        ready = ::ppoll(&waiter, 1, &wait, nullptr);
+        ready = pollSocket(fd, events, &wait, cancellation);
     }
     if (ready < 0) {
         failWithErrno();
@@ -76,9 +95,17 @@ void waitUntilReady(int fd, short events, const Deadline& deadline) {
     }
 }
 
+// A socket that keeps being ready never waits, so the loops look at the cancellation themselves
+// too: a peer streaming a long answer without a pause is cut off as well.
+void stopIfCancelled(const ExchangeCancellation* cancellation) {
+    if (cancellation != nullptr) {
+        cancellation->throwIfCancelled();
+    }
+}
+
 // Connects without blocking and leaves the socket non-blocking: every later wait goes through
 // waitUntilReady, which keeps the exchange's deadline.
-void connectSocket(int fd, const sockaddr_un& address) {
+void connectSocket(int fd, const sockaddr_un& address, const ExchangeCancellation* cancellation) {
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
         failWithErrno();
@@ -87,10 +114,10 @@ void connectSocket(int fd, const sockaddr_un& address) {
         if (errno != EINPROGRESS) {
             failWithErrno();
         }
-        pollfd waiter{fd, POLLOUT, 0};
-        const int ready =
-            ::poll(&waiter, 1, static_cast<int>(UnixSocketTransport::connectWait.count()));
-        if (ready <= 0) {
+        constexpr auto wait = UnixSocketTransport::connectWait;
+        const timespec limit{static_cast<time_t>(wait.count() / 1000),
+                             static_cast<long>(wait.count() % 1000) * 1000000L};
+        if (pollSocket(fd, POLLOUT, &limit, cancellation) <= 0) {
             throw UnixSocketError::timedOut();
         }
         int pending = 0;
@@ -104,14 +131,16 @@ void connectSocket(int fd, const sockaddr_un& address) {
     }
 }
 
-void writeAll(int fd, std::string_view request, const Deadline& deadline) {
+void writeAll(int fd, std::string_view request, const Deadline& deadline,
+              const ExchangeCancellation* cancellation) {
     std::size_t written = 0;
     while (written < request.size()) {
+        stopIfCancelled(cancellation);
         // MSG_NOSIGNAL: a peer that already closed gives EPIPE, never a signal.
         const ssize_t count =
             ::send(fd, request.data() + written, request.size() - written, MSG_NOSIGNAL);
         if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            waitUntilReady(fd, POLLOUT, deadline);
+            waitUntilReady(fd, POLLOUT, deadline, cancellation);
             continue;
         }
         if (count <= 0) {
@@ -187,12 +216,14 @@ private:
 // moment of each move, hold the old and the new copy at once; this way the peak is the answer plus
 // one piece. No read goes more than one byte past the limit, which is how an answer too large is
 // told from one that fills it exactly.
-std::string readAll(int fd, const Deadline& deadline, std::size_t limit) {
+std::string readAll(int fd, const Deadline& deadline, std::size_t limit,
+                    const ExchangeCancellation* cancellation) {
     constexpr std::size_t minimumPiece = 64 * 1024;
     constexpr std::size_t maximumPiece = 8 * 1024 * 1024;
     std::vector<Piece> pieces;
     std::size_t total = 0;
     for (;;) {
+        stopIfCancelled(cancellation);
         if (pieces.empty() || pieces.back().room() == 0) {
             std::size_t capacity =
                 std::max({minimumPiece, pendingBytes(fd), std::min(total / 2, maximumPiece)});
@@ -209,7 +240,7 @@ std::string readAll(int fd, const Deadline& deadline, std::size_t limit) {
         }
         if (count < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                waitUntilReady(fd, POLLIN, deadline);
+                waitUntilReady(fd, POLLIN, deadline, cancellation);
                 continue;
             }
             failWithErrno();
@@ -243,34 +274,37 @@ sockaddr_un makeUnixSocketAddress(std::string_view path) {
 }
 
 std::string UnixSocketTransport::send(std::string_view request) const {
-    return sendBlocking(request, path_, defaultTimeout);
+    return sendBlocking(request, path_, defaultTimeout, unlimitedAnswer, cancellation_.get());
 }
 
 std::string UnixSocketTransport::send(std::string_view request, Timeout timeout) const {
-    return sendBlocking(request, path_, timeout);
+    return sendBlocking(request, path_, timeout, unlimitedAnswer, cancellation_.get());
 }
 
 std::string UnixSocketTransport::sendBounded(std::string_view request, Timeout timeout,
                                              std::size_t answerLimit) const {
-    return sendBlocking(request, path_, timeout, answerLimit);
+    return sendBlocking(request, path_, timeout, answerLimit, cancellation_.get());
 }
 
 std::string UnixSocketTransport::sendBlocking(std::string_view request, const std::string& path,
-                                              Timeout timeout, std::size_t answerLimit) {
+                                              Timeout timeout, std::size_t answerLimit,
+                                              const ExchangeCancellation* cancellation) {
+    // Once cancelled, an exchange isn't begun at all: no connection reaches the peer.
+    stopIfCancelled(cancellation);
     const sockaddr_un address = makeUnixSocketAddress(path);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         failWithErrno();
     }
     Socket socket(fd);
-    connectSocket(fd, address);
+    connectSocket(fd, address, cancellation);
     // The connect has its own fixed wait; the time-out covers the exchange from here on.
     Deadline deadline;
     if (timeout) {
         deadline = std::chrono::steady_clock::now() + *timeout;
     }
-    writeAll(fd, request, deadline);
-    return readAll(fd, deadline, answerLimit);
+    writeAll(fd, request, deadline, cancellation);
+    return readAll(fd, deadline, answerLimit, cancellation);
 }
 
 } // namespace tidewell

@@ -173,6 +173,43 @@ TEST(RuntimeViewModelTest, ItsOwnClientTriesATransientFailureThreeTimes250msApar
     EXPECT_EQ(engine.connectionCount(), 3u);
 }
 
+TEST(RuntimeViewModelTest, EngineCallsWithoutATimeLimitGiveTheirThreadsBackWhenCancelled) {
+    testing::TemporaryDirectory directory;
+    WorkPools pools;
+    test::FakeClock clock;
+    test::FakeLoginAgent service;
+    test::FakeUserDefaults defaults;
+    auto cancellation = std::make_shared<ExchangeCancellation>();
+    // An engine that takes every request and never answers: a pull or a log read waits for it
+    // for as long as the connection stays open.
+    testing::FakeEngine engine(directory / "e.sock");
+    engine.setHandler([](const testing::FakeRequest&) { return testing::FakeReply::silence(); });
+    RuntimeViewModel model(RuntimeViewModel::Wiring{
+        engine.socketPath(), RuntimeViewModel::standardClient(engine.socketPath(), cancellation),
+        &pools, &clock, &service, &defaults});
+    model.setRuntimeState(RuntimeState::running());
+
+    QCoro::Task<> pull = model.pull("registry.example.com/team/service:1.2.3");
+    QCoro::Task<> logs = model.showLogs(modelContainer("c1", "web", "running"));
+    QCoro::Task<> refresh = model.refresh();
+    ASSERT_TRUE(engine.waitForRequests(3));
+
+    cancellation->cancel();
+    // What the application's quit waits for: every worker thread free again, well in time.
+    EXPECT_TRUE(pools.waitForDone(10s));
+    // The model takes the cancelled calls like any failed one and is ready for the next.
+    ASSERT_TRUE(
+        test::runUntil([&] { return pull.isReady() && logs.isReady() && refresh.isReady(); }));
+    EXPECT_FALSE(model.busyResource().has_value());
+    EXPECT_TRUE(model.busyContainerIDs().empty());
+    EXPECT_FALSE(model.isLoading());
+    EXPECT_EQ(model.runtimeFailure(), std::nullopt);
+    // A call made after the cancel never reaches the engine.
+    QCoro::Task<> again = model.pull("alpine:3.20");
+    ASSERT_TRUE(test::finish(again));
+    EXPECT_EQ(engine.connectionCount(), 3u);
+}
+
 TEST(RuntimeViewModelTest, AListingTooLargeOrTooSlowFailsWithinItsBoundAndSaysWhy) {
     testing::TemporaryDirectory directory;
     testing::FakeEngine engine(directory / "e.sock");

@@ -4,6 +4,7 @@
 #include "core/api/DockerAPIError.h"
 #include "core/api/DockerAnswerTooLargeError.h"
 #include "core/api/DockerHTTPParseError.h"
+#include "core/api/ExchangeCancellation.h"
 #include "core/api/UnixSocketError.h"
 #include "core/api/UnixSocketTransport.h"
 #include "fakes/FakeEngine.h"
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <thread>
@@ -233,6 +235,25 @@ TEST_F(DockerAPIClientTest, CancelledRetryPauseStopsFurtherAttempts) {
     DockerAPIClient slow(engine.socketPath(), DockerRetryPolicy(3, std::chrono::hours(1)));
     EXPECT_THROW(slow.requestWithRetry("/x", source.get_token()), CancellationError);
     EXPECT_EQ(engine.connectionCount(), 1u);
+}
+
+TEST_F(DockerAPIClientTest, ACancelledExchangeIsNeitherRetriedNorBegunAgain) {
+    engine.setHandler([](const FakeRequest&) { return FakeReply::silence(); });
+    auto cancellation = std::make_shared<ExchangeCancellation>();
+    const DockerAPIClient cancelled(
+        std::make_shared<UnixSocketTransport>(engine.socketPath(), cancellation),
+        DockerRetryPolicy(3, 250ms), sleeps.sleep());
+    // Cancelled while it waits for the listing: a failure like a time-out would be tried again.
+    auto listing = std::async(std::launch::async, [&] { cancelled.listContainers(true); });
+    ASSERT_TRUE(engine.waitForRequests(1));
+    cancellation->cancel();
+    ASSERT_EQ(listing.wait_for(20s), std::future_status::ready);
+    EXPECT_THROW(listing.get(), CancellationError);
+    // Later calls, retrying or not, end before they reach the engine.
+    EXPECT_THROW(cancelled.health(), CancellationError);
+    EXPECT_THROW(cancelled.containerLogs("a", std::nullopt), CancellationError);
+    EXPECT_EQ(engine.connectionCount(), 1u);
+    EXPECT_TRUE(sleeps.delays.empty());
 }
 
 TEST(DockerAPIClientSleepTest, PauseWakesWhenStopped) {

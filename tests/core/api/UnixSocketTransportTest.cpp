@@ -1,6 +1,8 @@
 #include "core/api/UnixSocketTransport.h"
 
+#include "core/api/CancellationError.h"
 #include "core/api/DockerAnswerTooLargeError.h"
+#include "core/api/ExchangeCancellation.h"
 #include "core/api/UnixSocketError.h"
 #include "fakes/FakeEngine.h"
 #include "support/TemporaryDirectory.h"
@@ -8,9 +10,16 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <gtest/gtest.h>
+#include <optional>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tidewell {
@@ -19,6 +28,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::FakeEngine;
 using testing::FakeReply;
+using testing::FakeRequest;
 using testing::TemporaryDirectory;
 
 const std::string kRequest = "GET /_ping HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n";
@@ -172,6 +182,218 @@ TEST(UnixSocketTransportTest, PeerThatDropsTheUnreadRequestResetsTheConnection) 
     FakeEngine engine(dir / "e.sock");
     engine.enqueue(FakeReply::reset());
     EXPECT_EQ(exchangeError(engine.socketPath()), UnixSocketError::systemCallFailed(ECONNRESET));
+}
+
+// One exchange run on a thread of its own, for a test to end it from outside. The exchange must
+// own what it uses; declare this before the peer it talks to: should the exchange never end,
+// the peer goes first and takes the connection with it, so that the join at the end can't hang.
+class ExchangeOnThread {
+public:
+    ExchangeOnThread() = default;
+    ExchangeOnThread(const ExchangeOnThread&) = delete;
+    ExchangeOnThread& operator=(const ExchangeOnThread&) = delete;
+    ~ExchangeOnThread() {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+
+    void start(std::function<std::string()> exchange) {
+        ended_ = outcome_.get_future();
+        thread_ = std::thread([this, exchange = std::move(exchange)] {
+            try {
+                exchange();
+                outcome_.set_value("answered");
+            } catch (const CancellationError&) {
+                outcome_.set_value("cancelled");
+            } catch (const std::exception& error) {
+                outcome_.set_value(error.what());
+            }
+        });
+    }
+
+    // How the exchange ended ("cancelled", "answered" or its error), or nothing while it runs
+    // on after `limit`.
+    std::optional<std::string> outcome(std::chrono::milliseconds limit) {
+        if (ended_.wait_for(limit) != std::future_status::ready) {
+            return std::nullopt;
+        }
+        return ended_.get();
+    }
+
+private:
+    std::promise<std::string> outcome_;
+    std::future<std::string> ended_;
+    std::thread thread_;
+};
+
+// A peer that accepts a connection and then neither reads nor answers, until it is gone.
+class DeafPeer {
+public:
+    explicit DeafPeer(std::string path) : path_(std::move(path)) {
+        const sockaddr_un address = makeUnixSocketAddress(path_);
+        listening_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (::bind(listening_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listening_, 4) != 0) {
+            throw std::runtime_error(std::strerror(errno));
+        }
+    }
+    ~DeafPeer() {
+        if (connection_ >= 0) {
+            ::close(connection_);
+        }
+        ::close(listening_);
+        ::unlink(path_.c_str());
+    }
+    DeafPeer(const DeafPeer&) = delete;
+    DeafPeer& operator=(const DeafPeer&) = delete;
+
+    const std::string& path() const { return path_; }
+
+    // Takes the next connection; false when none came within `limit`.
+    bool accept(std::chrono::milliseconds limit) {
+        pollfd waiter{listening_, POLLIN, 0};
+        if (::poll(&waiter, 1, static_cast<int>(limit.count())) != 1) {
+            return false;
+        }
+        connection_ = ::accept4(listening_, nullptr, nullptr, SOCK_CLOEXEC);
+        return connection_ >= 0;
+    }
+
+    // Bytes the other side wrote that wait unread here.
+    std::size_t unread() const {
+        int count = 0;
+        return ::ioctl(connection_, FIONREAD, &count) == 0 ? static_cast<std::size_t>(count) : 0;
+    }
+
+    // Reads what is left; true when the other side's end of the connection then arrives within
+    // `limit`.
+    bool readsToTheEnd(std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        char scratch[64 * 1024];
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd waiter{connection_, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&waiter, 1, static_cast<int>(left.count())) != 1) {
+                return false;
+            }
+            const ssize_t count = ::read(connection_, scratch, sizeof scratch);
+            if (count <= 0) {
+                return true;
+            }
+        }
+    }
+
+private:
+    std::string path_;
+    int listening_ = -1;
+    int connection_ = -1;
+};
+
+// Far longer than a cancelled exchange takes to end on a busy machine, far shorter than one
+// that is not cancelled.
+constexpr std::chrono::seconds kCancelledWithin{20};
+
+TEST(UnixSocketTransportCancellationTest, AnExchangeWaitingOnItsPeerEndsWhenCancelled) {
+    const std::string slowAnswer = "HTTP/1.1 200 OK\r\n\r\n" + std::string(100000, 'x');
+    const struct {
+        const char* name;
+        FakeReply reply;
+        DockerAPITransport::Timeout timeout;
+    } cases[] = {
+        {"silent, no time-out", FakeReply::silence(), std::nullopt},
+        {"dripping, no time-out", FakeReply::raw(slowAnswer).dripped(1, 50ms), std::nullopt},
+        {"silent, long time-out", FakeReply::silence(), std::chrono::minutes(10)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExchangeOnThread exchange;
+        TemporaryDirectory dir;
+        auto engine = std::make_unique<FakeEngine>(dir / "e.sock");
+        engine->enqueue(c.reply);
+        auto cancellation = std::make_shared<ExchangeCancellation>();
+        const UnixSocketTransport transport(engine->socketPath(), cancellation);
+        exchange.start(
+            [transport, timeout = c.timeout] { return transport.send(kRequest, timeout); });
+        // The peer has the whole request: the exchange now waits for the answer.
+        ASSERT_TRUE(engine->waitForRequests(1));
+        std::this_thread::sleep_for(100ms);
+
+        cancellation->cancel();
+        const auto outcome = exchange.outcome(kCancelledWithin);
+        ASSERT_TRUE(outcome.has_value()) << "the exchange went on after the cancel";
+        EXPECT_EQ(*outcome, "cancelled");
+    }
+}
+
+TEST(UnixSocketTransportCancellationTest, AnExchangeBlockedWritingEndsAndClosesItsSocket) {
+    TemporaryDirectory dir;
+    ExchangeOnThread exchange;
+    DeafPeer peer((dir / "deaf.sock").string());
+    auto cancellation = std::make_shared<ExchangeCancellation>();
+    const UnixSocketTransport transport(peer.path(), cancellation);
+    // Far more than the socket buffers hold: the writer waits for a reader that never comes.
+    const std::string request(16 * 1024 * 1024, 'x');
+    exchange.start([transport, request] { return transport.send(request, std::nullopt); });
+    ASSERT_TRUE(peer.accept(kCancelledWithin));
+    for (int i = 0; i < 200 && peer.unread() < 64 * 1024; ++i) {
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_GE(peer.unread(), 64 * 1024u);
+
+    cancellation->cancel();
+    const auto outcome = exchange.outcome(kCancelledWithin);
+    ASSERT_TRUE(outcome.has_value()) << "the exchange went on after the cancel";
+    EXPECT_EQ(*outcome, "cancelled");
+    // The exchange's side is closed: what it wrote is followed by the end of the connection.
+    EXPECT_TRUE(peer.readsToTheEnd(kCancelledWithin));
+}
+
+TEST(UnixSocketTransportCancellationTest, AnExchangeBegunAfterTheCancelFailsWithoutConnecting) {
+    TemporaryDirectory dir;
+    FakeEngine engine(dir / "e.sock");
+    engine.setHandler([](const FakeRequest&) { return FakeReply::text(200, "OK"); });
+    auto cancellation = std::make_shared<ExchangeCancellation>();
+    const UnixSocketTransport cancelled(engine.socketPath(), cancellation);
+    EXPECT_TRUE(cancelled.send(kRequest).ends_with("OK"));
+
+    cancellation->cancel();
+    cancellation->cancel(); // a second trigger changes nothing
+    const std::function<void()> calls[] = {
+        [&] { cancelled.send(kRequest); },
+        [&] { cancelled.send(kRequest, std::nullopt); },
+        [&] { cancelled.sendBounded(kRequest, 5s, 1024); },
+        [&] {
+            UnixSocketTransport::sendBlocking(kRequest, engine.socketPath(), std::nullopt,
+                                              DockerAPITransport::unlimitedAnswer,
+                                              cancellation.get());
+        },
+    };
+    for (const auto& call : calls) {
+        EXPECT_THROW(call(), CancellationError);
+    }
+    EXPECT_EQ(engine.connectionCount(), 1u);
+    // A transport of its own on the same socket goes on as before.
+    EXPECT_TRUE(UnixSocketTransport(engine.socketPath()).send(kRequest).ends_with("OK"));
+}
+
+TEST(UnixSocketTransportCancellationTest, TheTriggerIsSeenByPollAndNotInherited) {
+    ExchangeCancellation cancellation;
+    EXPECT_NE(::fcntl(cancellation.descriptor(), F_GETFD) & FD_CLOEXEC, 0);
+    pollfd waiter{cancellation.descriptor(), POLLIN, 0};
+    EXPECT_EQ(::poll(&waiter, 1, 0), 0);
+    EXPECT_FALSE(cancellation.cancelled());
+    EXPECT_NO_THROW(cancellation.throwIfCancelled());
+
+    std::thread trigger([&] { cancellation.cancel(); });
+    trigger.join();
+    // Readable for every poller, however many look and however often.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(::poll(&waiter, 1, 0), 1);
+    }
+    EXPECT_TRUE(cancellation.cancelled());
+    EXPECT_THROW(cancellation.throwIfCancelled(), CancellationError);
 }
 
 TEST(UnixSocketTransportTest, ErrorsRenderAsTheirCaseNames) {
