@@ -7,6 +7,7 @@
 #include "app/resources/ImagesView.h"
 #include "app/resources/NetworksView.h"
 #include "app/resources/VolumesView.h"
+#include "app/shell/AfterFirstFrame.h"
 #include "app/shell/AppAppearance.h"
 #include "app/shell/AppUpdates.h"
 #include "app/shell/DashboardScreens.h"
@@ -149,9 +150,15 @@ int main(int argc, char** argv) {
     windowForUpdates = &window;
     window.layout()->setMenuBar(applicationMenu(window, updates));
 
-    MenuBarController tray(
-        model, updates, {[&window] { window.bringForward(); }, [] { QCoreApplication::quit(); }});
-    tray.show();
+    // The tray item is not part of the first frame: it is made right after it.
+    std::unique_ptr<MenuBarController> tray;
+    AfterFirstFrame::run(window, [&tray, &model, &updates, &window] {
+        tray = std::make_unique<MenuBarController>(
+            model, updates,
+            MenuBarController::Actions{[&window] { window.bringForward(); },
+                                       [] { QCoreApplication::quit(); }});
+        tray->show();
+    });
     QObject::connect(&instance, &SingleInstance::activationRequested, &window,
                      &DashboardWindow::bringForward);
 
@@ -168,6 +175,7 @@ int main(int argc, char** argv) {
         ComposeProcess::terminateRunning(composeGracePeriod);
     });
 
+    // Last of what waits for the first frame: the line goes out before the tray is made.
     FirstPaintReport::installIfRequested(window);
     window.show();
     const int status = application.exec();

@@ -340,10 +340,10 @@ int main(int argc, char** argv) {
     createContainers(socket, 0, 100);
     std::printf("engine: %zu containers\n", containerCount(socket));
 
-    // 1. Cold start, five launches each; the first of each warms the page cache.
+    // 1. Cold start, ten launches each; the first of each warms the page cache.
     std::vector<double> appStarts;
     std::vector<double> bareStarts;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 11; ++i) {
         auto launched = launch(app, {});
         if (i > 0 && launched.firstPaintSeconds >= 0) {
             appStarts.push_back(launched.firstPaintSeconds);
@@ -380,10 +380,10 @@ int main(int argc, char** argv) {
     std::printf("idle resident memory, 100 containers: application %.1f MB, bare window %.1f MB, "
                 "above it %.1f MB\n",
                 appMegabytes, bareMegabytes, appMegabytes - bareMegabytes);
-    // Four spans of 30 seconds: each holds one round of the 30-second diagnostics.
+    // Six spans of 30 seconds: each holds one round of the 30-second diagnostics.
     std::vector<CpuSpan> shown;
     std::vector<double> shownShares;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 6; ++i) {
         shown.push_back(measureCpu(pid, recorder, 30s));
         shownShares.push_back(shown.back().share());
     }

@@ -1,5 +1,6 @@
 #include "DashboardWindow.h"
 
+#include "AfterFirstFrame.h"
 #include "AppTheme.h"
 #include "AppThemeInjector.h"
 #include "ContainerLogsSheet.h"
@@ -156,7 +157,9 @@ QWidget* DashboardWindow::makeHeader() {
 
     search_ = new QLineEdit(header);
     search_->setPlaceholderText(QStringLiteral("Search"));
-    search_->setClearButtonEnabled(true);
+    // The clear button's icon comes from a look through the icon themes that costs the first frame
+    // more than the rest of the header; nobody can have typed before that frame.
+    AfterFirstFrame::run(*this, [search = search_] { search->setClearButtonEnabled(true); });
     search_->setFixedWidth(220);
     search_->setFixedHeight(28);
     search_->setAccessibleName(QStringLiteral("Search"));
