@@ -15,6 +15,7 @@
 #include "app/shell/DesktopWorkspace.h"
 #include "app/shell/FeedUpdater.h"
 #include "app/shell/FirstPaintReport.h"
+#include "app/shell/FontWarmUp.h"
 #include "app/shell/MenuBarController.h"
 #include "app/shell/OverviewView.h"
 #include "app/shell/SingleInstance.h"
@@ -111,6 +112,7 @@ DashboardScreens applicationScreens(RuntimeViewModel& model, Workspace& workspac
 } // namespace
 
 int main(int argc, char** argv) {
+    startFontConfigurationLoad();
     keepFreedMemoryForReuse();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tidewell"));

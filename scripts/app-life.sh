@@ -11,16 +11,12 @@ set -euo pipefail
 build=$(cd "${1:?build folder}" && pwd)
 bundle=$build/Tidewell.app
 app=$bundle/Contents/MacOS/TidewellApp
-tool=$bundle/Contents/Resources/container/bin/container
 
 . "$(dirname "$0")/app-session.sh" tidewell-life
 
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in $(mine -f "^$app"); do kill "$pid" 2>/dev/null || true; done
-    # The runtime outlives the application by design; stop it here with its own tool.
-    "$tool" system stop >/dev/null 2>&1 || true
-    for pid in $(mine -f "$bundle/Contents/Helpers/"); do kill "$pid" 2>/dev/null || true; done
+    stop_runtime "$bundle"
     # Anything still blocked on the pipe is let go.
     [ -p "$stack/compose.yaml" ] && timeout 2 sh -c ": >'$stack/compose.yaml'" 2>/dev/null || true
     rm -rf "$work" 2>/dev/null || true

@@ -20,9 +20,8 @@ runtime_pids=()
 
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    # The runtime outlives the application by design; stop it here with its own tool.
-    "$tool" system stop >/dev/null 2>&1 || true
     for pid in "${runtime_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    stop_runtime "$bundle"
     rm -rf "$work" 2>/dev/null || true
 }
 trap cleanup EXIT

@@ -15,11 +15,7 @@ mkdir -p "$shots"
 
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    # The runtime outlives the application by design; stop it here with its own tool.
-    "$build/Tidewell.app/Contents/Resources/container/bin/container" system stop >/dev/null 2>&1 || true
-    for pid in $(mine -f "$build/Tidewell.app/Contents/Helpers/"); do
-        kill "$pid" 2>/dev/null || true
-    done
+    stop_runtime "$build/Tidewell.app"
     rm -rf "$work" 2>/dev/null || true
 }
 trap cleanup EXIT

@@ -1,8 +1,8 @@
 # Sourced by the scripts that run the real application under a virtual display. It gives the run
 # a private temporary home ($work, HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR, TMPDIR) so that the
 # runtime the application starts uses temporary storage, names the Docker socket ($socket), and
-# offers `pids` (background programs for the caller's clean-up to end), `mine`, `api` and
-# `start_display`.
+# offers `pids` (background programs for the caller's clean-up to end), `mine`, `stop_runtime`,
+# `api` and `start_display`.
 # Usage: . scripts/app-session.sh <name of the temporary folder>
 work=$(mktemp -d "/tmp/${1:?folder name}.XXXXXX")
 export HOME=$work/home
@@ -25,6 +25,18 @@ mine() {
             echo "$pid"
         fi
     done
+}
+
+# Ends what this run started of the runtime, which outlives the application by design. Every
+# program of the bundle under this HOME (the application, the helper, the bridge, a run of the
+# container tool) is ended and waited for before the container system is stopped: a start still
+# waiting for the storage root's lock would otherwise bring the service back after the stop.
+stop_runtime() { # bundle
+    local pid
+    for pid in $(mine -f "$1/Contents/"); do kill "$pid" 2>/dev/null || true; done
+    for _ in $(seq 50); do [ -z "$(mine -f "$1/Contents/")" ] && break; sleep 0.2; done
+    for pid in $(mine -f "$1/Contents/"); do kill -KILL "$pid" 2>/dev/null || true; done
+    "$1/Contents/Resources/container/bin/container" system stop >/dev/null 2>&1 || true
 }
 
 api() { curl -s --max-time 20 --unix-socket "$socket" "$@"; }

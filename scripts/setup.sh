@@ -13,7 +13,7 @@ packages=(
     # the programs' allocator
     libmimalloc-dev
     # application
-    qt6-base-dev qt6-svg-dev qcoro-qt6-dev libgl-dev
+    qt6-base-dev qt6-svg-dev qcoro-qt6-dev libgl-dev libfontconfig-dev
     # the engine used by the Linux runtime and the tests, and the tools the core runs
     podman runc conmon netavark aardvark-dns iptables busybox-static curl lsof procps
     # looking at the windows: offscreen rendering needs fonts
