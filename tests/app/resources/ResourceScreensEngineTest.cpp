@@ -116,12 +116,20 @@ TEST(ResourceScreensEngineTest, AVolumeAndANetworkAreCreatedAndDeletedFromTheScr
     ASSERT_TRUE(settle([&] { return !model->busyResource(); }));
     EXPECT_EQ(model->resourceMessage(), "Created network " + network + ".");
     std::string id;
-    for (const auto& listed : model->networks()) {
-        if (listed.name == network) {
-            id = listed.id;
+    const auto listed = [&] {
+        for (const auto& entry : model->networks()) {
+            if (entry.name == network) {
+                id = entry.id;
+            }
         }
+        return !id.empty();
+    };
+    // On a loaded machine the listing that follows the create can miss its 5-second limit (the
+    // screen then shows the list's error); the monitor's next probe lists again, as here.
+    for (int attempt = 0; attempt < 3 && !listed(); ++attempt) {
+        model.perform(model->refreshNetworks());
     }
-    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(listed()) << model->networksErrorMessage().value_or("no list error");
     auto* row = test::rowOf(networks.list(), QString::fromStdString(id));
     ASSERT_NE(row, nullptr);
     test::rowButton(row, QString::fromStdString("Delete network " + network))->click();
