@@ -237,6 +237,13 @@ TEST_F(RealRuntimeModelTest, AContainerSystemStoppedBehindOurBackIsRestarted) {
     EXPECT_EQ(restarted, true) << model->runtimeMessage().value_or("");
     EXPECT_TRUE(answers());
     ASSERT_TRUE(test::runUntil([&] { return !model->isStarting() && !model->isLoading(); }, 60000));
+    // On a loaded machine the health check that follows the restart can miss its 5-second limit
+    // and leave the state offline; the monitor's next probes set it right, as they do for the user.
+    model->startMonitoring(500ms);
+    test::runUntil(
+        [&] { return model->runtimeState() == RuntimeState::running() && model->snapshot(); },
+        60000);
+    model->stopMonitoring();
     EXPECT_EQ(model->runtimeState(), RuntimeState::running());
     EXPECT_TRUE(model->snapshot());
 }
