@@ -129,12 +129,18 @@ struct RuntimeHarness {
     }
 
     // Turns the event loop until the model has nothing left to do but wait for a pause.
+    // Quiet twice in a row: a worker posts its result just before its pool counts it idle, so one
+    // quiet look can fall between the two, with the resumption (and the work it starts) still
+    // queued. A busy machine widens that gap.
     void settle() {
+        int quietLooks = 0;
         runUntil([&] {
             drainEvents();
-            return pools.sockets().activeThreadCount() == 0 &&
-                   pools.processes().activeThreadCount() == 0 &&
-                   pools.compose().activeThreadCount() == 0 && transport->held() == 0;
+            const bool quiet = pools.sockets().activeThreadCount() == 0 &&
+                               pools.processes().activeThreadCount() == 0 &&
+                               pools.compose().activeThreadCount() == 0 && transport->held() == 0;
+            quietLooks = quiet ? quietLooks + 1 : 0;
+            return quietLooks >= 2;
         });
         drainEvents();
     }
