@@ -24,6 +24,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 namespace tidewell {
 
@@ -41,6 +42,8 @@ QCoro::Task<> loadAndRefreshStacks(RuntimeViewModel& model) {
 class Fill : public QWidget {
 public:
     Fill(QColor AppTheme::*role, QWidget* parent) : QWidget(parent), role_(role) {
+        // Every pixel is painted here, so Qt need not fill what lies beneath first.
+        setAttribute(Qt::WA_OpaquePaintEvent);
         AppTheme::bind(this, [this](const AppTheme&) { update(); });
     }
     bool hairlineBelow = false;
@@ -49,13 +52,27 @@ protected:
     void paintEvent(QPaintEvent*) override {
         const AppTheme theme = AppTheme::of(this);
         QPainter painter(this);
-        painter.fillRect(rect(), theme.*role_);
+        painter.fillRect(rect(), opaque(theme.*role_));
         if (hairlineBelow) {
             painter.fillRect(QRectF(0, height() - 1, width(), 1), theme.hairline);
         }
     }
 
 private:
+    // A translucent role (the divider's hairline) is composed here over the window's background,
+    // which is what lies beneath it: blending a strip as tall as the window would send each of its
+    // rows through Qt's painting threads, starting them for one line of pixels.
+    QColor opaque(QColor colour) const {
+        if (colour.alpha() == 255) {
+            return colour;
+        }
+        const QColor below = palette().color(QPalette::Window);
+        const float a = colour.alphaF();
+        return QColor::fromRgbF(colour.redF() * a + below.redF() * (1 - a),
+                                colour.greenF() * a + below.greenF() * (1 - a),
+                                colour.blueF() * a + below.blueF() * (1 - a));
+    }
+
     QColor AppTheme::*role_;
 };
 
@@ -133,6 +150,15 @@ DashboardWindow::DashboardWindow(RuntimeViewModel& model, UserDefaults& defaults
     showScreen();
     refreshHeader();
     refreshEnabling();
+
+    // The first appearance's loading starts once the first frame is on screen: the window shows
+    // sooner, and the lists fill in a moment later as they would have anyway.
+    AfterFirstFrame::run(*this, [this] {
+        firstFrameShown_ = true;
+        if (std::exchange(appearanceAwaitsFirstFrame_, false)) {
+            appear(generation_);
+        }
+    });
 }
 
 DashboardWindow::~DashboardWindow() = default;
@@ -387,7 +413,12 @@ void DashboardWindow::showEvent(QShowEvent* event) {
     if (screen_.widget == nullptr) {
         showScreen();
     }
-    appear(++generation_);
+    ++generation_;
+    if (firstFrameShown_) {
+        appear(generation_);
+    } else {
+        appearanceAwaitsFirstFrame_ = true;
+    }
 }
 
 void DashboardWindow::hideEvent(QHideEvent* event) {
@@ -396,6 +427,7 @@ void DashboardWindow::hideEvent(QHideEvent* event) {
         return;
     }
     ++generation_;
+    appearanceAwaitsFirstFrame_ = false;
     model_.stopMonitoring();
     startAfresh();
 }

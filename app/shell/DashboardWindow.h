@@ -62,8 +62,8 @@ public:
     QWidget* currentScreen() const { return screen_.widget; }
     QMessageBox* reclaimConfirmation() const { return confirmation_; }
     ContainerLogsSheet* logsSheet() const { return logsSheet_; }
-    // True while a start-up sequence of an appearance is still running.
-    bool isAppearing() const { return appearing_ > 0; }
+    // True while a start-up sequence of an appearance is waiting for the first frame or running.
+    bool isAppearing() const { return appearing_ > 0 || appearanceAwaitsFirstFrame_; }
 
 signals:
     // The sequence run on each appearance has finished (or stopped because the window went).
@@ -91,6 +91,8 @@ private:
     // Counts appearances; a sequence stops once the window has gone away since it began.
     int generation_ = 0;
     int appearing_ = 0;
+    bool firstFrameShown_ = false;
+    bool appearanceAwaitsFirstFrame_ = false;
 
     DashboardSidebar* sidebar_;
     SidebarRuntimePanel* panel_;
