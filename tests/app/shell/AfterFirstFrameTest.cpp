@@ -8,8 +8,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <string>
