@@ -9,6 +9,7 @@
 #include "app/resources/VolumesView.h"
 #include "app/shell/AfterFirstFrame.h"
 #include "app/shell/AppAppearance.h"
+#include "app/shell/AppStyle.h"
 #include "app/shell/AppUpdates.h"
 #include "app/shell/DashboardScreens.h"
 #include "app/shell/DashboardWindow.h"
@@ -32,7 +33,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
-#include <QStyleFactory>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QString::fromStdString(BuildInfo::bundleIdentifier()));
     // The window closes to the tray; only Quit ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(new AppStyle);
     AppAppearance::applyRequested();
 
     // Before the model exists: an instance that quits here never starts the runtime.

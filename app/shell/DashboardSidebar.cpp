@@ -404,7 +404,12 @@ void DashboardSidebar::refreshRows() {
     const auto hiddenSet = hidden();
     for (auto& [destination, row] : rows_) {
         const bool general = destination == DashboardDestination::overview;
-        row->setVisible(general || !hiddenSet.contains(destination));
+        // Showing a row that already shows would lay it out at once, before the window is on
+        // screen and lays out everything anyway.
+        const bool shown = general || !hiddenSet.contains(destination);
+        if (row->isVisibleTo(this) != shown) {
+            row->setVisible(shown);
+        }
         row->setSelected(destination == selection_);
         row->setHovered(hovered_ == destination);
     }

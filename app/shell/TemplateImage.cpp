@@ -9,22 +9,22 @@
 namespace tidewell {
 
 TemplateImage TemplateImage::blank() {
-    return TemplateImage({}, QSizeF(24, 24));
+    return TemplateImage(nullptr, QSizeF(24, 24));
 }
 
 std::optional<TemplateImage> TemplateImage::fromSvg(const QByteArray& svg) {
-    QSvgRenderer renderer(svg);
-    if (!renderer.isValid()) {
+    auto renderer = std::make_shared<QSvgRenderer>(svg);
+    if (!renderer->isValid()) {
         return std::nullopt;
     }
-    QSizeF size = renderer.viewBoxF().size();
+    QSizeF size = renderer->viewBoxF().size();
     if (size.isEmpty()) {
-        size = renderer.defaultSize();
+        size = renderer->defaultSize();
     }
     if (size.isEmpty()) {
         return std::nullopt;
     }
-    return TemplateImage(svg, size);
+    return TemplateImage(std::move(renderer), size);
 }
 
 QRectF TemplateImage::fittedRect(const QRectF& frame) const {
@@ -52,8 +52,7 @@ void TemplateImage::draw(QPainter& painter, const QRectF& frame, const QColor& c
     {
         QPainter maskPainter(&mask);
         maskPainter.setRenderHint(QPainter::Antialiasing);
-        QSvgRenderer renderer(svg_);
-        renderer.render(&maskPainter, QRectF(QPointF(0, 0), QSizeF(pixels)));
+        renderer_->render(&maskPainter, QRectF(QPointF(0, 0), QSizeF(pixels)));
         maskPainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
         maskPainter.fillRect(mask.rect(), colour);
     }

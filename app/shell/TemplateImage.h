@@ -4,9 +4,11 @@
 #include <QColor>
 #include <QRectF>
 #include <QSizeF>
+#include <memory>
 #include <optional>
 
 class QPainter;
+class QSvgRenderer;
 
 namespace tidewell {
 
@@ -21,7 +23,7 @@ public:
     static std::optional<TemplateImage> fromSvg(const QByteArray& svg);
 
     QSizeF size() const { return size_; }
-    bool isBlank() const { return svg_.isEmpty(); }
+    bool isBlank() const { return renderer_ == nullptr; }
 
     // The largest rectangle of the image's aspect ratio that fits `frame`, centred in it.
     QRectF fittedRect(const QRectF& frame) const;
@@ -30,9 +32,11 @@ public:
     void draw(QPainter& painter, const QRectF& frame, const QColor& colour) const;
 
 private:
-    TemplateImage(QByteArray svg, QSizeF size) : svg_(std::move(svg)), size_(size) {}
+    TemplateImage(std::shared_ptr<QSvgRenderer> renderer, QSizeF size)
+        : renderer_(std::move(renderer)), size_(size) {}
 
-    QByteArray svg_;
+    // The document as read when the image was made: drawing it parses nothing again.
+    std::shared_ptr<QSvgRenderer> renderer_;
     QSizeF size_;
 };
 
