@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <set>
 #include <spawn.h>
@@ -59,13 +60,18 @@ void drain(std::vector<std::pair<int, std::string*>> streams) {
 // number was handed out again.
 class RunningChildren {
 public:
-    // False once the list is closed: the caller kills its child at once.
-    bool insert(pid_t pid) {
+    // Starts a child with `spawn` (its process id, or none when it could not start) and lists it,
+    // both under the list's lock: ending the runs waits until a child being started is listed, so
+    // it is ended and counted with the others. False, and nothing started, once the list is
+    // closed.
+    template <typename Spawn> bool startListed(Spawn spawn) {
         std::lock_guard lock(mutex_);
         if (closed_) {
             return false;
         }
-        running_.insert(pid);
+        if (const std::optional<pid_t> pid = spawn()) {
+            running_.insert(*pid);
+        }
         return true;
     }
 
@@ -140,19 +146,21 @@ ComposeProcess::Output ComposeProcess::run(const std::string& executablePath,
     EnvironmentVector envp(environment);
 
     pid_t pid = -1;
-    const int launched =
-        ::posix_spawn(&pid, executablePath.c_str(), &setup.actions, &setup.attributes,
-                      argv.pointers.data(), envp.pointers.data());
+    int launched = 0;
+    const bool started = runningChildren().startListed([&]() -> std::optional<pid_t> {
+        launched = ::posix_spawn(&pid, executablePath.c_str(), &setup.actions, &setup.attributes,
+                                 argv.pointers.data(), envp.pointers.data());
+        return launched == 0 ? std::optional<pid_t>(pid) : std::nullopt;
+    });
     // Our copies of the write ends must go, so that end of file arrives once the child (and
     // whatever inherited them from it) is done.
     outWrite.reset();
     errWrite.reset();
+    if (!started) {
+        throw ProcessRunnerError::terminatingBeforeWait(executablePath);
+    }
     if (launched != 0) {
         throw ProcessLaunchError(executablePath, launched);
-    }
-    const bool listed = runningChildren().insert(pid);
-    if (!listed) {
-        ::kill(-pid, SIGKILL);
     }
 
     std::string standardOutput;
@@ -181,9 +189,6 @@ ComposeProcess::Output ComposeProcess::run(const std::string& executablePath,
         if (errno != EINTR) {
             throw WaitError(executablePath, errno);
         }
-    }
-    if (!listed) {
-        throw ProcessRunnerError::terminatingBeforeWait(executablePath);
     }
     Output result;
     result.status = WIFEXITED(status)     ? WEXITSTATUS(status)

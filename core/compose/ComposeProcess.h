@@ -51,8 +51,8 @@ struct ComposeProcess {
     // Throws ProcessLaunchError when the child cannot be started and WaitError when its end
     // cannot be learned. Both texts are decoded as UTF-8, ill-formed sequences replaced with
     // U+FFFD.
-    // Throws ProcessRunnerError::terminatingBeforeWait once `terminateRunning` was called (the
-    // child is started and killed at once).
+    // Throws ProcessRunnerError::terminatingBeforeWait once `terminateRunning` was called
+    // (nothing is started).
     static Output run(const std::string& executablePath, const std::vector<std::string>& arguments,
                       const std::map<std::string, std::string>& environment,
                       bool combineStandardError);

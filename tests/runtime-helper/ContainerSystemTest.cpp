@@ -135,7 +135,7 @@ TEST_F(ContainerSystemTest, StartsOnAnOddlyNamedRootAndSeedsARunnableImage) {
                       "localhost/busybox:latest"}),
               (ProcessRunner::Result{0, "[\"sh\"]\n"}));
     const auto run = docker({"run", "--rm", "--network", "none", "localhost/busybox:latest"});
-    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.status, 0) << run.output << "\nservice log:\n" << slurp(root / "service.log");
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(system("stop").status, 0);
 }

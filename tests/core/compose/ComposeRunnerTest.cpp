@@ -474,13 +474,20 @@ void terminateRunsScenario(const fs::path& folder) {
     if (alive(grandchild)) {
         fail("the run's own child outlived it");
     }
+    // A run asked for afterwards starts nothing.
+    const fs::path late = folder / "late";
     try {
-        ComposeProcess::run("/bin/sh", {"-c", "exec sleep 600"}, {}, true);
+        ComposeProcess::run("/bin/sh", {"-c", "touch '" + late.string() + "'; exec sleep 600"}, {},
+                            true);
         fail("a run after the end went through");
     } catch (const ProcessRunnerError& error) {
         if (!(error == ProcessRunnerError::terminatingBeforeWait("/bin/sh"))) {
             fail("wrong error: " + error.rendering());
         }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (fs::exists(late)) {
+        fail("a run after the end started its child");
     }
     std::exit(0);
 }
