@@ -20,14 +20,6 @@
 namespace tidewell {
 namespace {
 
-// Composes `top` over the opaque `bottom`, giving the colour a viewer sees.
-QColor over(const QColor& top, const QColor& bottom) {
-    const double a = top.alphaF();
-    return QColor::fromRgbF(top.redF() * a + bottom.redF() * (1 - a),
-                            top.greenF() * a + bottom.greenF() * (1 - a),
-                            top.blueF() * a + bottom.blueF() * (1 - a));
-}
-
 // The monogram tile with the status dot cut out of its bottom-trailing corner. The widget is
 // taller than the tile so that the tile sits centred in the row while the dot hangs 3 points
 // below and beside it.
@@ -60,7 +52,7 @@ protected:
         bool selected = false;
         for (QWidget* up = parentWidget(); up != nullptr; up = up->parentWidget()) {
             if (auto* row = qobject_cast<SelectableResourceRow*>(up)) {
-                behind = over(row->rowBackground(), theme.windowBackground);
+                behind = TextStyle::over(row->rowBackground(), theme.windowBackground);
                 selected = row->isSelected();
                 break;
             }

@@ -66,11 +66,7 @@ private:
         if (colour.alpha() == 255) {
             return colour;
         }
-        const QColor below = palette().color(QPalette::Window);
-        const float a = colour.alphaF();
-        return QColor::fromRgbF(colour.redF() * a + below.redF() * (1 - a),
-                                colour.greenF() * a + below.greenF() * (1 - a),
-                                colour.blueF() * a + below.blueF() * (1 - a));
+        return TextStyle::over(colour, palette().color(QPalette::Window));
     }
 
     QColor AppTheme::*role_;

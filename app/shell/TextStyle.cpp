@@ -77,6 +77,13 @@ QColor withOpacity(QColor colour, double opacity) {
     return colour;
 }
 
+QColor over(const QColor& top, const QColor& bottom) {
+    const double a = top.alphaF();
+    return QColor::fromRgbF(top.redF() * a + bottom.redF() * (1 - a),
+                            top.greenF() * a + bottom.greenF() * (1 - a),
+                            top.blueF() * a + bottom.blueF() * (1 - a));
+}
+
 QPainterPath continuousRoundedRect(const QRectF& rect, double radius) {
     // A corner that eases into its straight edges: each corner spans 1.28 radii along both
     // edges and bends through two cubic curves, which approximates the smooth corner of a

@@ -29,6 +29,8 @@ QFont caption();
 enum class Level { primary, secondary, tertiary, quaternary };
 QColor foreground(const QWidget* widget, Level level);
 QColor withOpacity(QColor colour, double opacity);
+// `top` composed over the opaque `bottom`: the colour a viewer sees.
+QColor over(const QColor& top, const QColor& bottom);
 
 // A label that shows its text as written, never as markup.
 QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent = nullptr);
