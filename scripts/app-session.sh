@@ -72,7 +72,7 @@ start_display() {
     for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
     xdpyinfo >/dev/null 2>&1 || { echo "the virtual display did not start" >&2; return 1; }
     trayer --edge top --align right --widthtype request --height 28 --transparent false \
-        --tint 0x808080 >/dev/null 2>&1 &
+        --tint 0x808080 >"$work/trayer.log" 2>&1 &
     pids+=($!)
 }
 
