@@ -123,8 +123,17 @@ TEST_F(RealRuntimeModelTest, StartAdoptRestartAndStopTheStagedRuntime) {
                                180000))
         << (first.progress.empty() ? "" : first.progress.back());
     ASSERT_TRUE(test::runUntil([&] { return !first->isLoading(); }, 60000));
+    // A quick machine has the socket up before the first pause ends, so the count may not show;
+    // when it does, it counts up from one without a gap.
+    ASSERT_GE(first.progress.size(), 2u);
     EXPECT_EQ(first.progress.front(), "Starting Apple Container and Docker bridge" + ellipsis);
-    EXPECT_TRUE(first.seen("Waiting for Docker socket" + ellipsis + " (1/60)"));
+    const auto ready = std::find(first.progress.begin(), first.progress.end(), "Runtime ready.");
+    ASSERT_NE(ready, first.progress.end());
+    for (auto line = first.progress.begin() + 1; line != ready; ++line) {
+        const auto attempt = line - first.progress.begin();
+        EXPECT_EQ(*line,
+                  "Waiting for Docker socket" + ellipsis + " (" + std::to_string(attempt) + "/60)");
+    }
     ASSERT_TRUE(first->runtimeProcess());
     EXPECT_TRUE(first->runtimeProcess()->isRunning());
     EXPECT_EQ(first->runtimeLogPath(), (home / "Library/Logs/Tidewell/runtime.log").string());
