@@ -5,6 +5,7 @@
 #include "AppThemeInjector.h"
 #include "ContainerLogsSheet.h"
 #include "DashboardSidebar.h"
+#include "LucideBundle.h"
 #include "LucideIcon.h"
 #include "SidebarRuntimePanel.h"
 #include "TextStyle.h"
@@ -81,6 +82,10 @@ DashboardWindow::DashboardWindow(RuntimeViewModel& model, UserDefaults& defaults
     setObjectName(QStringLiteral("dashboard"));
     setMinimumSize(1040, 680);
     resize(1180, 760);
+    // The program's bundle stays where it was launched from for the life of the window, as the
+    // main bundle does; the icons inside find their files through it instead of resolving the
+    // running program at every draw. Written before the children exist, so nothing re-applies.
+    LucideBundle::write(this, std::make_shared<const LucideBundle>(AppBundle::ofRunningProgram()));
 
     // Left column: the rows above, the runtime panel pinned below them.
     auto* sidebarColumn = new Fill(&AppTheme::sidebarBackground, this);

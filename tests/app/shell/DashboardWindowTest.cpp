@@ -2,6 +2,8 @@
 
 #include "app/shell/ContainerLogsSheet.h"
 #include "app/shell/DashboardSidebar.h"
+#include "app/shell/LucideBundle.h"
+#include "app/shell/LucideIcon.h"
 #include "tests/app/support/RuntimeHarness.h"
 
 #include <QAction>
@@ -226,6 +228,20 @@ TEST(DashboardWindowTest, ClosingAndOpeningAgainStartsAfresh) {
         << "the screen and the confirmation of the closed window are gone";
     window.hide();
     h.settle();
+}
+
+TEST(DashboardWindowTest, IconsFindTheirFilesThroughTheProgramsBundleResolvedOnce) {
+    RuntimeHarness h;
+    ScreenLog log;
+    DashboardWindow window(*h, h.defaults, log.screens());
+    const auto icons = window.findChildren<LucideIcon*>();
+    ASSERT_GE(icons.size(), 2);
+    const auto bundle = LucideBundle::of(icons.front());
+    EXPECT_EQ(LucideBundle::of(icons.back()), bundle) << "one lookup for the whole window";
+    EXPECT_EQ(LucideBundle::of(&window), bundle);
+    EXPECT_EQ(
+        bundle->resolvedBundle(),
+        std::make_shared<const LucideBundle>(AppBundle::ofRunningProgram())->resolvedBundle());
 }
 
 TEST(DashboardWindowTest, RunImageOpensImagesAndFocusesThePullFieldOnce) {
