@@ -327,12 +327,17 @@ void checkLines(std::string_view before, std::string_view after, std::size_t max
         b.size() - prefix - suffix - kept > maxAdded) {
         fail("lines outside the edited sequence changed");
     }
-    // The last line keeps its line break or its lack of one. Where an edit that only took lines
-    // out took the last ones of a file without a final break, a blank line before them is the
-    // last line now: the text then ends with the break before it.
+    // The last line keeps its line break or its lack of one. Where an edit took the last lines of
+    // a file without a final break, a blank line before them is the last line now: the text then
+    // ends with the break before it. That holds too when the same remove rewrote a line above
+    // (a list it emptied reads "[]").
     const bool onlyTookLines =
         !before.ends_with('\n') && commonLines(a, 0, a.size(), b, 0, b.size()) == b.size();
-    if (before.ends_with('\n') != after.ends_with('\n') && !onlyTookLines) {
+    const bool endsOnKeptBlank =
+        !before.ends_with('\n') && b.size() >= 2 && b.back().empty() &&
+        b[b.size() - 2] != a.back() &&
+        std::find(a.rbegin() + 1, a.rend(), std::string_view()) != a.rend();
+    if (before.ends_with('\n') != after.ends_with('\n') && !onlyTookLines && !endsOnKeptBlank) {
         fail("the final line break changed");
     }
     const auto count = [](std::string_view text, std::string_view what) {
