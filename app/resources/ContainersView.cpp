@@ -412,7 +412,7 @@ void ContainerListView::scrollContentsBy(int, int) {
 // ---- ContainersView ----
 
 ContainersView::ContainersView(RuntimeViewModel& model, Workspace& workspace, QWidget* parent)
-    : QWidget(parent), model_(model) {
+    : QWidget(parent), model_(model), workspace_(workspace) {
     errorPage_ = new QWidget;
     errorCard_ =
         new MessageCard(QString(), Lucide::triangleAlert, NamedColors::orange(), errorPage_);
@@ -420,14 +420,6 @@ ContainersView::ContainersView(RuntimeViewModel& model, Workspace& workspace, QW
     errorLayout->setContentsMargins(24, 24, 24, 24);
     errorLayout->addWidget(errorCard_);
     errorLayout->addStretch(1);
-
-    list_ = new ContainerListView(model_);
-    list_->setOnToggleGroup([this](const std::string& id) { toggleGroup(id); });
-    list_->setOnShowLogs([this](const DockerContainerSummary& c) { showLogs(c); });
-    inspector_ = new ContainerInspector(model_, workspace);
-    connect(inspector_, &ContainerInspector::tabChanged, this,
-            [this](ContainerInspector::Tab tab) { inspectorTab_ = tab; });
-    splitPane_ = new ResourceSplitPane(list_, inspector_);
 
     // The empty state sits centred in the whole area as one compact block.
     emptyPage_ = new QWidget;
@@ -437,9 +429,11 @@ ContainersView::ContainersView(RuntimeViewModel& model, Workspace& workspace, QW
     emptyLayout->addWidget(empty_);
     emptyLayout->addStretch(1);
 
+    // The list and the inspector are made when the first container is to be listed: the
+    // screen opens before the first listing arrives, and a stacked page counts towards the
+    // layout even while hidden.
     pages_ = new QStackedWidget(this);
     pages_->addWidget(errorPage_);
-    pages_->addWidget(splitPane_);
     pages_->addWidget(emptyPage_);
 
     messageHolder_ = new QWidget(this);
@@ -471,8 +465,22 @@ ContainersView::ContainersView(RuntimeViewModel& model, Workspace& workspace, QW
         update();
     });
     refreshList();
-    refreshInspector();
     refreshMessage();
+}
+
+void ContainersView::makeSplitPane() {
+    if (splitPane_ != nullptr) {
+        return;
+    }
+    list_ = new ContainerListView(model_);
+    list_->setOnToggleGroup([this](const std::string& id) { toggleGroup(id); });
+    list_->setOnShowLogs([this](const DockerContainerSummary& c) { showLogs(c); });
+    inspector_ = new ContainerInspector(model_, workspace_);
+    connect(inspector_, &ContainerInspector::tabChanged, this,
+            [this](ContainerInspector::Tab tab) { inspectorTab_ = tab; });
+    splitPane_ = new ResourceSplitPane(list_, inspector_);
+    pages_->addWidget(splitPane_);
+    refreshInspector();
 }
 
 void ContainersView::setSearchText(const QString& text) {
@@ -487,11 +495,16 @@ void ContainersView::toggleGroup(const std::string& groupID) {
     if (!collapsed_.erase(groupID)) {
         collapsed_.insert(groupID);
     }
-    list_->setGroups(list_->groups(), collapsed_);
+    if (list_ != nullptr) {
+        list_->setGroups(list_->groups(), collapsed_);
+    }
 }
 
 std::vector<ContainerGroup> ContainersView::shownGroups() const {
     std::vector<ContainerGroup> groups;
+    if (list_ == nullptr) {
+        return groups;
+    }
     for (const ShownGroup& group : list_->groups()) {
         groups.push_back(group.value());
     }
@@ -520,7 +533,12 @@ void ContainersView::refreshList() {
     // list and must never keep pointers into one the model has replaced.
     auto groups = ShownGroup::of(model_.containers(), searchText_);
     const bool any = !groups.empty();
-    list_->setGroups(std::move(groups), collapsed_);
+    if (any) {
+        makeSplitPane();
+    }
+    if (list_ != nullptr) {
+        list_->setGroups(std::move(groups), collapsed_);
+    }
     if (const auto& error = model_.containersErrorMessage()) {
         errorCard_->setTitle(qs(*error));
         pages_->setCurrentWidget(errorPage_);
@@ -551,6 +569,9 @@ void ContainersView::refreshList() {
 }
 
 void ContainersView::refreshInspector() {
+    if (inspector_ == nullptr) {
+        return;
+    }
     inspector_->setContainer(selectedContainer());
 }
 

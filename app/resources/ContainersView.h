@@ -183,6 +183,7 @@ public:
     // The container shown in the inspector: the selection looked up in the full list.
     std::optional<DockerContainerSummary> selectedContainer() const;
 
+    // The list and the inspector exist once a container was listed; none before.
     ContainerListView* list() const { return list_; }
     ContainerInspector* inspector() const { return inspector_; }
     MessageCard* errorCard() const { return errorCard_; }
@@ -197,21 +198,23 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void makeSplitPane();
     void refreshList();
     void refreshInspector();
     void refreshMessage();
     void showLogs(const DockerContainerSummary& container);
 
     RuntimeViewModel& model_;
+    Workspace& workspace_;
     QString searchText_;
     std::set<std::string> collapsed_;
     ContainerInspector::Tab inspectorTab_ = ContainerInspector::Tab::stats;
     QStackedWidget* pages_;
     QWidget* errorPage_;
     MessageCard* errorCard_;
-    QWidget* splitPane_;
-    ContainerListView* list_;
-    ContainerInspector* inspector_;
+    QWidget* splitPane_ = nullptr;
+    ContainerListView* list_ = nullptr;
+    ContainerInspector* inspector_ = nullptr;
     QWidget* emptyPage_;
     EmptyResourceView* empty_;
     QWidget* messageHolder_;

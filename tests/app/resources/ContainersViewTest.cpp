@@ -336,6 +336,29 @@ TEST_F(ContainersViewFixture, SearchKeepsMatchingContainersAndSaysWhenNothingMat
     EXPECT_EQ(view().currentPage(), view().inspector()->parentWidget());
 }
 
+// The screen opens before the first listing arrives: the list and the inspector are made with
+// the first container listed and take up what was chosen before them.
+TEST_F(ContainersViewFixture, TheListAndTheInspectorAreMadeWithTheFirstListedContainer) {
+    model->setSelectedContainerID("a2");
+    EXPECT_EQ(view().list(), nullptr);
+    EXPECT_EQ(view().inspector(), nullptr);
+    EXPECT_EQ(view().currentPage(), view().emptyPage());
+    EXPECT_TRUE(view().shownGroups().empty());
+    view().toggleGroup("shop");
+
+    list(shop);
+    ASSERT_NE(view().inspector(), nullptr);
+    EXPECT_EQ(view().currentPage(), view().inspector()->parentWidget());
+    ASSERT_TRUE(populated());
+    EXPECT_EQ(inInspector<ElidedLabel>("inspectorName")->text(), "shop-db-1");
+    EXPECT_EQ(row("a2"), nullptr); // its group was collapsed before the list existed
+    EXPECT_NE(row("b1"), nullptr);
+
+    list({});
+    EXPECT_EQ(view().currentPage(), view().emptyPage());
+    EXPECT_TRUE(view().shownGroups().empty());
+}
+
 TEST_F(ContainersViewFixture, SelectionLivesInTheModelAndSurvivesARefresh) {
     list(shop);
     EXPECT_FALSE(populated());
