@@ -1,6 +1,10 @@
 // The application program for real, under a virtual display (Xvfb, started here when DISPLAY is
 // not set), with the runtime already up in a temporary HOME and 100 containers in the engine,
-// beside a bare Qt Widgets window opened the same way (this program with --bare-window):
+// beside a bare Qt Widgets window opened the same way (the BareWindow program beside this one,
+// linked with Qt Widgets alone). The benchmark keeps a connection to the display for its whole
+// run, as a desktop always has clients: Xvfb resets itself whenever its last client leaves, and
+// a program started during that reset waits for it, which hid the first tens of milliseconds of
+// every start.
 //   1. cold start: from exec to the window's first painted frame (goal: at most 1.15 times the
 //      bare window's);
 //   2. idle resident memory with the window shown and the 100 containers listed;
@@ -19,16 +23,13 @@
 //   cmake --build build-bench && build-bench/bin/AppIdleBench
 #include "BenchRuntime.h"
 #include "ChildCpuRecorder.h"
-#include "app/shell/FirstPaintReport.h"
 #include "core/api/DockerAPIClient.h"
 #include "core/runtime/BridgeOwnership.h"
 #include "core/runtime/ProcessRunner.h"
 #include "core/runtime/RuntimeTools.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QProcess>
-#include <QStyleFactory>
-#include <QWidget>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -53,18 +54,6 @@ namespace fs = std::filesystem;
 
 fs::path self() {
     return fs::read_symlink("/proc/self/exe");
-}
-
-// The peer: the smallest Widgets program that opens a window the way the application does.
-int bareWindow(int argc, char** argv) {
-    QApplication application(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Bare"));
-    window.resize(1100, 700);
-    FirstPaintReport::installIfRequested(window);
-    window.show();
-    return application.exec();
 }
 
 void waitUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
@@ -287,9 +276,6 @@ void printBreakdown(const std::vector<CpuSpan>& spans, bool recorded) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::string(argv[1]) == "--bare-window") {
-        return bareWindow(argc, argv);
-    }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QCoreApplication application(argc, argv);
     char pattern[] = "/tmp/twappbenchXXXXXX";
@@ -308,6 +294,8 @@ int main(int argc, char** argv) {
         (bench::stagedBundle() / "Contents/Resources/container/bin/container").string();
     const QString app =
         QString::fromStdString((bench::stagedBundle() / "Contents/MacOS/TidewellApp").string());
+    const QString bareWindow =
+        QString::fromStdString((self().parent_path() / "BareWindow").string());
 
     std::unique_ptr<QProcess> display;
     if (std::getenv("DISPLAY") == nullptr) {
@@ -322,6 +310,8 @@ int main(int argc, char** argv) {
         ::setenv("DISPLAY", (":" + std::to_string(number)).c_str(), 1);
     }
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // The display stays up between launches, as a desktop's does (see the top of this file).
+    xcb_connection_t* displayKeeper = xcb_connect(nullptr, nullptr);
 
     // The runtime, up before any launch, and the engine's 100 containers.
     std::thread helperRun([&] {
@@ -349,8 +339,7 @@ int main(int argc, char** argv) {
             appStarts.push_back(launched.firstPaintSeconds);
         }
         end(launched);
-        auto bare =
-            launch(QString::fromStdString(self().string()), {QStringLiteral("--bare-window")});
+        auto bare = launch(bareWindow, {});
         if (i > 0 && bare.firstPaintSeconds >= 0) {
             bareStarts.push_back(bare.firstPaintSeconds);
         }
@@ -368,7 +357,7 @@ int main(int argc, char** argv) {
 
     // 2. to 4. Idle, with the window shown and the containers listed, then closed to the tray.
     bench::ChildCpuRecorder recorder;
-    auto bare = launch(QString::fromStdString(self().string()), {QStringLiteral("--bare-window")});
+    auto bare = launch(bareWindow, {});
     std::this_thread::sleep_for(3s);
     const double bareMegabytes = residentMegabytes(bare.process->processId());
     end(bare);
@@ -442,6 +431,7 @@ int main(int argc, char** argv) {
     waitUntil([&] { return !bench::answers(socket); }, 30s);
     helperRun.join();
     run(tool, {"system", "stop"});
+    xcb_disconnect(displayKeeper);
     if (display) {
         display->terminate();
         display->waitForFinished(5000);
