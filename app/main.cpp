@@ -14,7 +14,7 @@
 #include "app/shell/DashboardScreens.h"
 #include "app/shell/DashboardWindow.h"
 #include "app/shell/DesktopWorkspace.h"
-#include "app/shell/FeedUpdater.h"
+#include "app/shell/FeedUpdaterLoader.h"
 #include "app/shell/FirstPaintReport.h"
 #include "app/shell/FontWarmUp.h"
 #include "app/shell/MenuBarController.h"
@@ -141,8 +141,9 @@ int main(int argc, char** argv) {
     const QString runningVersion = QString::fromStdString(BuildInfo::bundleVersion());
     AppUpdates updates(BuildInfo::updateFeedURL(), BuildInfo::updatePublicKey(),
                        [&](const UpdateFeed& feed) -> std::unique_ptr<Updater> {
-                           return std::make_unique<FeedUpdater>(
-                               feed, runningVersion, [&](const UpdateCheckOutcome& outcome) {
+                           return std::make_unique<FeedUpdaterLoader>(
+                               FeedUpdaterLoader::modulePath(), feed, runningVersion,
+                               [&](const UpdateCheckOutcome& outcome) {
                                    presentUpdateOutcome(outcome, runningVersion, workspace,
                                                         windowForUpdates);
                                });

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The application's life under a virtual display: two launches at the same moment leave one
-# process with one window; quitting while a Compose run that never ends is in flight ends that
-# run and the application within a few seconds; and a launch right after the quit shows a window.
+# process with one window, which has not loaded the network module; quitting while a Compose run
+# that never ends is in flight ends that run and the application within a few seconds; and a
+# launch right after the quit shows a window.
 #
 # The never-ending run: a registered stack whose compose file is a named pipe that no one ever
 # writes, so `docker compose config` blocks opening it. The stacks are read as the window first
@@ -54,6 +55,8 @@ wait_for '[ -n "$(windows_of "$first")" ]' 60
 for pid in $a $b; do
     [ "$pid" = "$first" ] || { wait "$pid" || fail "the second launch exited with status $?"; }
 done
+# The network module comes with the first update check, not with the start.
+! grep -q libQt6Network "/proc/$first/maps" || fail "the running application loaded Qt Network"
 
 # The Compose run the window started, blocked on the pipe.
 wait_for '[ -n "$(pgrep -P "$first" -f "compose.*$stack/compose.yaml" | head -1)" ]' 120

@@ -1,8 +1,7 @@
 #include "app/shell/SingleInstance.h"
 
 #include <QDebug>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +9,8 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace tidewell {
@@ -28,14 +29,24 @@ bool isPrivateFolder(const std::filesystem::path& folder) {
 }
 
 // The user id of the process at the other end of a connected local socket.
-std::optional<uid_t> peerUser(qintptr descriptor) {
+std::optional<uid_t> peerUser(int descriptor) {
     ucred credentials{};
     socklen_t size = sizeof credentials;
-    if (descriptor < 0 || ::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED,
-                                       &credentials, &size) != 0) {
+    if (::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) {
         return std::nullopt;
     }
     return credentials.uid;
+}
+
+// The socket address of `path`; nothing when the path is too long for one.
+std::optional<sockaddr_un> socketAddress(const std::filesystem::path& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.native().size() >= sizeof address.sun_path) {
+        return std::nullopt;
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.native().size());
+    return address;
 }
 
 // The lock beside the socket, held while this launch looks for an instance and listens.
@@ -71,7 +82,16 @@ SingleInstance::SingleInstance(QString identifier, QObject* parent)
 SingleInstance::SingleInstance(QString identifier, std::filesystem::path folder, QObject* parent)
     : QObject(parent), identifier_(std::move(identifier)), folder_(std::move(folder)) {}
 
-SingleInstance::~SingleInstance() = default;
+// A connection from a later launch, until it has sent its line or hung up.
+struct SingleInstance::Peer {
+    int descriptor = -1;
+    QSocketNotifier* notifier = nullptr;
+    QByteArray received;
+};
+
+SingleInstance::~SingleInstance() {
+    close();
+}
 
 std::optional<std::filesystem::path> SingleInstance::socketFolder() {
     const char* temporary = std::getenv("TMPDIR");
@@ -104,59 +124,124 @@ std::filesystem::path SingleInstance::socketPath(const std::filesystem::path& fo
 }
 
 bool SingleInstance::askRunningInstance(const std::filesystem::path& path) {
-    QLocalSocket socket;
-    socket.connectToServer(QString::fromStdString(path.string()));
-    if (!socket.waitForConnected(answerMilliseconds)) {
+    const auto address = socketAddress(path);
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (!address || descriptor < 0) {
+        if (descriptor >= 0) {
+            ::close(descriptor);
+        }
         return false;
     }
-    const auto peer = peerUser(socket.socketDescriptor());
-    if (peer != ::getuid()) {
-        qWarning().noquote() << "Tidewell: ignoring the instance socket" << path.c_str()
-                             << "held by user"
-                             << (peer ? QString::number(*peer) : QStringLiteral("unknown"));
-        return false;
+    // An instance whose queue of connections is full makes the connect wait: this bounds that
+    // wait, and the request's write.
+    const timeval limit{answerMilliseconds / 1000, (answerMilliseconds % 1000) * 1000};
+    ::setsockopt(descriptor, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    bool answered = false;
+    if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) {
+        const auto peer = peerUser(descriptor);
+        if (peer != ::getuid()) {
+            qWarning().noquote() << "Tidewell: ignoring the instance socket" << path.c_str()
+                                 << "held by user"
+                                 << (peer ? QString::number(*peer) : QStringLiteral("unknown"));
+        } else {
+            answered = true;
+            // An instance that hangs up at once must not end this process with SIGPIPE.
+            (void)!::send(descriptor, activateRequest.constData(),
+                          static_cast<size_t>(activateRequest.size()), MSG_NOSIGNAL);
+        }
     }
-    socket.write(activateRequest);
-    socket.waitForBytesWritten(answerMilliseconds);
-    socket.disconnectFromServer();
-    return true;
+    ::close(descriptor);
+    return answered;
 }
 
 void SingleInstance::listen(const std::filesystem::path& path) {
-    server_ = new QLocalServer(this);
-    const QString name = QString::fromStdString(path.string());
     // Under the lock no instance of ours answered, so whatever holds the name is a socket left by
     // an instance that died, or one we do not trust: it goes, and this one takes the name.
-    QLocalServer::removeServer(name);
-    if (!server_->listen(name)) {
-        qWarning().noquote() << "Tidewell: could not listen on" << name << "-"
-                             << server_->errorString();
+    ::unlink(path.c_str());
+    const auto address = socketAddress(path);
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    int error = address ? 0 : ENAMETOOLONG;
+    if (error == 0 &&
+        (descriptor < 0 ||
+         ::bind(descriptor, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
+         ::listen(descriptor, SOMAXCONN) != 0)) {
+        error = errno;
+    }
+    if (error != 0) {
+        qWarning().noquote() << "Tidewell: could not listen on" << path.c_str() << "-"
+                             << std::strerror(error);
+        if (descriptor >= 0) {
+            ::close(descriptor);
+        }
         return;
     }
-    connect(server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* peer = server_->nextPendingConnection()) {
-            connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-            if (peerUser(peer->socketDescriptor()) != ::getuid()) {
-                peer->abort();
+    server_ = descriptor;
+    listening_ = path;
+    serverNotifier_ = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
+    connect(serverNotifier_, &QSocketNotifier::activated, this, &SingleInstance::acceptPeers);
+}
+
+void SingleInstance::acceptPeers() {
+    for (;;) {
+        const int descriptor = ::accept4(server_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (descriptor < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) {
                 continue;
             }
-            connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
-                // Only the one fixed request, as the first line, counts; anything else ends the
-                // conversation.
-                if (!peer->canReadLine()) {
-                    if (peer->bytesAvailable() > activateRequest.size()) {
-                        peer->abort();
-                    }
-                    return;
-                }
-                const bool activates = peer->readLine(64) == activateRequest;
-                peer->disconnectFromServer();
-                if (activates) {
-                    emit activationRequested();
-                }
-            });
+            return;
         }
-    });
+        if (peerUser(descriptor) != ::getuid()) {
+            ::close(descriptor);
+            continue;
+        }
+        auto peer = std::make_unique<Peer>();
+        peer->descriptor = descriptor;
+        peer->notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
+        connect(peer->notifier, &QSocketNotifier::activated, this,
+                [this, peer = peer.get()] { readPeer(*peer); });
+        peers_.push_back(std::move(peer));
+    }
+}
+
+void SingleInstance::readPeer(Peer& peer) {
+    for (;;) {
+        char buffer[64];
+        const ssize_t count = ::read(peer.descriptor, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return;
+        }
+        if (count <= 0) {
+            dropPeer(peer); // hung up, or failed, before a whole line
+            return;
+        }
+        peer.received.append(buffer, count);
+        // Only the one fixed request, as the first line, counts; anything else ends the
+        // conversation.
+        const qsizetype lineEnd = peer.received.indexOf('\n');
+        if (lineEnd >= 0) {
+            const bool activates = peer.received.first(lineEnd + 1) == activateRequest;
+            dropPeer(peer);
+            if (activates) {
+                emit activationRequested();
+            }
+            return;
+        }
+        if (peer.received.size() > activateRequest.size()) {
+            dropPeer(peer);
+            return;
+        }
+    }
+}
+
+// The peer's notifier is the one that called: it goes once the event loop is back.
+void SingleInstance::dropPeer(Peer& peer) {
+    peer.notifier->setEnabled(false);
+    peer.notifier->deleteLater();
+    ::close(peer.descriptor);
+    std::erase_if(peers_, [&peer](const auto& held) { return held.get() == &peer; });
 }
 
 bool SingleInstance::claim() {
@@ -183,10 +268,16 @@ bool SingleInstance::claim() {
 }
 
 void SingleInstance::close() {
-    if (server_ != nullptr) {
-        server_->close(); // removes the socket file it made
-        delete server_;
-        server_ = nullptr;
+    while (!peers_.empty()) {
+        dropPeer(*peers_.back());
+    }
+    if (server_ >= 0) {
+        serverNotifier_->setEnabled(false);
+        serverNotifier_->deleteLater();
+        serverNotifier_ = nullptr;
+        ::close(server_);
+        server_ = -1;
+        ::unlink(listening_.c_str()); // the socket file it made
     }
 }
 

@@ -3,9 +3,11 @@
 #include <QObject>
 #include <QString>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <vector>
 
-class QLocalServer;
+class QSocketNotifier;
 
 namespace tidewell {
 
@@ -14,7 +16,9 @@ namespace tidewell {
 // finds it there, asks it to come forward and quits. A lock file beside the socket makes the
 // look-and-listen one step, so two launches at the same moment give exactly one instance. An
 // answer counts only from a process of this user: a socket anyone else holds is ignored.
-// It runs before the model exists, so an instance that quits never starts the runtime.
+// It runs before the model exists, so an instance that quits never starts the runtime. The socket
+// is a plain Unix socket watched by the event loop: it needs nothing beyond Qt Core, so the
+// network module is not loaded before the window's first frame.
 class SingleInstance : public QObject {
     Q_OBJECT
 
@@ -49,12 +53,20 @@ signals:
     void activationRequested();
 
 private:
+    struct Peer;
+
     bool askRunningInstance(const std::filesystem::path& path);
     void listen(const std::filesystem::path& path);
+    void acceptPeers();
+    void readPeer(Peer& peer);
+    void dropPeer(Peer& peer);
 
     QString identifier_;
     std::filesystem::path folder_;
-    QLocalServer* server_ = nullptr;
+    std::filesystem::path listening_;
+    int server_ = -1;
+    QSocketNotifier* serverNotifier_ = nullptr;
+    std::vector<std::unique_ptr<Peer>> peers_;
 };
 
 } // namespace tidewell

@@ -1,7 +1,8 @@
 #include "app/shell/AppUpdates.h"
 
-#include "app/shell/FeedUpdater.h"
-#include "app/shell/UpdateFeedDocument.h"
+#include "app/shell/FeedUpdaterLoader.h"
+#include "app/updates/FeedUpdater.h"
+#include "app/updates/UpdateFeedDocument.h"
 #include "tests/app/support/EventLoop.h"
 
 #include <QDir>
@@ -305,6 +306,43 @@ TEST(AppUpdatesTest, AFeedThatKeepsTricklingFailsAtTheCheckDeadline) {
     EXPECT_EQ(presented.list[0].text("1.0.0"),
               "Could not check for updates: the update feed did not arrive within 2 seconds.");
     EXPECT_FALSE(updater.isChecking());
+}
+
+// The application's updater: the feed updater from its module, loaded at the first check.
+TEST(AppUpdatesTest, TheApplicationsUpdaterLoadsTheFeedUpdaterFromItsModuleAtTheFirstCheck) {
+    LocalHttpsServer server;
+    ASSERT_TRUE(server.isRunning());
+    server.serve("feed.json", R"({"releases": [{"version": "9.0.0"}]})");
+    PresentedOutcomes presented;
+    FeedUpdaterLoader updater(TIDEWELL_FEED_UPDATER_MODULE,
+                              UpdateFeed{server.url("feed.json"), "key"}, "1.0.0",
+                              presented.presenter());
+    // The module's updater makes the request: the test's server is one the system does not
+    // trust, so the check fails for that reason, and the one under way is said to be.
+    updater.checkForUpdates();
+    updater.checkForUpdates();
+    ASSERT_TRUE(runUntil([&] { return presented.list.size() == 2; }));
+    EXPECT_EQ(presented.list[0].kind, UpdateCheckOutcome::Kind::alreadyChecking);
+    EXPECT_EQ(presented.list[1].kind, UpdateCheckOutcome::Kind::failed);
+    EXPECT_FALSE(presented.list[1].failure.contains("could not be loaded"))
+        << presented.list[1].failure.toStdString();
+}
+
+TEST(AppUpdatesTest, AnUpdaterModuleThatCannotBeLoadedFailsTheCheckWithTheReason) {
+    QTemporaryDir folder;
+    const std::filesystem::path missing =
+        folder.filePath("libTidewellFeedUpdater.so").toStdString();
+    PresentedOutcomes presented;
+    FeedUpdaterLoader updater(missing, UpdateFeed{"https://example.com/feed.json", "key"}, "1.0.0",
+                              presented.presenter());
+    updater.checkForUpdates();
+    ASSERT_EQ(presented.list.size(), 1u);
+    EXPECT_EQ(presented.list[0].kind, UpdateCheckOutcome::Kind::failed);
+    const QString text = presented.list[0].text("1.0.0");
+    EXPECT_TRUE(text.startsWith("Could not check for updates: the update checker could not be "
+                                "loaded ("))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromStdString(missing.string()))) << text.toStdString();
 }
 
 } // namespace

@@ -97,6 +97,28 @@ TEST(SingleInstanceTest, OnlyTheRequestItselfBringsTheWindowForward) {
     EXPECT_EQ(activations, 1);
 }
 
+TEST(SingleInstanceTest, ARequestThatArrivesInPiecesStillCounts) {
+    testing::TemporaryDirectory folder;
+    const QString identifier = uniqueIdentifier();
+    SingleInstance first(identifier, folder.path());
+    ASSERT_TRUE(first.claim());
+    int activations = 0;
+    QObject::connect(&first, &SingleInstance::activationRequested, [&] { ++activations; });
+
+    const int peer = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un address = addressOf(SingleInstance::socketPath(folder.path(), identifier));
+    ASSERT_EQ(::connect(peer, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::write(peer, "acti", 4), 4);
+    test::drainEvents();
+    EXPECT_EQ(activations, 0);
+    ASSERT_EQ(::write(peer, "vate\n", 5), 5);
+    EXPECT_TRUE(test::runUntil([&] { return activations == 1; }));
+    // Then it hangs up.
+    char end = 0;
+    EXPECT_EQ(::read(peer, &end, 1), 0);
+    ::close(peer);
+}
+
 TEST(SingleInstanceTest, WithoutAnIdentifierEveryInstanceRuns) {
     SingleInstance first{QString()};
     SingleInstance second{QString()};

@@ -1,4 +1,4 @@
-#include "UpdateFeedDocument.h"
+#include "app/updates/UpdateFeedDocument.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

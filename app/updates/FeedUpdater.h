@@ -1,7 +1,8 @@
 #pragma once
 
-#include "AppUpdates.h"
-#include "UpdateFeedDocument.h"
+#include "app/shell/AppUpdates.h"
+#include "app/shell/UpdateCheckOutcome.h"
+#include "app/updates/UpdateFeedDocument.h"
 
 #include <QList>
 #include <QNetworkReply>
@@ -15,27 +16,7 @@
 
 class QNetworkAccessManager;
 
-class QWidget;
-
 namespace tidewell {
-
-class Workspace;
-
-// What one check found.
-struct UpdateCheckOutcome {
-    // alreadyChecking: the request came while an earlier check was still under way, which goes
-    // on and reports for itself.
-    enum class Kind { upToDate, available, failed, alreadyChecking };
-    Kind kind = Kind::failed;
-    // The newest version the feed lists (empty when the check failed or it lists none).
-    QString version;
-    std::optional<QUrl> link;
-    // Why the check failed.
-    QString failure;
-
-    // The sentence shown to the user.
-    QString text(const QString& runningVersion) const;
-};
 
 // The updater of this platform: it reads the feed over HTTPS, finds the newest version it lists
 // and says whether that is newer than the running build, with its link. It never downloads or
@@ -44,7 +25,7 @@ class FeedUpdater final : public QObject, public Updater {
     Q_OBJECT
 
 public:
-    using Presenter = std::function<void(const UpdateCheckOutcome&)>;
+    using Presenter = UpdatePresenter;
 
     // Answers larger than this are refused: a feed is a short list.
     static constexpr qint64 maximumFeedBytes = 1 << 20;
@@ -79,10 +60,5 @@ private:
     bool tooLarge_ = false;
     bool pastDeadline_ = false;
 };
-
-// Shows an outcome in a window-modal message opened with open(); an available update offers a
-// button that opens its link through the workspace.
-void presentUpdateOutcome(const UpdateCheckOutcome& outcome, const QString& runningVersion,
-                          Workspace& workspace, QWidget* parent);
 
 } // namespace tidewell
