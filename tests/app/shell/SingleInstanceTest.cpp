@@ -34,45 +34,51 @@ sockaddr_un addressOf(const fs::path& path) {
     return address;
 }
 
-TEST(SingleInstanceTest, ALaterInstanceAsksTheFirstToComeForwardAndDoesNotRun) {
+// The first instance of an identifier, which claimed it, counting the activations it is asked for.
+struct FirstInstance {
     testing::TemporaryDirectory folder;
     const QString identifier = uniqueIdentifier();
-    SingleInstance first(identifier, folder.path());
-    ASSERT_TRUE(first.claim());
+    SingleInstance instance{identifier, folder.path()};
+    const bool claimed = instance.claim();
     int activations = 0;
-    QObject::connect(&first, &SingleInstance::activationRequested, [&] { ++activations; });
 
-    SingleInstance second(identifier, folder.path());
+    FirstInstance() {
+        QObject::connect(&instance, &SingleInstance::activationRequested,
+                         [this] { ++activations; });
+    }
+    fs::path socket() const { return SingleInstance::socketPath(folder.path(), identifier); }
+};
+
+TEST(SingleInstanceTest, ALaterInstanceAsksTheFirstToComeForwardAndDoesNotRun) {
+    FirstInstance first;
+    ASSERT_TRUE(first.claimed);
+
+    SingleInstance second(first.identifier, first.folder.path());
     EXPECT_FALSE(second.claim());
-    EXPECT_TRUE(test::runUntil([&] { return activations == 1; }));
+    EXPECT_TRUE(test::runUntil([&] { return first.activations == 1; }));
 
     // Another product (another identifier) runs beside it.
-    SingleInstance other(uniqueIdentifier(), folder.path());
+    SingleInstance other(uniqueIdentifier(), first.folder.path());
     EXPECT_TRUE(other.claim());
 
     // Once the first has closed (as it does first thing at quit), a launch runs again.
-    first.close();
-    SingleInstance relaunch(identifier, folder.path());
+    first.instance.close();
+    SingleInstance relaunch(first.identifier, first.folder.path());
     EXPECT_TRUE(relaunch.claim());
     test::drainEvents();
-    EXPECT_EQ(activations, 1);
+    EXPECT_EQ(first.activations, 1);
 }
 
 TEST(SingleInstanceTest, OnlyTheRequestItselfBringsTheWindowForward) {
-    testing::TemporaryDirectory folder;
-    const QString identifier = uniqueIdentifier();
-    SingleInstance first(identifier, folder.path());
-    ASSERT_TRUE(first.claim());
-    int activations = 0;
-    QObject::connect(&first, &SingleInstance::activationRequested, [&] { ++activations; });
+    FirstInstance first;
+    ASSERT_TRUE(first.claimed);
 
     const char* const others[] = {"activate",   "activated\n", "hello\nactivate\n",
                                   "ACTIVATE\n", " activate\n", "\n"};
     std::vector<std::unique_ptr<QLocalSocket>> peers;
     for (const char* bytes : others) {
         auto peer = std::make_unique<QLocalSocket>();
-        peer->connectToServer(
-            QString::fromStdString(SingleInstance::socketPath(folder.path(), identifier)));
+        peer->connectToServer(QString::fromStdString(first.socket()));
         ASSERT_TRUE(peer->waitForConnected(5000));
         peer->write(bytes);
         peer->flush();
@@ -90,29 +96,25 @@ TEST(SingleInstanceTest, OnlyTheRequestItselfBringsTheWindowForward) {
         }
         return true;
     }));
-    SingleInstance second(identifier, folder.path());
+    SingleInstance second(first.identifier, first.folder.path());
     EXPECT_FALSE(second.claim());
-    EXPECT_TRUE(test::runUntil([&] { return activations >= 1; }));
+    EXPECT_TRUE(test::runUntil([&] { return first.activations >= 1; }));
     test::drainEvents();
-    EXPECT_EQ(activations, 1);
+    EXPECT_EQ(first.activations, 1);
 }
 
 TEST(SingleInstanceTest, ARequestThatArrivesInPiecesStillCounts) {
-    testing::TemporaryDirectory folder;
-    const QString identifier = uniqueIdentifier();
-    SingleInstance first(identifier, folder.path());
-    ASSERT_TRUE(first.claim());
-    int activations = 0;
-    QObject::connect(&first, &SingleInstance::activationRequested, [&] { ++activations; });
+    FirstInstance first;
+    ASSERT_TRUE(first.claimed);
 
     const int peer = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const sockaddr_un address = addressOf(SingleInstance::socketPath(folder.path(), identifier));
+    const sockaddr_un address = addressOf(first.socket());
     ASSERT_EQ(::connect(peer, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(::write(peer, "acti", 4), 4);
     test::drainEvents();
-    EXPECT_EQ(activations, 0);
+    EXPECT_EQ(first.activations, 0);
     ASSERT_EQ(::write(peer, "vate\n", 5), 5);
-    EXPECT_TRUE(test::runUntil([&] { return activations == 1; }));
+    EXPECT_TRUE(test::runUntil([&] { return first.activations == 1; }));
     // Then it hangs up.
     char end = 0;
     EXPECT_EQ(::read(peer, &end, 1), 0);
