@@ -4,7 +4,7 @@
 // linked with Qt Widgets alone). The benchmark keeps a connection to the display for its whole
 // run, as a desktop always has clients: Xvfb resets itself whenever its last client leaves, and
 // a program started during that reset waits for it, which hid the first tens of milliseconds of
-// every start.
+// every start. Run without a session bus, it starts one for the programs, as a desktop has one.
 //   1. cold start: from exec to the window's first painted frame (goal: at most 1.15 times the
 //      bare window's);
 //   2. idle resident memory with the window shown and the 100 containers listed;
@@ -312,6 +312,21 @@ int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     // The display stays up between launches, as a desktop's does (see the top of this file).
     xcb_connection_t* displayKeeper = xcb_connect(nullptr, nullptr);
+    // A session bus, as a desktop has: without one, Qt's accessibility bridge has libdbus try to
+    // start a bus (a fork and failed execs) in the first moments of every program measured.
+    std::unique_ptr<QProcess> sessionBus;
+    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) {
+        sessionBus = std::make_unique<QProcess>();
+        sessionBus->start(QStringLiteral("dbus-daemon"),
+                          {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                           QStringLiteral("--print-address=1")});
+        if (sessionBus->waitForReadyRead(10000)) {
+            ::setenv("DBUS_SESSION_BUS_ADDRESS", sessionBus->readLine().trimmed().constData(), 1);
+        } else {
+            std::printf(
+                "    (dbus-daemon did not start: the programs run without a session bus)\n");
+        }
+    }
 
     // The runtime, up before any launch, and the engine's 100 containers.
     std::thread helperRun([&] {
@@ -432,6 +447,10 @@ int main(int argc, char** argv) {
     helperRun.join();
     run(tool, {"system", "stop"});
     xcb_disconnect(displayKeeper);
+    if (sessionBus) {
+        sessionBus->terminate();
+        sessionBus->waitForFinished(5000);
+    }
     if (display) {
         display->terminate();
         display->waitForFinished(5000);
