@@ -125,11 +125,11 @@ std::filesystem::path SingleInstance::socketPath(const std::filesystem::path& fo
 
 bool SingleInstance::askRunningInstance(const std::filesystem::path& path) {
     const auto address = socketAddress(path);
+    if (!address) {
+        return false;
+    }
     const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (!address || descriptor < 0) {
-        if (descriptor >= 0) {
-            ::close(descriptor);
-        }
+    if (descriptor < 0) {
         return false;
     }
     // An instance whose queue of connections is full makes the connect wait: this bounds that
@@ -159,15 +159,12 @@ void SingleInstance::listen(const std::filesystem::path& path) {
     // an instance that died, or one we do not trust: it goes, and this one takes the name.
     ::unlink(path.c_str());
     const auto address = socketAddress(path);
-    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    int error = address ? 0 : ENAMETOOLONG;
-    if (error == 0 &&
-        (descriptor < 0 ||
-         ::bind(descriptor, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
-         ::listen(descriptor, SOMAXCONN) != 0)) {
-        error = errno;
-    }
-    if (error != 0) {
+    const int descriptor =
+        address ? ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0) : -1;
+    if (descriptor < 0 ||
+        ::bind(descriptor, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
+        ::listen(descriptor, SOMAXCONN) != 0) {
+        const int error = address ? errno : ENAMETOOLONG;
         qWarning().noquote() << "Tidewell: could not listen on" << path.c_str() << "-"
                              << std::strerror(error);
         if (descriptor >= 0) {
