@@ -142,8 +142,7 @@ int main(int argc, char** argv) {
     AppUpdates updates(BuildInfo::updateFeedURL(), BuildInfo::updatePublicKey(),
                        [&](const UpdateFeed& feed) -> std::unique_ptr<Updater> {
                            return std::make_unique<FeedUpdaterLoader>(
-                               FeedUpdaterLoader::modulePath(), feed, runningVersion,
-                               [&](const UpdateCheckOutcome& outcome) {
+                               feed, runningVersion, [&](const UpdateCheckOutcome& outcome) {
                                    presentUpdateOutcome(outcome, runningVersion, workspace,
                                                         windowForUpdates);
                                });

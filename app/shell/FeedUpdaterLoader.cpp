@@ -10,8 +10,8 @@ namespace {
 constexpr const char* moduleName = "libTidewellFeedUpdater.so";
 }
 
-FeedUpdaterLoader::FeedUpdaterLoader(std::filesystem::path module, UpdateFeed feed,
-                                     QString runningVersion, UpdatePresenter present)
+FeedUpdaterLoader::FeedUpdaterLoader(UpdateFeed feed, QString runningVersion,
+                                     UpdatePresenter present, std::filesystem::path module)
     : module_(std::move(module)), feed_(std::move(feed)),
       runningVersion_(std::move(runningVersion)), present_(std::move(present)) {}
 
@@ -19,6 +19,9 @@ FeedUpdaterLoader::~FeedUpdaterLoader() = default;
 
 void FeedUpdaterLoader::checkForUpdates() {
     if (!loaded_) {
+        if (module_.empty()) {
+            module_ = modulePath();
+        }
         // The module stays loaded for the rest of the run (a QLibrary going away does not unload
         // it): the updater made from it lives that long.
         QLibrary library(QString::fromStdString(module_.string()));

@@ -19,8 +19,10 @@ public:
                               const UpdatePresenter& present);
     static constexpr const char* entryPoint = "tidewellMakeFeedUpdater";
 
-    FeedUpdaterLoader(std::filesystem::path module, UpdateFeed feed, QString runningVersion,
-                      UpdatePresenter present);
+    // `module` empty: the running program's own (modulePath()), looked for at the first check,
+    // not at launch.
+    FeedUpdaterLoader(UpdateFeed feed, QString runningVersion, UpdatePresenter present,
+                      std::filesystem::path module = {});
     ~FeedUpdaterLoader() override;
 
     // A module that cannot be loaded makes the check fail with the loader's reason; the next

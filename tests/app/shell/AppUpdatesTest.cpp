@@ -314,9 +314,8 @@ TEST(AppUpdatesTest, TheApplicationsUpdaterLoadsTheFeedUpdaterFromItsModuleAtThe
     ASSERT_TRUE(server.isRunning());
     server.serve("feed.json", R"({"releases": [{"version": "9.0.0"}]})");
     PresentedOutcomes presented;
-    FeedUpdaterLoader updater(TIDEWELL_FEED_UPDATER_MODULE,
-                              UpdateFeed{server.url("feed.json"), "key"}, "1.0.0",
-                              presented.presenter());
+    FeedUpdaterLoader updater(UpdateFeed{server.url("feed.json"), "key"}, "1.0.0",
+                              presented.presenter(), TIDEWELL_FEED_UPDATER_MODULE);
     // The module's updater makes the request: the test's server is one the system does not
     // trust, so the check fails for that reason, and the one under way is said to be.
     updater.checkForUpdates();
@@ -333,8 +332,8 @@ TEST(AppUpdatesTest, AnUpdaterModuleThatCannotBeLoadedFailsTheCheckWithTheReason
     const std::filesystem::path missing =
         folder.filePath("libTidewellFeedUpdater.so").toStdString();
     PresentedOutcomes presented;
-    FeedUpdaterLoader updater(missing, UpdateFeed{"https://example.com/feed.json", "key"}, "1.0.0",
-                              presented.presenter());
+    FeedUpdaterLoader updater(UpdateFeed{"https://example.com/feed.json", "key"}, "1.0.0",
+                              presented.presenter(), missing);
     updater.checkForUpdates();
     ASSERT_EQ(presented.list.size(), 1u);
     EXPECT_EQ(presented.list[0].kind, UpdateCheckOutcome::Kind::failed);
