@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,9 @@ namespace tidewell {
 namespace {
 
 constexpr int answerMilliseconds = 2000;
+// How long the listener rests when a connection cannot be accepted for want of descriptors or
+// memory.
+constexpr int acceptPauseMilliseconds = 500;
 const QByteArray activateRequest = QByteArrayLiteral("activate\n");
 
 // A folder of this user's that no one else may make entries in: its own, no link, no access
@@ -185,6 +189,11 @@ void SingleInstance::acceptPeers() {
             if (errno == EINTR || errno == ECONNABORTED) {
                 continue;
             }
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                // The connection stays queued, so the listener would be called again at once
+                // for as long as the shortage lasts: it rests, and then tries again.
+                pauseAccepting();
+            }
             return;
         }
         if (peerUser(descriptor) != ::getuid()) {
@@ -198,6 +207,15 @@ void SingleInstance::acceptPeers() {
                 [this, peer = peer.get()] { readPeer(*peer); });
         peers_.push_back(std::move(peer));
     }
+}
+
+void SingleInstance::pauseAccepting() {
+    serverNotifier_->setEnabled(false);
+    QTimer::singleShot(acceptPauseMilliseconds, this, [this] {
+        if (serverNotifier_ != nullptr) { // not closed meanwhile
+            serverNotifier_->setEnabled(true);
+        }
+    });
 }
 
 void SingleInstance::readPeer(Peer& peer) {

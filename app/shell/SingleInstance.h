@@ -58,6 +58,7 @@ private:
     bool askRunningInstance(const std::filesystem::path& path);
     void listen(const std::filesystem::path& path);
     void acceptPeers();
+    void pauseAccepting();
     void readPeer(Peer& peer);
     void dropPeer(Peer& peer);
 

@@ -4,6 +4,7 @@
 #include "tests/app/support/EventLoop.h"
 
 #include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QUuid>
 #include <csignal>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -118,6 +120,40 @@ TEST(SingleInstanceTest, ARequestThatArrivesInPiecesStillCounts) {
     // Then it hangs up.
     char end = 0;
     EXPECT_EQ(::read(peer, &end, 1), 0);
+    ::close(peer);
+}
+
+TEST(SingleInstanceTest, AnInstanceOutOfDescriptorsPausesAndAnswersOnceItHasThemAgain) {
+    FirstInstance first;
+    ASSERT_TRUE(first.claimed);
+    const int peer = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(peer, 0);
+    const auto* listener = first.instance.findChild<QSocketNotifier*>();
+    ASSERT_NE(listener, nullptr);
+
+    // Every descriptor from the lowest free one up is over the limit, so accepting fails.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowestFree = ::dup(0);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(lowestFree);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    const sockaddr_un address = addressOf(first.socket());
+    const bool connected =
+        ::connect(peer, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    const bool sent = ::write(peer, "activate\n", 9) == 9;
+    test::drainEvents();
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    ASSERT_TRUE(connected);
+    ASSERT_TRUE(sent);
+    // The connection still waits to be accepted: a listener left on would be called again at
+    // once, for as long as the descriptors are short.
+    EXPECT_FALSE(listener->isEnabled());
+    EXPECT_EQ(first.activations, 0);
+
+    EXPECT_TRUE(test::runUntil([&] { return first.activations == 1; }));
     ::close(peer);
 }
 
