@@ -1,30 +1,93 @@
 #include "core/support/Sha256.h"
 
+#include <dlfcn.h>
 #include <openssl/evp.h>
+#include <openssl/opensslv.h>
 #include <stdexcept>
+#include <string>
+
+#ifndef OPENSSL_SHLIB_VERSION
+#error "the crypto library's headers give no shared library version (OpenSSL 3 or later needed)"
+#endif
 
 namespace tidewell {
 
-Sha256::Sha256() : context_(EVP_MD_CTX_new()) {
+namespace {
+
+#define TIDEWELL_TEXT(value) #value
+#define TIDEWELL_VALUE_TEXT(value) TIDEWELL_TEXT(value)
+
+// The crypto library is loaded when the first digest is taken, not with the program: linked, it
+// costs every start thousands of symbol bindings for a digest that a run may never take. The
+// headers still declare each call, so the types are checked as with a linked library.
+struct Crypto {
+    decltype(&EVP_MD_CTX_new) newContext = nullptr;
+    decltype(&EVP_MD_CTX_free) freeContext = nullptr;
+    decltype(&EVP_sha256) sha256 = nullptr;
+    decltype(&EVP_DigestInit_ex) init = nullptr;
+    decltype(&EVP_DigestUpdate) update = nullptr;
+    decltype(&EVP_DigestFinal_ex) finish = nullptr;
+    std::string failure;
+
+    Crypto() {
+        const char* name = "libcrypto.so." TIDEWELL_VALUE_TEXT(OPENSSL_SHLIB_VERSION);
+        void* library = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            failure = std::string("SHA-256 is not available: ") + ::dlerror();
+            return;
+        }
+        // Never closed: the program may take a digest at any time.
+        const auto find = [&](auto& function, const char* symbol) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
+                ::dlsym(library, symbol));
+            if (function == nullptr && failure.empty()) {
+                failure = std::string("SHA-256 is not available: ") + name + " has no " + symbol;
+            }
+        };
+        find(newContext, "EVP_MD_CTX_new");
+        find(freeContext, "EVP_MD_CTX_free");
+        find(sha256, "EVP_sha256");
+        find(init, "EVP_DigestInit_ex");
+        find(update, "EVP_DigestUpdate");
+        find(finish, "EVP_DigestFinal_ex");
+    }
+
+    static const Crypto& loaded() {
+        static const Crypto crypto;
+        if (!crypto.failure.empty()) {
+            throw std::runtime_error(crypto.failure);
+        }
+        return crypto;
+    }
+};
+
+#undef TIDEWELL_VALUE_TEXT
+#undef TIDEWELL_TEXT
+
+} // namespace
+
+Sha256::Sha256() {
+    const Crypto& crypto = Crypto::loaded();
+    context_ = crypto.newContext();
     if (context_ == nullptr ||
-        EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(context_), EVP_sha256(), nullptr) != 1) {
-        EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(context_));
+        crypto.init(static_cast<EVP_MD_CTX*>(context_), crypto.sha256(), nullptr) != 1) {
+        crypto.freeContext(static_cast<EVP_MD_CTX*>(context_));
         throw std::runtime_error("SHA-256 is not available");
     }
 }
 
 Sha256::~Sha256() {
-    EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(context_));
+    Crypto::loaded().freeContext(static_cast<EVP_MD_CTX*>(context_));
 }
 
 void Sha256::update(std::string_view bytes) {
-    EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(context_), bytes.data(), bytes.size());
+    Crypto::loaded().update(static_cast<EVP_MD_CTX*>(context_), bytes.data(), bytes.size());
 }
 
 std::array<std::uint8_t, 32> Sha256::finish() {
     std::array<std::uint8_t, 32> digest{};
     unsigned int length = 0;
-    EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(context_), digest.data(), &length);
+    Crypto::loaded().finish(static_cast<EVP_MD_CTX*>(context_), digest.data(), &length);
     return digest;
 }
 

@@ -2,13 +2,30 @@
 
 #include "core/support/Text.h"
 
-#include <openssl/rand.h>
+#include <cerrno>
 #include <random>
 #include <stdexcept>
+#include <sys/random.h>
 
 namespace tidewell {
 
 namespace {
+
+// The kernel's random bytes; false when it has none to give.
+bool kernelRandomBytes(std::uint8_t* bytes, std::size_t count) {
+    while (count > 0) {
+        const ssize_t got = ::getrandom(bytes, count, 0);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        bytes += got;
+        count -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
 
 bool isDashPosition(std::size_t i) {
     return i == 8 || i == 13 || i == 18 || i == 23;
@@ -18,7 +35,7 @@ bool isDashPosition(std::size_t i) {
 
 Uuid Uuid::random() {
     Uuid uuid;
-    if (RAND_bytes(uuid.bytes.data(), static_cast<int>(uuid.bytes.size())) != 1) {
+    if (!kernelRandomBytes(uuid.bytes.data(), uuid.bytes.size())) {
         std::random_device device;
         for (auto& byte : uuid.bytes) {
             byte = static_cast<std::uint8_t>(device());
