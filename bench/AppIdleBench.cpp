@@ -6,7 +6,7 @@
 // a program started during that reset waits for it, which hid the first tens of milliseconds of
 // every start. Run without a session bus, it starts one for the programs, as a desktop has one.
 //   1. cold start: from exec to the window's first painted frame (goal: at most 1.15 times the
-//      bare window's);
+//      bare window's), with the same window showing one line of text beside them for scale;
 //   2. idle resident memory with the window shown and the 100 containers listed;
 //   3. CPU while idle with the window shown and the monitor running, in 30-second spans: the
 //      program plus the children it ran, as a share of one core (goal: at most 0.3%), with where
@@ -348,6 +348,7 @@ int main(int argc, char** argv) {
     // 1. Cold start, ten launches each; the first of each warms the page cache.
     std::vector<double> appStarts;
     std::vector<double> bareStarts;
+    std::vector<double> textStarts;
     for (int i = 0; i < 11; ++i) {
         auto launched = launch(app, {});
         if (i > 0 && launched.firstPaintSeconds >= 0) {
@@ -359,6 +360,11 @@ int main(int argc, char** argv) {
             bareStarts.push_back(bare.firstPaintSeconds);
         }
         end(bare);
+        auto text = launch(bareWindow, {QStringLiteral("--text")});
+        if (i > 0 && text.firstPaintSeconds >= 0) {
+            textStarts.push_back(text.firstPaintSeconds);
+        }
+        end(text);
     }
     std::vector<double> startRatios;
     for (size_t i = 0; i < std::min(appStarts.size(), bareStarts.size()); ++i) {
@@ -369,6 +375,11 @@ int main(int argc, char** argv) {
                 "bare = %.2f (goal at most 1.15: %s; per launch pair %s; %zu runs each)\n",
                 spread(appStarts, 1000, 0).c_str(), spread(bareStarts, 1000, 0).c_str(), startRatio,
                 verdict(startRatio <= 1.15), spread(startRatios, 1, 2).c_str(), appStarts.size());
+    const double textRatio = median(textStarts) / std::max(median(bareStarts), 1e-9);
+    std::printf("  for scale, the bare window showing one line of text: %s ms, %.2f times the bare "
+                "window; application / that = %.2f\n",
+                spread(textStarts, 1000, 0).c_str(), textRatio,
+                median(appStarts) / std::max(median(textStarts), 1e-9));
 
     // 2. to 4. Idle, with the window shown and the containers listed, then closed to the tray.
     bench::ChildCpuRecorder recorder;
