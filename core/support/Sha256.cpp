@@ -5,6 +5,7 @@
 #include <openssl/opensslv.h>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 #ifndef OPENSSL_SHLIB_VERSION
 #error "the crypto library's headers give no shared library version (OpenSSL 3 or later needed)"
