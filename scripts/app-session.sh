@@ -63,9 +63,12 @@ report() { # step
 
 # A virtual display with a tray host on it. Xvfb picks a free display itself and writes its
 # number: a guessed one may belong to another virtual display on this machine, where this
-# program's window would never show.
+# program's window would never show. It must not reset when its last client leaves, as it does
+# by default: the probe below is such a client, and a reset closes every connection still being
+# set up, so the tray host or the program connecting just then would find no display.
 start_display() {
-    Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -noreset -screen 0 1400x900x24 -nolisten tcp 3>"$work/display" \
+        >/dev/null 2>&1 &
     pids+=($!)
     for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
     export DISPLAY=:$(head -1 "$work/display") QT_QPA_PLATFORM=xcb
