@@ -350,21 +350,17 @@ int main(int argc, char** argv) {
     std::vector<double> bareStarts;
     std::vector<double> textStarts;
     for (int i = 0; i < 11; ++i) {
-        auto launched = launch(app, {});
-        if (i > 0 && launched.firstPaintSeconds >= 0) {
-            appStarts.push_back(launched.firstPaintSeconds);
-        }
-        end(launched);
-        auto bare = launch(bareWindow, {});
-        if (i > 0 && bare.firstPaintSeconds >= 0) {
-            bareStarts.push_back(bare.firstPaintSeconds);
-        }
-        end(bare);
-        auto text = launch(bareWindow, {QStringLiteral("--text")});
-        if (i > 0 && text.firstPaintSeconds >= 0) {
-            textStarts.push_back(text.firstPaintSeconds);
-        }
-        end(text);
+        const auto time = [i](std::vector<double>& starts, const QString& program,
+                              const QStringList& arguments) {
+            auto launched = launch(program, arguments);
+            if (i > 0 && launched.firstPaintSeconds >= 0) {
+                starts.push_back(launched.firstPaintSeconds);
+            }
+            end(launched);
+        };
+        time(appStarts, app, {});
+        time(bareStarts, bareWindow, {});
+        time(textStarts, bareWindow, {QStringLiteral("--text")});
     }
     std::vector<double> startRatios;
     for (size_t i = 0; i < std::min(appStarts.size(), bareStarts.size()); ++i) {
