@@ -36,6 +36,9 @@ struct Line {
 // The largest text the line table can address.
 constexpr std::size_t maximumDocumentSize = (std::size_t{1} << 30) - 1;
 
+struct Document;
+void refuseEndingABlockScalar(const Document& document);
+
 struct Document {
     std::string_view source;
     std::string added;
@@ -82,6 +85,9 @@ struct Document {
     // it takes that over, and the old last line gets the file's line end. Erasing the last line
     // hands the ending back, so an add and a remove give back the same bytes.
     void insert(std::size_t index, const std::string& text) {
+        if (index == lines.size() && !trailingNewline && !lines.empty()) {
+            refuseEndingABlockScalar(*this);
+        }
         Line line = keep(text, usesCRLF);
         if (index == lines.size() && !trailingNewline && !lines.empty()) {
             line.carriageReturn = lines.back().carriageReturn;
@@ -254,6 +260,52 @@ int firstTextCharacter(std::string_view line) {
 bool isSignificant(std::string_view line) {
     const int first = firstTextCharacter(line);
     return first != -1 && first != '#';
+}
+
+// Whether the line's value opens a block scalar: "key: |", "- >-", "key: &a !!str |", or the
+// indicator on a line of its own. A key holding ": " inside quotes is not looked into.
+bool opensBlockScalar(std::string_view line) {
+    std::string_view text = trimmedBlanks(line);
+    while (text.starts_with("- ")) {
+        text = trimmedBlanks(text.substr(2));
+    }
+    if (const std::size_t colon = text.find(": "); colon != std::string_view::npos) {
+        text = trimmedBlanks(text.substr(colon + 2));
+    }
+    while (!text.empty() && (text.front() == '&' || text.front() == '!')) {
+        const std::size_t blank = text.find_first_of(" \t");
+        if (blank == std::string_view::npos) {
+            return false;
+        }
+        text = trimmedBlanks(text.substr(blank));
+    }
+    return !text.empty() && (text.front() == '|' || text.front() == '>');
+}
+
+// A block scalar that runs to the end of a file without a final line break has no line break in
+// its value, and a line added after it would give it one: the add is refused instead. The last
+// line is in one when a line it is indented under (each less indented than the one below it,
+// blank lines aside) opens one.
+void refuseEndingABlockScalar(const Document& document) {
+    std::size_t indent = std::string_view::npos;
+    for (std::size_t i = document.size(); i-- > 0;) {
+        const std::string_view line = document.text(i);
+        if (trimmedBlanks(line).empty()) {
+            continue;
+        }
+        const std::size_t own = leadingSpaces(line);
+        if (indent != std::string_view::npos && own >= indent) {
+            continue;
+        }
+        if (indent != std::string_view::npos && opensBlockScalar(line)) {
+            throw EditError::malformedDocument(
+                "the file ends inside a block scalar without a line break");
+        }
+        if (own == 0) {
+            return;
+        }
+        indent = own;
+    }
 }
 
 bool isComment(std::string_view line) {

@@ -445,6 +445,43 @@ TEST(ComposeFileEditorTest, Refusals) {
     EXPECT_EQ(EditError::serviceNotFound("web").rendering(), "serviceNotFound(\"web\")");
 }
 
+// A block scalar that runs to the end of a file without a final line break has no line break in
+// its value; a line added after it would give it one. Such an add is refused, with the reason;
+// with the line break there, or with the block scalar ended before the last line, it goes ahead.
+TEST(ComposeFileEditorTest, ABlockScalarEndingTheFileWithoutALineBreakIsNotChanged) {
+    const auto add = [](const std::string& text) {
+        return ComposeFileEditor::addPort(port(8080, 80), "web", text);
+    };
+    const EditError refused =
+        EditError::malformedDocument("the file ends inside a block scalar without a line break");
+    const char* const endsInside[] = {
+        "services:\n  web:\n    command: |\n      run\n      this",
+        "services:\n  web:\n    command: >-\n      run\n        indented more",
+        "services:\n  web:\n    environment:\n      - &a !!str |\n        one\n        two",
+        "services:\n  web:\n    healthcheck:\n      test: >\n        curl -f\n\n        localhost",
+    };
+    for (const char* text : endsInside) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(editError([&] { add(text); }), refused);
+    }
+    const char* const goesAhead[] = {
+        "services:\n  web:\n    command: |\n      run\n      this\n",
+        "services:\n  web:\n    command: |\n      run\n    image: nginx",
+        "services:\n  web:\n    command: \"a: |b\"",
+        "services:\n  web:\n    command: |\n      run\n# the end",
+        // The item goes after the last one, not after the block scalar.
+        "services:\n  web:\n    ports:\n      - 80\n    command: |\n      run\n      this",
+    };
+    for (const char* text : goesAhead) {
+        SCOPED_TRACE(text);
+        const std::string added = add(text);
+        EXPECT_EQ(yamlItems(added, "web", "ports").back(), "8080:80") << added;
+        const YAML::Node before = YAML::Load(text)["services"]["web"]["command"];
+        const YAML::Node after = YAML::Load(added)["services"]["web"]["command"];
+        EXPECT_EQ(after.Scalar(), before.Scalar()) << added;
+    }
+}
+
 // Item texts are always written so that the value stays one YAML scalar on one line.
 TEST(ComposeFileEditorTest, ItemTextsCannotReshapeTheFile) {
     EXPECT_EQ(ComposeFileEditor::portItemText(port(8080, 80)), "\"8080:80\"");
