@@ -1228,10 +1228,10 @@ bool isCommentUnder(std::string_view line, std::size_t keyIndent) {
 }
 
 template <typename Kind>
-ComposeFileEditor::Addition editBlock(const typename Kind::Entry& entry, Mode mode,
-                                      Document& document, std::size_t keyLine,
-                                      std::size_t keyIndent, std::size_t itemIndent,
-                                      std::size_t blockEnd, std::string_view original) {
+ComposeFileEditor::Addition
+editBlock(const typename Kind::Entry& entry, Mode mode, Document& document, std::size_t keyLine,
+          std::size_t keyIndent, std::size_t itemIndent, std::size_t blockEnd, bool keepKey,
+          std::string_view original) {
     const std::vector<BlockItem> items =
         collectBlockItems(Kind::key, keyLine, keyIndent, blockEnd, document);
     const BlockItem* match = nullptr;
@@ -1267,10 +1267,11 @@ ComposeFileEditor::Addition editBlock(const typename Kind::Entry& entry, Mode mo
     // A key written as the editor writes it goes with its last item. One that carries a comment,
     // or has comments between it and its items, stays where the user put it, as an empty list:
     // with no value at all Compose refuses the key. Comments after the item are not counted: the
-    // editor puts a key it creates above the comments that end a service.
+    // editor puts a key it creates above the comments that end a service. A key that hides the
+    // same key of a merged mapping stays too, or the merged entries would come back.
     const std::string keyText(document.text(keyLine));
     const std::size_t colon = *mappingKeyColon(keyText, keyIndent);
-    bool comments = !trimmedBlanks(keyText.substr(colon + 1)).empty();
+    bool comments = keepKey || !trimmedBlanks(keyText.substr(colon + 1)).empty();
     for (std::size_t i = keyLine + 1; i < match->index; ++i) {
         comments = comments || isCommentUnder(document.text(i), keyIndent);
     }
@@ -1413,6 +1414,16 @@ ComposeFileEditor::Addition perform(const typename Kind::Entry& entry, const std
         }
     }
 
+    // A service that takes keys from a merge (`<<: *base`) may get this key from there too; its
+    // own key hides that one whole, so the editor neither creates nor drops the service's key:
+    // either would change entries the user did not ask to change.
+    bool merges = false;
+    for (std::size_t i = *serviceLine + 1; i < blockEnd; ++i) {
+        const auto found = mappingKey(document.text(i), C);
+        merges =
+            merges || (found && *found == "<<") || isOtherSpellingOfKey(document.text(i), C, "<<");
+    }
+
     if (blockEnd == *serviceLine + 1) {
         if (mode == Mode::removing) {
             throw EditError::entryNotFound(entry.raw);
@@ -1437,7 +1448,7 @@ ComposeFileEditor::Addition perform(const typename Kind::Entry& entry, const std
             if (!value.empty() && !(value.front() == '#' && isBlank(rest.front()))) {
                 throw EditError::malformedDocument(key + " has a value on its own line");
             }
-            return editBlock<Kind>(entry, mode, document, i, C, C + S, blockEnd, text);
+            return editBlock<Kind>(entry, mode, document, i, C, C + S, blockEnd, merges, text);
         }
         if (isOtherSpellingOfKey(line, C, key)) {
             throw EditError::malformedDocument(key + " is written with a quoted or spaced key");
@@ -1445,6 +1456,10 @@ ComposeFileEditor::Addition perform(const typename Kind::Entry& entry, const std
     }
     if (mode == Mode::removing) {
         throw EditError::entryNotFound(entry.raw);
+    }
+    if (merges) {
+        throw EditError::malformedDocument("service " + service +
+                                           " takes keys from a merge (<<) that may hold " + key);
     }
     const std::string item = checkedItemText<Kind>(entry);
     const std::size_t after = lastSignificant.value_or(*serviceLine);

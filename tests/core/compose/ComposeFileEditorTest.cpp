@@ -340,6 +340,60 @@ TEST(ComposeFileEditorTest, AnEmptiedListIsOneComposeAccepts) {
               "services:\n  web:\n    image: nginx\n    ports: [] # none yet\n");
 }
 
+// The ports of a service as the real `docker compose config` resolves the text ("published:target"
+// each), with merge keys applied.
+std::vector<std::string> resolvedPorts(const std::string& text, const std::string& service) {
+    testing::TemporaryDirectory folder;
+    writeFileAtomically(folder / "compose.yaml", text);
+    auto environment = currentEnvironment();
+    environment["DOCKER_CONFIG"] = (folder / "docker").string();
+    const auto run = ComposeProcess::run("/usr/local/bin/docker",
+                                         {"compose", "--project-directory", folder.path().string(),
+                                          "--file", (folder / "compose.yaml").string(), "config"},
+                                         environment, true);
+    EXPECT_EQ(run.status, 0) << run.output;
+    std::vector<std::string> out;
+    for (const auto& item : YAML::Load(run.output)["services"][service]["ports"]) {
+        out.push_back(item["published"].as<std::string>() + ":" + item["target"].as<std::string>());
+    }
+    return out;
+}
+
+// A service that takes keys from a merge (`<<: *base`) may take its ports from there: a key of
+// its own hides the merged one whole. Creating that key would drop the merged ports, and removing
+// it would bring them back, so the editor does neither; within a key of its own, edits change
+// just the entry, as Compose resolves the file.
+TEST(ComposeFileEditorTest, EditsNeverUncoverOrHideMergedEntries) {
+    const std::string text = "x-base: &base\n"
+                             "  image: nginx\n"
+                             "  ports:\n"
+                             "    - \"80:80\"\n"
+                             "services:\n"
+                             "  inherits:\n"
+                             "    <<: *base\n"
+                             "  overrides:\n"
+                             "    <<: *base\n"
+                             "    ports:\n"
+                             "      - \"81:80\"\n";
+    ASSERT_EQ(resolvedPorts(text, "inherits"), std::vector<std::string>{"80:80"});
+    ASSERT_EQ(resolvedPorts(text, "overrides"), std::vector<std::string>{"81:80"});
+
+    EXPECT_EQ(editError([&] { ComposeFileEditor::addPort(port(82, 80), "inherits", text); }),
+              EditError::malformedDocument(
+                  "service inherits takes keys from a merge (<<) that may hold ports"));
+    EXPECT_EQ(editError([&] { ComposeFileEditor::addVolume(volume("./a:/a"), "inherits", text); }),
+              EditError::malformedDocument(
+                  "service inherits takes keys from a merge (<<) that may hold volumes"));
+
+    const std::string emptied = ComposeFileEditor::removePort(port(81, 80), "overrides", text);
+    EXPECT_EQ(emptied, text.substr(0, text.find("    ports:\n      - \"81")) + "    ports: []\n");
+    EXPECT_EQ(resolvedPorts(emptied, "overrides"), std::vector<std::string>{});
+
+    const std::string added = ComposeFileEditor::addPort(port(82, 80), "overrides", text);
+    EXPECT_EQ(resolvedPorts(added, "overrides"), (std::vector<std::string>{"81:80", "82:80"}));
+    EXPECT_EQ(ComposeFileEditor::removePort(port(82, 80), "overrides", added), text);
+}
+
 // An item with a host port range reads back as written: its own mapping removes it, and no other
 // item that shares its container port.
 TEST(ComposeFileEditorTest, AHostPortRangeIsReadExactly) {
