@@ -129,6 +129,11 @@ bool replaceFile(const std::filesystem::path& path, std::string_view bytes, mode
     const std::filesystem::path folder = folderOf(path);
     struct stat existing {};
     const bool exists = ::stat(path.c_str(), &existing) == 0;
+    // The user's own document made read-only stays as it is, as an editor would leave it.
+    if (expected != nullptr && exists &&
+        ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+        throw FileError("replace", path.string(), errno);
+    }
     const std::string temporary =
         stageFile(folder, path, bytes, exists ? (existing.st_mode & 07777) : newFileMode,
                   exists ? &existing : nullptr);
@@ -164,6 +169,10 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
 bool replaceFileIfUnchanged(const std::filesystem::path& path, std::string_view bytes,
                             const std::optional<std::string>& expected, mode_t newFileMode) {
     return replaceFile(path, bytes, newFileMode, &expected);
+}
+
+void flushFolderOf(const std::filesystem::path& path) {
+    flushFolder(folderOf(path), path);
 }
 
 std::filesystem::path resolvedLinkTarget(const std::filesystem::path& path) {

@@ -38,8 +38,14 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
 // As writeFileAtomically, but only while the file at `path` still holds `expected` (absent: while
 // there is no file): the file is read again just before the rename, and one that changed since
 // the caller read it (another program saved it meanwhile) is left as it is and false returned.
+// A file this user may not write (made read-only) is refused with FileError, not replaced: the
+// rename would only need the folder to be writable.
 bool replaceFileIfUnchanged(const std::filesystem::path& path, std::string_view bytes,
                             const std::optional<std::string>& expected, mode_t newFileMode = 0644);
+
+// Flushes the folder that holds `path` to disk, so that a rename or link made there survives a
+// power cut. FileError when it cannot.
+void flushFolderOf(const std::filesystem::path& path);
 
 // The file a path finally names once every symbolic link on its last component is followed (the
 // path itself when it is no link). A link's target need not exist. FileError for a loop of links.

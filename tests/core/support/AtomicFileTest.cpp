@@ -1,6 +1,7 @@
 #include "core/support/AtomicFile.h"
 
 #include "core/support/Sha256.h"
+#include "support/FileAccessAs.h"
 #include "support/TemporaryDirectory.h"
 
 #include <algorithm>
@@ -174,6 +175,56 @@ TEST(AtomicFileTest, AReplacementKeepsTheOwnerAndMode) {
         EXPECT_EQ(info.st_uid, 65534u);
         EXPECT_EQ(info.st_gid, 65534u);
         EXPECT_EQ(info.st_mode & 07777, 0640u);
+    }
+}
+
+// A document the user made read-only is not theirs to change through the program, although the
+// rename that replaces it needs only the folder: it stays as it was. The plain write, which the
+// program's own state files use, is not affected.
+TEST(AtomicFileTest, AReplacementLeavesADocumentTheUserMayNotWriteAlone) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can act as another user here";
+    }
+    const uid_t user = 65534;
+    const struct {
+        const char* name;
+        mode_t file;
+        mode_t folder;
+        std::optional<int> refusal;
+    } cases[] = {
+        {"writable", 0644, 0755, std::nullopt},
+        {"read-only file", 0444, 0755, EACCES},
+        {"read-only folder", 0644, 0555, EACCES},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TemporaryDirectory root;
+        const auto folder = root / "project";
+        std::filesystem::create_directories(folder);
+        const auto path = folder / "compose.yaml";
+        writeFileAtomically(path, "mine\n", c.file);
+        ASSERT_EQ(::chown(path.c_str(), user, user), 0);
+        ASSERT_EQ(::chown(folder.c_str(), user, user), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.folder), 0);
+        ASSERT_EQ(::chmod(root.path().c_str(), 0755), 0);
+        std::optional<int> refusal;
+        {
+            testing::FileAccessAs asUser(user);
+            try {
+                EXPECT_TRUE(replaceFileIfUnchanged(path, "edited\n", "mine\n"));
+            } catch (const FileError& error) {
+                refusal = error.number();
+                // The file, or the folder that cannot take the new one.
+                EXPECT_TRUE(error.path().starts_with(folder.string())) << error.path();
+            }
+        }
+        EXPECT_EQ(refusal, c.refusal);
+        EXPECT_EQ(readFile(path), c.refusal ? "mine\n" : "edited\n");
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.file);
+        EXPECT_EQ(info.st_uid, user);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
     }
 }
 
