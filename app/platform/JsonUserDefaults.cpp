@@ -99,7 +99,9 @@ void JsonUserDefaults::set(const std::string& key, UserDefaultsValue value) {
     nlohmann::json& document = reading.document;
     std::visit([&](const auto& item) { document[key] = item; }, value);
     std::filesystem::create_directories(path_.parent_path());
-    writeFileAtomically(path_, document.dump(2) + "\n", 0600);
+    // A settings file that is a link (kept with the user's other settings elsewhere) stays one:
+    // the file it names takes the new settings.
+    writeFileAtomically(resolvedLinkTarget(path_), document.dump(2) + "\n", 0600);
     values_[key] = std::move(value);
 }
 

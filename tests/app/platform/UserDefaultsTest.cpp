@@ -2,6 +2,7 @@
 #include "app/state/DockerContextTakeoverPreference.h"
 #include "app/state/StandardWiring.h"
 #include "core/support/AtomicFile.h"
+#include "support/FileAccessAs.h"
 #include "support/TemporaryDirectory.h"
 #include "tests/app/support/FakeUserDefaults.h"
 #include "tests/app/support/ModelHarness.h"
@@ -9,13 +10,13 @@
 #include <QtGlobal>
 #include <functional>
 #include <gtest/gtest.h>
-#include <sys/fsuid.h>
 #include <unistd.h>
 
 namespace tidewell {
 namespace {
 
 using test::SignalCount;
+using testing::FileAccessAs;
 constexpr const char* key = DockerContextTakeoverPreference::standardKey;
 
 TEST(JsonUserDefaultsTest, ValuesSurviveAReopenWithTheirTypes) {
@@ -33,24 +34,6 @@ TEST(JsonUserDefaultsTest, ValuesSurviveAReopenWithTheirTypes) {
     EXPECT_EQ(reopened.object("count"), UserDefaultsValue(std::int64_t{3}));
     EXPECT_EQ(reopened.object("name"), UserDefaultsValue(std::string("true")));
 }
-
-// Runs its body with file access as another user: only this thread's file-system identity
-// changes (as root), so that a file of root's reads as another owner's 0600 file would.
-class FileAccessAs {
-public:
-    explicit FileAccessAs(uid_t uid)
-        : previousGroup_(::setfsgid(uid)), previousUser_(::setfsuid(uid)) {}
-    ~FileAccessAs() {
-        ::setfsuid(previousUser_);
-        ::setfsgid(previousGroup_);
-    }
-    FileAccessAs(const FileAccessAs&) = delete;
-    FileAccessAs& operator=(const FileAccessAs&) = delete;
-
-private:
-    int previousGroup_;
-    int previousUser_;
-};
 
 // Counts the warnings the program logs while it lives.
 class LoggedWarnings {
@@ -159,6 +142,36 @@ TEST(JsonUserDefaultsTest, AnUnreadableFileGivesDefaultsOnceAndIsMovedAsideNever
                   kept);
         defaults.set("count", std::int64_t{2});
         EXPECT_EQ(LoggedWarnings::lines().size(), 2u) << "the new file reads";
+    }
+}
+
+// A settings file kept elsewhere through a link (relative or absolute) stays a link: the file
+// it names takes the new value and keeps what it held.
+TEST(JsonUserDefaultsTest, ALinkedSettingsFileStaysALink) {
+    testing::TemporaryDirectory folder;
+    const auto path = folder / "config/tidewell/defaults.json";
+    const auto real = folder / "dotfiles/defaults.json";
+    std::filesystem::create_directories(path.parent_path());
+    std::filesystem::create_directories(real.parent_path());
+    for (const std::filesystem::path& target :
+         {std::filesystem::path("../../dotfiles/defaults.json"), real}) {
+        SCOPED_TRACE(target.string());
+        std::filesystem::remove(path);
+        writeFileAtomically(real, "{\"count\": 7}\n", 0640);
+        std::filesystem::create_symlink(target, path);
+        JsonUserDefaults defaults(path);
+        EXPECT_FALSE(defaults.problem());
+        defaults.set(key, true);
+        EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(path)));
+        EXPECT_EQ(std::filesystem::read_symlink(path), target);
+        JsonUserDefaults reopened(real);
+        EXPECT_EQ(reopened.object(key), UserDefaultsValue(true));
+        EXPECT_EQ(reopened.object("count"), UserDefaultsValue(std::int64_t{7}));
+        EXPECT_EQ(std::filesystem::status(real).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                      std::filesystem::perms::group_read);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(real.parent_path()), {}), 1);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path.parent_path()), {}), 1);
     }
 }
 

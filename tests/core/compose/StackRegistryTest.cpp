@@ -4,10 +4,41 @@
 #include "core/support/StrictJson.h"
 #include "support/TemporaryDirectory.h"
 
+#include <algorithm>
 #include <chrono>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The folders this program flushed while a test watched, each with the names it held then.
+std::mutex flushesMutex;
+bool watchingFlushes = false;
+std::vector<std::pair<std::filesystem::path, std::vector<std::string>>> folderFlushes;
+
+} // namespace
+
+// Takes the place of the C library's fsync in this test program (the core is linked in
+// statically), so that the folder flushes of a save can be seen; each is passed on.
+extern "C" int fsync(int fd) {
+    static const auto next = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fsync"));
+    std::lock_guard lock(flushesMutex);
+    struct stat info {};
+    if (watchingFlushes && ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        const auto folder = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd));
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        folderFlushes.emplace_back(folder, std::move(names));
+    }
+    return next(fd);
+}
 
 namespace tidewell {
 namespace {
@@ -188,6 +219,67 @@ TEST(StackRegistryTest, FailuresLeaveTheFileAlone) {
 
     writeFileAtomically(home / "good/stacks.json", "[{]");
     EXPECT_THROW(good.load(), json::JsonDecodeError);
+}
+
+// A registry kept elsewhere through a link (relative or absolute) stays a link: the file it
+// names takes the list, with its mode, and both folders are left without staging files. The
+// rename is flushed to disk in the folder that holds the file.
+TEST(StackRegistryTest, ALinkedRegistryStaysALinkAndTheSaveIsFlushed) {
+    testing::TemporaryDirectory home;
+    const fs::path folder = home / "Library/Application Support/Tidewell";
+    fs::create_directories(folder);
+    fs::create_directories(home / "dotfiles");
+    const fs::path real = home / "dotfiles/stacks.json";
+    const ComposeStack stack(Uuid::random(), "shop", "/srv/shop/compose.yaml");
+    for (const fs::path& target : {fs::path("../../../dotfiles/stacks.json"), real}) {
+        SCOPED_TRACE(target.string());
+        fs::remove(folder / "stacks.json");
+        writeFileAtomically(real, "[]", 0600);
+        fs::create_symlink(target, folder / "stacks.json");
+        const StackRegistry registry(folder / "stacks.json");
+        {
+            std::lock_guard lock(flushesMutex);
+            folderFlushes.clear();
+            watchingFlushes = true;
+        }
+        registry.save({stack});
+        {
+            std::lock_guard lock(flushesMutex);
+            watchingFlushes = false;
+            ASSERT_FALSE(folderFlushes.empty());
+            EXPECT_EQ(folderFlushes.back().first, fs::canonical(home / "dotfiles"));
+            EXPECT_EQ(folderFlushes.back().second, std::vector<std::string>{"stacks.json"});
+        }
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "stacks.json")));
+        EXPECT_EQ(fs::read_symlink(folder / "stacks.json"), target);
+        EXPECT_EQ(StackRegistry::decode(readFile(real)), std::vector<ComposeStack>{stack});
+        EXPECT_EQ(registry.load(), std::vector<ComposeStack>{stack});
+        struct stat info {};
+        ASSERT_EQ(::stat(real.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u);
+        EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"stacks.json"});
+        EXPECT_EQ(folderEntries(home / "dotfiles"), std::vector<std::string>{"stacks.json"});
+    }
+}
+
+// A run as root (sudo keeping the user's home) must not hand the user's list to root: the user
+// could no longer read it.
+TEST(StackRegistryTest, ASaveKeepsTheOwnerOfTheList) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can make a file of another owner";
+    }
+    testing::TemporaryDirectory home;
+    const StackRegistry registry(home / "stacks.json");
+    registry.save({});
+    ASSERT_EQ(::chown((home / "stacks.json").c_str(), 65534, 65534), 0);
+    const ComposeStack stack(Uuid::random(), "shop", "/srv/shop/compose.yaml");
+    registry.save({stack});
+    struct stat info {};
+    ASSERT_EQ(::stat((home / "stacks.json").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(registry.load(), std::vector<ComposeStack>{stack});
 }
 
 TEST(StackRegistryTest, EveryAbsoluteLocationReadsBackAsSaved) {
