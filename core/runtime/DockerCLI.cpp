@@ -1,8 +1,12 @@
 #include "core/runtime/DockerCLI.h"
 
 #include "core/runtime/DockerContext.h"
+#include "core/runtime/RuntimeProcessConfiguration.h"
+#include "core/support/AtomicFile.h"
 #include "core/support/Text.h"
 
+#include <cstring>
+#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,6 +84,37 @@ std::string runContextCommand(const std::vector<std::string>& arguments,
     return run(arguments, environment, paths);
 }
 
+std::filesystem::path configurationFile(const Environment& environment,
+                                        const std::filesystem::path& home) {
+    if (const auto folder = nonEmpty(environment, "DOCKER_CONFIG")) {
+        return std::filesystem::path(*folder) / "config.json";
+    }
+    return home / ".docker" / "config.json";
+}
+
+void requireReadableConfiguration(const std::filesystem::path& path) {
+    std::optional<std::string> bytes;
+    try {
+        bytes = readFileIfExists(path);
+    } catch (const FileError& error) {
+        throw DockerConfigurationError(path.string(), std::strerror(error.number()));
+    }
+    if (!bytes || text::trimWhitespaceAndNewlines(*bytes).empty()) {
+        return;
+    }
+    // The tool's JSON reader takes no byte order mark, where this one would skip it.
+    if (bytes->starts_with("\xEF\xBB\xBF")) {
+        throw DockerConfigurationError(path.string(), "it begins with a byte order mark");
+    }
+    const auto document = nlohmann::json::parse(*bytes, nullptr, false);
+    if (document.is_discarded()) {
+        throw DockerConfigurationError(path.string(), "it is not valid JSON");
+    }
+    if (!document.is_object() && !document.is_null()) {
+        throw DockerConfigurationError(path.string(), "it does not hold a JSON object");
+    }
+}
+
 std::string configuredContext(const Runner& runner) {
     const auto output = runner(showArguments);
     auto name = DockerContext::contextName(output);
@@ -124,9 +159,31 @@ contextEnvironmentConflict(const std::optional<std::string>& activeContext,
     return contextEnvironmentOverride(environment);
 }
 
+namespace {
+
+// The stored context, once the tool is known to have loaded the user's configuration file: what
+// this file's own reading cannot see (a member of the wrong type), the tool says in a warning.
+std::string configuredContextOfReadableConfiguration(const Runner& runner) {
+    const auto file = configurationFile(currentEnvironment(), homeFolder());
+    requireReadableConfiguration(file);
+    const auto output = runner(showArguments);
+    for (const auto& line : text::splitLines(output)) {
+        if (line.starts_with("WARNING: Error") && line.find("config file") != std::string::npos) {
+            throw DockerConfigurationError(file.string(), text::trimWhitespace(line));
+        }
+    }
+    auto name = DockerContext::contextName(output);
+    if (!name) {
+        throw DockerCLIError::invalidOutput("context show", output);
+    }
+    return std::move(*name);
+}
+
+} // namespace
+
 void installContext(const std::string& socketPath, const DockerContextOwnershipStore& store,
                     const Runner& runner) {
-    const auto configured = configuredContext(runner);
+    const auto configured = configuredContextOfReadableConfiguration(runner);
     const bool exists = installedContexts(runner).count(DockerContext::name) > 0;
     const auto stored = store.ownership();
 
@@ -159,7 +216,7 @@ void installContext(const std::string& socketPath, const DockerContextOwnershipS
 
 bool uninstallContext(const DockerContextOwnershipStore& store, const Runner& runner) {
     const auto stored = store.ownership();
-    const auto configured = configuredContext(runner);
+    const auto configured = configuredContextOfReadableConfiguration(runner);
     const auto available = installedContexts(runner);
     const auto commands = DockerContext::uninstallCommands(
         configured, stored ? stored->previousContext : std::nullopt, available,

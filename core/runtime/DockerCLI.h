@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/runtime/DockerCLIError.h"
+#include "core/runtime/DockerConfigurationError.h"
 #include "core/runtime/DockerContextOwnershipStore.h"
 #include "core/runtime/ProcessRunner.h"
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
@@ -52,6 +54,15 @@ std::string run(const std::vector<std::string>& arguments);
 std::string runContextCommand(const std::vector<std::string>& arguments,
                               const std::vector<std::string>& paths = searchPaths);
 
+// The configuration file the tool reads and saves: "config.json" in DOCKER_CONFIG when that is set
+// and not empty, else in the ".docker" folder of `home`.
+std::filesystem::path configurationFile(const Environment& environment,
+                                        const std::filesystem::path& home);
+// Throws DockerConfigurationError when the file at `path` is there but the tool could not load
+// it: unreadable, not JSON, no JSON object, or opening with a byte order mark. A missing or
+// empty file is fine: the tool starts a new one, and nothing is lost.
+void requireReadableConfiguration(const std::filesystem::path& path);
+
 // The context stored in the Docker configuration ("context show" through `runner`); anything but
 // exactly one name throws `invalidOutput` with command "context show".
 std::string configuredContext(const Runner& runner);
@@ -72,6 +83,10 @@ std::optional<std::string>
 contextEnvironmentConflict(const std::optional<std::string>& activeContext,
                            std::optional<bool> isContextInstalled, const Environment& environment);
 
+// Both operations first make sure the tool can load the user's configuration file (this
+// process's DOCKER_CONFIG, else ~/.docker): when it cannot, it would save an empty configuration
+// over the file at the first switch, so they throw DockerConfigurationError and change nothing.
+//
 // Creates or updates the product's context for `socketPath`, remembers in `store` what to restore
 // (the context configured before, and whether this product created its context), then selects
 // it. A failed create or update remembers nothing; a failure to remember after a fresh create

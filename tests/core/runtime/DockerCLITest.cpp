@@ -167,6 +167,67 @@ TEST_F(DockerCLITest, AFailedRecordWriteRemovesAFreshContextAgain) {
     EXPECT_EQ(configured(), "default");
 }
 
+// A configuration file the tool cannot load would be replaced by an empty one at the first
+// switch, the user's registry logins with it: neither operation runs a command then, and the
+// file stays byte for byte. One it loads keeps its logins through both.
+TEST_F(DockerCLITest, AConfigurationFileTheToolCannotLoadIsNeverReplaced) {
+    const fs::path file = folder / "config/config.json";
+    const std::string logins = R"("auths": {"registry.example.com": {"auth": "dXNlcjpwYXNz"}})";
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool refused;
+    } cases[] = {
+        {"a trailing comma", "{" + logins + ",}", true},
+        {"a byte order mark", "\xEF\xBB\xBF{" + logins + "}", true},
+        {"a list", "[{" + logins + "}]", true},
+        {"a member of the wrong type", "{" + logins + R"(, "credHelpers": ["x"]})", true},
+        {"empty", "", false},
+        {"odd but sound JSON",
+         "{" + logins + R"(, "psFormat": "\u00e9\t{{.ID}}", "detachKeys": "ctrl-e,e"})", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder / "config");
+        fs::create_directories(folder / "config");
+        writeFileAtomically(file, c.bytes, 0600);
+        commands.clear();
+        if (c.refused) {
+            EXPECT_THROW(DockerCLI::installContext(socket, store, recording()),
+                         DockerConfigurationError);
+            EXPECT_EQ(changes(), Commands{});
+            EXPECT_EQ(readFile(file), c.bytes);
+            EXPECT_FALSE(fs::exists(store.fileURL));
+            continue;
+        }
+        DockerCLI::installContext(socket, store, recording());
+        EXPECT_EQ(configured(), "tidewell");
+        if (!c.bytes.empty()) {
+            EXPECT_EQ(nlohmann::json::parse(readFile(file)).at("auths"),
+                      nlohmann::json::parse("{" + logins + "}").at("auths"));
+            // Broken after the install: the uninstall leaves it and the record alone too.
+            const std::string broken = readFile(file) + ",";
+            writeFileAtomically(file, broken, 0600);
+            commands.clear();
+            EXPECT_THROW(DockerCLI::uninstallContext(store, recording()), DockerConfigurationError);
+            EXPECT_EQ(changes(), Commands{});
+            EXPECT_EQ(readFile(file), broken);
+            EXPECT_TRUE(fs::exists(store.fileURL));
+            writeFileAtomically(file, broken.substr(0, broken.size() - 1), 0600);
+        }
+        EXPECT_TRUE(DockerCLI::uninstallContext(store));
+        EXPECT_EQ(configured(), "default");
+    }
+}
+
+TEST(DockerConfigurationFileTest, FollowsDockerConfigElseTheHomeFolder) {
+    EXPECT_EQ(DockerCLI::configurationFile({}, "/home/u"), "/home/u/.docker/config.json");
+    EXPECT_EQ(DockerCLI::configurationFile({{"DOCKER_CONFIG", ""}}, "/home/u"),
+              "/home/u/.docker/config.json");
+    EXPECT_EQ(DockerCLI::configurationFile({{"DOCKER_CONFIG", "/etc/dk"}}, "/home/u"),
+              "/etc/dk/config.json");
+}
+
 TEST_F(DockerCLITest, ToolFailuresComeBackAsSentences) {
     DockerCLI::installContext(socket, store);
     try {
