@@ -188,6 +188,7 @@ ComposeTextViewer::ComposeTextViewer(QWidget* parent)
 
 void ComposeTextViewer::setText(const QString& text) {
     text_->setText(text);
+    TextStyle::keepLinesLeftToRight(text_);
     fitHeight();
 }
 

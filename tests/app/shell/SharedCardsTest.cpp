@@ -10,6 +10,7 @@
 #include "app/support/EventLoop.h"
 #include "app/support/QtPrinting.h"
 #include "app/support/Screenshot.h"
+#include "app/support/TextInk.h"
 #include "app/support/WidgetEvents.h"
 
 #include <QKeyEvent>
@@ -234,6 +235,24 @@ TEST(SharedCardsTest, OutputCardIsWhiteOnBlackInEveryAppearance) {
         EXPECT_NEAR(card->fill().alphaF(), 0.88, 0.01);
         EXPECT_EQ(card->fill().rgb(), QColor(Qt::black).rgb());
     }
+}
+
+// A program's output is read like a terminal's: a line that starts in Arabic or Hebrew keeps its
+// indentation at the left, where the lines around it start, instead of moving to the right edge.
+TEST(SharedCardsTest, OutputLineStartingInARightToLeftScriptStaysAtTheLeft) {
+    OutputCard card("Output", QString());
+    card.resize(600, 200);
+    card.show();
+    card.setOutput(QString::fromUtf8("build:\n  \u062e\u0637\u0623: missing file"));
+    test::drainEvents();
+    QLabel* label = card.outputLabel();
+    const int line = label->fontMetrics().lineSpacing();
+    const auto first = test::inkColumns(label, 0, line);
+    const auto second = test::inkColumns(label, line + line / 4, 2 * line + line / 2);
+    ASSERT_TRUE(first.has_value() && second.has_value());
+    const int space = label->fontMetrics().horizontalAdvance(' ');
+    EXPECT_GE(second->first, first->first + space);
+    EXPECT_LE(second->first, first->first + 3 * space);
 }
 
 } // namespace

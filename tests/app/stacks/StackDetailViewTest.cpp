@@ -8,7 +8,9 @@
 #include "app/stacks/StackStyle.h"
 #include "tests/app/stacks/StackScreenSupport.h"
 #include "tests/app/support/QtPrinting.h"
+#include "tests/app/support/TextInk.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -215,6 +217,25 @@ TEST_F(StackDetailViewTest, ComposeViewerStaysBetween180And400High) {
         drainEvents();
         EXPECT_EQ(view->composeViewer()->height(), lines == 2 ? 180 : 400);
     }
+}
+
+// A service named in Arabic or Hebrew: its line stays where the file puts it, two spaces in under
+// "services:", not pushed to the right edge with its colon on the wrong side.
+TEST_F(StackDetailViewTest, ComposeLineStartingInARightToLeftScriptKeepsItsIndentation) {
+    ComposeTextViewer viewer;
+    viewer.resize(600, 200);
+    viewer.show();
+    viewer.setText(QString::fromUtf8("services:\n  \u0628\u064a\u0627\u0646\u0627\u062a:"));
+    drainEvents();
+    QLabel* label = viewer.textLabel();
+    const int top = label->contentsMargins().top();
+    const int line = label->fontMetrics().lineSpacing();
+    const auto first = inkColumns(label, top, top + line);
+    const auto second = inkColumns(label, top + line + line / 4, top + 2 * line + line / 2);
+    ASSERT_TRUE(first.has_value() && second.has_value());
+    const int space = label->fontMetrics().horizontalAdvance(' ');
+    EXPECT_GE(second->first, first->first + space);
+    EXPECT_LE(second->first, first->first + 3 * space);
 }
 
 } // namespace
