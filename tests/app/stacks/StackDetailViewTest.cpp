@@ -3,6 +3,7 @@
 #include "app/shell/ElidedLabel.h"
 #include "app/shell/MessageCard.h"
 #include "app/shell/NamedColors.h"
+#include "app/shell/WrappingLabel.h"
 #include "app/stacks/EditGate.h"
 #include "app/stacks/ServiceEditors.h"
 #include "app/stacks/StackStyle.h"
@@ -217,6 +218,37 @@ TEST_F(StackDetailViewTest, ComposeViewerStaysBetween180And400High) {
         drainEvents();
         EXPECT_EQ(view->composeViewer()->height(), lines == 2 ? 180 : 400);
     }
+}
+
+// A stack and a service named longer than the window's narrowest page is wide: the names wrap,
+// and the page stays as wide as its view, so the state and every remove button stay in reach.
+TEST_F(StackDetailViewTest, LongNamesWrapAndKeepEveryButtonInView) {
+    const std::string name = "storefront-with-a-long-name-for-the-production-cluster-in-the-eu-"
+                             "west-1-region-blue-green";
+    const std::string service = "storefront-api-server-with-a-long-service-name-for-the-"
+                                "production-cluster-in-the-eu-west-1-region";
+    ComposeStack stack = harness.stack(name, "services: {}\n");
+    const std::string config = R"({"name":")" + name + R"(","services":{")" + service +
+                               R"(":{"image":"localhost/api:latest","ports":["8080:80"]}}})";
+    StackDetailView view(stack, *harness, chooser);
+    view.resize(1040 - 210, 600);
+    view.show();
+    ASSERT_TRUE(runUntil([&] { return view.composeText().has_value(); }));
+    harness->setStackModels({{stack.id, ComposeProjectModel::parse(config, name)}});
+    drainEvents();
+    const QRect page = view.viewport()->rect();
+    const auto inView = [&](QWidget* widget) {
+        return page.contains(QRect(widget->mapTo(view.viewport(), QPoint(0, 0)), widget->size()));
+    };
+    EXPECT_LE(view.widget()->width(), page.width());
+    EXPECT_EQ(view.nameLabel()->text(), QString::fromStdString(name));
+    EXPECT_GT(view.nameLabel()->height(), view.nameLabel()->fontMetrics().height());
+    EXPECT_TRUE(inView(view.stateLabel()));
+    ServiceCard* card = view.serviceCard(service);
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(inView(card->nameLabel()));
+    ASSERT_EQ(card->portsEditor()->entryRows().size(), 1u);
+    EXPECT_TRUE(inView(card->portsEditor()->entryRows()[0]->deleteButton()));
 }
 
 // A service named in Arabic or Hebrew: its line stays where the file puts it, two spaces in under
