@@ -6,6 +6,7 @@
 #include "SelectableResourceRow.h"
 #include "app/shell/AppTheme.h"
 #include "app/shell/DisplayText.h"
+#include "app/shell/ElidedLabel.h"
 #include "app/shell/EmptyResourceView.h"
 #include "app/shell/LucideBundle.h"
 #include "app/shell/LucideIcon.h"
@@ -137,8 +138,10 @@ ContainerGroupHeader::ContainerGroupHeader(ShownGroup group, RuntimeViewModel& m
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     chevron_ = new GlyphButton(Lucide::chevronDown, QSize(8, 8), QSize(15, 15), this);
     connect(chevron_, &QAbstractButton::clicked, this, [toggle = std::move(toggle)] { toggle(); });
-    name_ = new QLabel(this);
-    name_->setTextFormat(Qt::PlainText);
+    // A project name longer than the list is wide is cut at its end; the count and the stack
+    // button keep their places.
+    name_ = new ElidedLabel(QString(), Qt::ElideRight, this);
+    name_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     name_->setFont(TextStyle::system(12, TextStyle::Weight::semibold));
     count_ = new QLabel(this);
     count_->setTextFormat(Qt::PlainText);
@@ -202,7 +205,9 @@ void ContainerGroupHeader::refresh() {
                                     : QStringLiteral("Collapse group"));
     chevron_->setAccessibleName(
         (collapsed_ ? QStringLiteral("Expand group ") : QStringLiteral("Collapse group ")) + name);
-    name_->setText(name);
+    if (name_->text() != name) {
+        name_->setText(name);
+    }
     const int running = runningCount();
     count_->setText(QString::number(running) + "/" + QString::number(group_.containers.size()) +
                     QStringLiteral(" running"));

@@ -86,7 +86,7 @@ public:
     GlyphButton* chevron() const { return chevron_; }
     // None for the group without a project.
     GlyphButton* stackButton() const { return stack_; }
-    QLabel* nameLabel() const { return name_; }
+    ElidedLabel* nameLabel() const { return name_; }
     QLabel* countLabel() const { return count_; }
 
 protected:
@@ -100,7 +100,7 @@ private:
     RuntimeViewModel& model_;
     bool collapsed_;
     GlyphButton* chevron_;
-    QLabel* name_;
+    ElidedLabel* name_;
     QLabel* count_;
     GlyphButton* stack_ = nullptr;
 };

@@ -26,6 +26,10 @@ StatValueText::StatValueText(const QString& text, QWidget* parent) : QTextEdit(p
     document()->setDocumentMargin(0);
     QTextOption option = document()->defaultTextOption();
     option.setAlignment(Qt::AlignRight);
+    // Read left to right like the window around it, whatever script a value starts with: a line
+    // that starts in Arabic or Hebrew would otherwise take that script's direction, which
+    // mirrors its alignment to the left and puts a name's "running" before the name.
+    option.setTextDirection(Qt::LeftToRight);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     document()->setDefaultTextOption(option);
     setPlainText(text);

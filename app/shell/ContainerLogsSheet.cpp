@@ -1,10 +1,10 @@
 #include "ContainerLogsSheet.h"
 
+#include "ElidedLabel.h"
 #include "TextStyle.h"
 #include "app/state/RuntimeViewModel.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -17,8 +17,8 @@ ContainerLogsSheet::ContainerLogsSheet(RuntimeViewModel& model, QWidget* parent)
     setMinimumSize(720, 460);
     setWindowModality(Qt::WindowModal);
 
-    title_ = new QLabel(this);
-    title_->setTextFormat(Qt::PlainText);
+    // A long container name is cut at its end: the title never pushes Close out of the sheet.
+    title_ = new ElidedLabel(QString(), Qt::ElideRight, this);
     title_->setFont(TextStyle::system(13, TextStyle::Weight::semibold));
     auto* close = new QPushButton(QStringLiteral("Close"), this);
     close->setAutoDefault(false);
@@ -37,8 +37,7 @@ ContainerLogsSheet::ContainerLogsSheet(RuntimeViewModel& model, QWidget* parent)
         " padding: 12px; }"));
 
     auto* header = new QHBoxLayout;
-    header->addWidget(title_);
-    header->addStretch(1);
+    header->addWidget(title_, 1);
     header->addWidget(close);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);

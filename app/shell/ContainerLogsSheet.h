@@ -2,11 +2,11 @@
 
 #include <QDialog>
 
-class QLabel;
 class QPlainTextEdit;
 
 namespace tidewell {
 
+class ElidedLabel;
 class RuntimeViewModel;
 
 // The sheet over the window that shows one container's logs; it keeps nothing of its own:
@@ -19,13 +19,14 @@ public:
 
     QString title() const;
     QPlainTextEdit* text() const { return text_; }
+    ElidedLabel* titleLabel() const { return title_; }
 
     // Shows the model's current logs and name.
     void refresh();
 
 private:
     RuntimeViewModel& model_;
-    QLabel* title_;
+    ElidedLabel* title_;
     QPlainTextEdit* text_;
 };
 

@@ -222,7 +222,7 @@ void SidebarRow::paintEvent(QPaintEvent*) {
     if (fill.alpha() != 0) {
         painter.fillPath(TextStyle::continuousRoundedRect(QRectF(rect()), 8), fill);
     }
-    if (hasFocus()) {
+    if (hasFocus() && keyboardFocus_) {
         // The keyboard's place: a ring in the accent, white on the accent-filled row.
         const QRectF ring = QRectF(rect()).adjusted(1, 1, -1, -1);
         painter.strokePath(TextStyle::continuousRoundedRect(ring, 7),
@@ -243,11 +243,27 @@ void SidebarRow::keyPressEvent(QKeyEvent* event) {
 
 void SidebarRow::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
+    switch (event->reason()) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+        keyboardFocus_ = true;
+        break;
+    case Qt::ActiveWindowFocusReason:
+    case Qt::PopupFocusReason:
+        // Given back as it was when the window or a menu took it.
+        break;
+    default:
+        keyboardFocus_ = false;
+        break;
+    }
     update();
 }
 
 void SidebarRow::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason) {
+        keyboardFocus_ = false;
+    }
     update();
 }
 

@@ -120,6 +120,10 @@ private:
     QString badge_;
     bool selected_ = false;
     bool hovered_ = false;
+    // The focus came from the keyboard (Tab or Shift-Tab): only then is the ring drawn. The
+    // focus a window hands its first row when it opens, and keeps on a row the mouse left
+    // behind, would otherwise ring a row beside the selected one.
+    bool keyboardFocus_ = false;
 };
 
 } // namespace tidewell

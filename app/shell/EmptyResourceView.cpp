@@ -2,6 +2,7 @@
 
 #include "LucideIcon.h"
 #include "TextStyle.h"
+#include "WrappingLabel.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -26,12 +27,12 @@ EmptyResourceView::EmptyResourceView(const QString& title, const QString& descri
     title_->setFont(titleFont);
     title_->setAlignment(Qt::AlignHCenter);
 
-    description_ = new QLabel(this);
-    description_->setTextFormat(Qt::PlainText);
+    // A search text pasted from an id or a digest is one long word: it breaks inside the word
+    // rather than losing both ends at the edges of the 420 points.
+    description_ = new WrappingLabel(this);
     description_->setText(description);
     description_->setFont(TextStyle::callout());
     description_->setAlignment(Qt::AlignHCenter);
-    description_->setWordWrap(true);
     description_->setMaximumWidth(420);
 
     auto* layout = new QVBoxLayout(this);

@@ -35,6 +35,7 @@ OutputCard::OutputCard(const QString& title, const QString& output, QWidget* par
     output_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     output_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     output_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    TextStyle::keepLinesLeftToRight(output_);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 14, 14, 14);
@@ -46,6 +47,7 @@ OutputCard::OutputCard(const QString& title, const QString& output, QWidget* par
 
 void OutputCard::setOutput(const QString& output) {
     output_->setText(output);
+    TextStyle::keepLinesLeftToRight(output_);
 }
 
 } // namespace tidewell

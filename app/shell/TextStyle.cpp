@@ -5,6 +5,8 @@
 #include <QPainterPath>
 #include <QPalette>
 #include <QRectF>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QWidget>
 #include <algorithm>
 
@@ -116,6 +118,20 @@ QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
     label->setText(text);
     label->setFont(font);
     return label;
+}
+
+void keepLinesLeftToRight(QLabel* label) {
+    // A selectable label lays its text out in a document of its own, which by default gives
+    // each line the direction of its first letter: a line that starts with Arabic or Hebrew
+    // would sit at the right edge with its indentation and trailing colon on the wrong side.
+    // The document is the label's only text document; it is made once the label holds text.
+    for (QTextDocument* document : label->findChildren<QTextDocument*>()) {
+        QTextOption option = document->defaultTextOption();
+        if (option.textDirection() != Qt::LeftToRight) {
+            option.setTextDirection(Qt::LeftToRight);
+            document->setDefaultTextOption(option);
+        }
+    }
 }
 
 void setTextColour(QWidget* widget, const QColor& colour) {

@@ -35,6 +35,11 @@ QColor over(const QColor& top, const QColor& bottom);
 // A label that shows its text as written, never as markup.
 QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent = nullptr);
 
+// Lays every line of a selectable plain-text label out left to right, as a terminal or an editor
+// does, whatever script the line starts with: a file's or a program's text keeps its
+// indentation and the order of its marks. Call it after each setText.
+void keepLinesLeftToRight(QLabel* label);
+
 // Colours `widget`'s text (window text and text roles alike).
 void setTextColour(QWidget* widget, const QColor& colour);
 

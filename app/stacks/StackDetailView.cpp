@@ -12,6 +12,7 @@
 #include "app/shell/MessageCard.h"
 #include "app/shell/NamedColors.h"
 #include "app/shell/TextStyle.h"
+#include "app/shell/WrappingLabel.h"
 #include "app/state/RuntimeViewModel.h"
 
 #include <QEvent>
@@ -107,8 +108,10 @@ ServiceCard::ServiceCard(const ComposeStack& stack, const ComposeService& servic
                          RuntimeViewModel& model, EditGate& gate, FileChooser& chooser,
                          QWidget* parent)
     : DetailCard(parent) {
-    name_ = TextStyle::plainLabel(QString::fromStdString(service.name),
-                                  TextStyle::system(13, TextStyle::Weight::semibold), this);
+    // A long name wraps: it never widens the page past the window and its buttons out of view.
+    name_ = new WrappingLabel(this);
+    name_->setText(QString::fromStdString(service.name));
+    name_->setFont(TextStyle::system(13, TextStyle::Weight::semibold));
     image_ = new ElidedLabel(QString(), Qt::ElideMiddle, this);
     image_->setFont(TextStyle::monospaced(11));
     image_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -188,6 +191,7 @@ ComposeTextViewer::ComposeTextViewer(QWidget* parent)
 
 void ComposeTextViewer::setText(const QString& text) {
     text_->setText(text);
+    TextStyle::keepLinesLeftToRight(text_);
     fitHeight();
 }
 
@@ -235,8 +239,11 @@ StackDetailView::StackDetailView(ComposeStack stack, RuntimeViewModel& model, Fi
 
     // Header card.
     auto* header = new DetailCard(content);
-    name_ = TextStyle::plainLabel(QString::fromStdString(stack_.name),
-                                  TextStyle::system(17, TextStyle::Weight::semibold), header);
+    // A long name wraps: it never widens the page past the window, which would push the state,
+    // the editors' remove buttons and the ends of every row out of view.
+    name_ = new WrappingLabel(header);
+    name_->setText(QString::fromStdString(stack_.name));
+    name_->setFont(TextStyle::system(17, TextStyle::Weight::semibold));
     path_ = new SelectableElidedLabel(StackStyle::pathText(stack_.fileURL), header);
     path_->setFont(TextStyle::monospaced(11));
     state_ =

@@ -24,6 +24,7 @@ class MessageCard;
 class PortsEditor;
 class RuntimeViewModel;
 class VolumesEditor;
+class WrappingLabel;
 
 // The faint rounded card the detail page groups its parts on.
 class DetailCard : public CardBackground {
@@ -71,14 +72,14 @@ public:
     // Another record of the same stack: the editors edit its file from now on.
     void setStack(const ComposeStack& stack);
 
-    QLabel* nameLabel() const { return name_; }
+    WrappingLabel* nameLabel() const { return name_; }
     ElidedLabel* imageLabel() const { return image_; }
     QLabel* restartLabel() const { return restart_; }
     PortsEditor* portsEditor() const { return ports_; }
     VolumesEditor* volumesEditor() const { return volumes_; }
 
 private:
-    QLabel* name_;
+    WrappingLabel* name_;
     ElidedLabel* image_;
     QLabel* restart_;
     PortsEditor* ports_;
@@ -127,7 +128,7 @@ public:
     void setComposeFileExpanded(bool expanded);
 
     MessageCard* messageCard() const { return message_; }
-    QLabel* nameLabel() const { return name_; }
+    WrappingLabel* nameLabel() const { return name_; }
     SelectableElidedLabel* pathLabel() const { return path_; }
     QLabel* stateLabel() const { return state_; }
     QLabel* runningLabel() const { return running_; }
@@ -173,7 +174,7 @@ private:
     QVBoxLayout* layout_;
     QScrollArea* messageArea_;
     MessageCard* message_;
-    QLabel* name_;
+    WrappingLabel* name_;
     SelectableElidedLabel* path_;
     QLabel* state_;
     QLabel* running_;

@@ -377,8 +377,10 @@ StacksView::StacksView(RuntimeViewModel& model, FileChooser& chooser, QWidget* p
     back_ = new QPushButton(QStringLiteral("\u2039 Stacks"));
     back_->setFlat(true);
     connect(back_, &QPushButton::clicked, this, [this] { closeDetail(); });
-    detailTitle_ = TextStyle::plainLabel(
-        QString(), TextStyle::system(13, TextStyle::Weight::semibold), nullptr);
+    // A long name is cut at its end rather than widening the screen past the window.
+    detailTitle_ = new ElidedLabel(QString(), Qt::ElideRight);
+    detailTitle_->setObjectName(QStringLiteral("detailTitle"));
+    detailTitle_->setFont(TextStyle::system(13, TextStyle::Weight::semibold));
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(12, 8, 16, 8);
     bar->addWidget(back_);

@@ -200,7 +200,7 @@ private:
     QWidget* detailHost_;
     QVBoxLayout* detailLayout_;
     QPushButton* back_;
-    QLabel* detailTitle_;
+    ElidedLabel* detailTitle_;
     QPushButton* addExisting_;
     QPushButton* newStack_;
     QStackedWidget* main_;

@@ -173,6 +173,28 @@ protected:
     std::unique_ptr<ContainersView> view_;
 };
 
+// A Compose project named longer than the list is wide, in the window's narrowest detail column:
+// its header cuts the name at its end with "…" and keeps the running count and the stack button
+// whole beside it.
+TEST_F(ContainersViewFixture, AGroupHeaderCutsALongProjectNameAndKeepsItsCountAndButton) {
+    const std::string project =
+        "internal-tools-and-dashboards-for-the-production-cluster-eu-west-1";
+    list({{"p1", project + "-web-1", "running", project, "web"}});
+    view().resize(1040 - 210, 622);
+    test::drainEvents();
+    ContainerGroupHeader* group = header(project);
+    ASSERT_NE(group, nullptr);
+    auto* name = group->findChild<ElidedLabel*>();
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), QString::fromStdString(project));
+    EXPECT_TRUE(name->displayedText().endsWith(QStringLiteral("\u2026")))
+        << name->displayedText().toStdString();
+    EXPECT_LE(name->geometry().right(), group->countLabel()->geometry().left());
+    EXPECT_GE(group->countLabel()->width(), group->countLabel()->sizeHint().width());
+    ASSERT_NE(group->stackButton(), nullptr);
+    EXPECT_TRUE(group->rect().contains(group->stackButton()->geometry()));
+}
+
 TEST_F(ContainersViewFixture, GroupsByProjectWithTheLooseContainersLast) {
     list(shop);
     ASSERT_EQ(view().shownGroups().size(), 3u);

@@ -11,12 +11,15 @@
 #include "app/support/Contrast.h"
 #include "app/support/EventLoop.h"
 #include "app/support/QtPrinting.h"
+#include "app/support/TextInk.h"
 #include "app/support/WidgetEvents.h"
 
 #include <QAccessible>
 #include <QEnterEvent>
 #include <QLabel>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 namespace tidewell {
@@ -316,6 +319,35 @@ TEST(ListInspectorKitTest, StatRowsAreAsTallAsTheirTextAtTheCardsWidth) {
         EXPECT_EQ(value->parentWidget()->height(), value->height() + 18) << row;
     }
     EXPECT_EQ(block.valueLabel(0)->height(), block.valueLabel(0)->fontMetrics().height());
+}
+
+// A value that starts in Arabic (a Compose project's name) ends at the card's trailing edge like
+// every other value, not at the start of its column, and a service's state stays after its name.
+TEST(ListInspectorKitTest, StatValuesInEveryScriptEndAtTheTrailingEdge) {
+    const QString project = QString::fromUtf8("\u0645\u062a\u062c\u0631");
+    InspectorStatBlock block({{"Container ID", "aa11bb22cc33", true},
+                              {"Stack", project, false},
+                              {"Network", "default_" + project, false},
+                              {"Status", project + " running", false}});
+    AppTheme::write(&block, AppTheme::dark());
+    block.resize(404, 400);
+    block.show();
+    test::drainEvents();
+    const auto rightEdge = [&](int row) {
+        auto* value = block.valueLabel(row);
+        const auto ink = test::inkColumns(value, 0, value->height());
+        EXPECT_TRUE(ink.has_value()) << row;
+        return ink ? ink->second : -1;
+    };
+    const int latin = rightEdge(0);
+    EXPECT_GT(latin, block.valueLabel(0)->width() / 2);
+    for (int row : {1, 2, 3}) {
+        EXPECT_NEAR(rightEdge(row), latin, 4) << row;
+    }
+    // "running" follows the name, to its right, as the window reads.
+    const QTextBlock status = block.valueLabel(3)->document()->firstBlock();
+    const QTextLine line = status.layout()->lineAt(0);
+    EXPECT_GT(line.cursorToX(status.text().indexOf("running")), line.cursorToX(0));
 }
 
 TEST(ListInspectorKitTest, EmptyInspectorSaysNoSelection) {

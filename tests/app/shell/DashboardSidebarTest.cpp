@@ -211,6 +211,37 @@ TEST(DashboardSidebarTest, RowsAreFocusableButtonsThatReportTheirSelection) {
     EXPECT_EQ(chosen, (std::vector<D>{D::images, D::volumes}));
 }
 
+// The ring marks where the keyboard is: a row that Tab reached wears it, but the row a window
+// focuses by itself when it opens does not, so the mouse's selection is the only row marked.
+TEST(DashboardSidebarTest, OnlyTheKeyboardsFocusDrawsTheRing) {
+    ModelHarness model;
+    DashboardSidebar sidebar(*model, model.defaults);
+    sidebar.setSelection(D::images);
+    sidebar.resize(210, 400);
+    sidebar.show();
+    QApplication::setActiveWindow(&sidebar);
+    test::drainEvents();
+    SidebarRow* row = sidebar.row(D::containers);
+    row->clearFocus();
+    ASSERT_FALSE(row->hasFocus());
+    const QImage plain = row->grab().toImage();
+    row->setFocus(Qt::ActiveWindowFocusReason);
+    test::drainEvents();
+    ASSERT_TRUE(row->hasFocus());
+    EXPECT_EQ(row->grab().toImage(), plain);
+    row->clearFocus();
+    row->setFocus(Qt::TabFocusReason);
+    test::drainEvents();
+    ASSERT_TRUE(row->hasFocus());
+    EXPECT_NE(row->grab().toImage(), plain);
+    // The window steps back and comes forward again: the keyboard's ring comes back with it.
+    QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(row, &out);
+    QFocusEvent in(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(row, &in);
+    EXPECT_NE(row->grab().toImage(), plain);
+}
+
 // Counts change under the user's eyes: each digit takes the same width, so "11" and "88" are
 // as wide and a badge does not jitter as it counts.
 TEST(DashboardSidebarTest, BadgeDigitsAreOfOneWidth) {

@@ -2,6 +2,7 @@
 
 #include "app/shell/ContainerLogsSheet.h"
 #include "app/shell/DashboardSidebar.h"
+#include "app/shell/ElidedLabel.h"
 #include "app/shell/LucideBundle.h"
 #include "app/shell/LucideIcon.h"
 #include "tests/app/support/RuntimeHarness.h"
@@ -271,6 +272,36 @@ TEST(DashboardWindowTest, TheLogsSheetLivesExactlyWhileTheModelHoldsLogs) {
     EXPECT_FALSE(h->logsContainerName().has_value());
     test::drainEvents();
     EXPECT_EQ(window.logsSheet(), nullptr);
+}
+
+// A container name longer than the sheet is wide: the title is cut at its end with "…" instead
+// of being clipped mid-letter, and Close stays whole beside it.
+TEST(DashboardWindowTest, TheLogsSheetCutsALongContainerNameAndKeepsCloseBesideIt) {
+    RuntimeHarness h;
+    ScreenLog log;
+    DashboardWindow window(*h, h.defaults, log.screens());
+    const std::string name =
+        "k8s_POD_customer-portal-frontend-deployment-7f9c8d6b5-x2x9z_production-namespace_"
+        "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0_0";
+    h->setLogsContainerName(name);
+    h->setLogs("hello");
+    ContainerLogsSheet* sheet = window.logsSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->resize(720, 460);
+    test::drainEvents();
+    auto* title = sheet->findChild<ElidedLabel*>();
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), "Logs · " + QString::fromStdString(name));
+    EXPECT_TRUE(title->displayedText().startsWith("Logs · k8s_POD_"))
+        << title->displayedText().toStdString();
+    EXPECT_TRUE(title->displayedText().endsWith(QStringLiteral("…")))
+        << title->displayedText().toStdString();
+    auto* close = sheet->findChild<QPushButton*>();
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->text(), "Close");
+    EXPECT_LE(title->geometry().right(), close->geometry().left());
+    EXPECT_TRUE(sheet->rect().contains(close->geometry()));
+    EXPECT_GE(close->width(), close->sizeHint().width());
 }
 
 } // namespace

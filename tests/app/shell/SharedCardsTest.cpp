@@ -10,6 +10,7 @@
 #include "app/support/EventLoop.h"
 #include "app/support/QtPrinting.h"
 #include "app/support/Screenshot.h"
+#include "app/support/TextInk.h"
 #include "app/support/WidgetEvents.h"
 
 #include <QKeyEvent>
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace tidewell {
@@ -234,6 +236,52 @@ TEST(SharedCardsTest, OutputCardIsWhiteOnBlackInEveryAppearance) {
         EXPECT_NEAR(card->fill().alphaF(), 0.88, 0.01);
         EXPECT_EQ(card->fill().rgb(), QColor(Qt::black).rgb());
     }
+}
+
+// A search pasted from a digest is one word wider than the description's 420 points: it breaks
+// inside the word, so that no letter is cut off at either edge, and the view grows to hold it.
+TEST(SharedCardsTest, EmptyStateBreaksAWordWiderThanItsDescription) {
+    const QString digest =
+        "sha256:3f9c2a71b8e04d6c9a1e5f7b2c8d0e4f6a1b3c5d7e9f0a2b4c6d8e0f1a3b5c7d";
+    QWidget holder;
+    auto* layout = new QVBoxLayout(&holder);
+    auto* empty = new EmptyResourceView("No matching images",
+                                        QStringLiteral("Nothing matches \u201c") + digest +
+                                            QStringLiteral("\u201d."),
+                                        Lucide::package);
+    layout->addWidget(empty);
+    test::applyPalette(&holder, test::Palette::light);
+    holder.resize(700, 400);
+    holder.show();
+    test::drainEvents();
+    QLabel* description = empty->descriptionLabel();
+    EXPECT_LE(description->width(), 420);
+    EXPECT_GE(description->height(), description->heightForWidth(description->width()));
+    const auto ink = test::inkColumns(description, 0, description->height());
+    ASSERT_TRUE(ink.has_value());
+    EXPECT_GT(ink->first, 0);
+    EXPECT_LT(ink->second, description->width() - 1);
+    // Three lines: the words, then the digest in two pieces.
+    EXPECT_GE(description->heightForWidth(description->width()),
+              3 * description->fontMetrics().height());
+}
+
+// A program's output is read like a terminal's: a line that starts in Arabic or Hebrew keeps its
+// indentation at the left, where the lines around it start, instead of moving to the right edge.
+TEST(SharedCardsTest, OutputLineStartingInARightToLeftScriptStaysAtTheLeft) {
+    OutputCard card("Output", QString());
+    card.resize(600, 200);
+    card.show();
+    card.setOutput(QString::fromUtf8("build:\n  \u062e\u0637\u0623: missing file"));
+    test::drainEvents();
+    QLabel* label = card.outputLabel();
+    const int line = label->fontMetrics().lineSpacing();
+    const auto first = test::inkColumns(label, 0, line);
+    const auto second = test::inkColumns(label, line + line / 4, 2 * line + line / 2);
+    ASSERT_TRUE(first.has_value() && second.has_value());
+    const int space = label->fontMetrics().horizontalAdvance(' ');
+    EXPECT_GE(second->first, first->first + space);
+    EXPECT_LE(second->first, first->first + 3 * space);
 }
 
 } // namespace

@@ -3,12 +3,15 @@
 #include "app/shell/ElidedLabel.h"
 #include "app/shell/MessageCard.h"
 #include "app/shell/NamedColors.h"
+#include "app/shell/WrappingLabel.h"
 #include "app/stacks/EditGate.h"
 #include "app/stacks/ServiceEditors.h"
 #include "app/stacks/StackStyle.h"
 #include "tests/app/stacks/StackScreenSupport.h"
 #include "tests/app/support/QtPrinting.h"
+#include "tests/app/support/TextInk.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -215,6 +218,56 @@ TEST_F(StackDetailViewTest, ComposeViewerStaysBetween180And400High) {
         drainEvents();
         EXPECT_EQ(view->composeViewer()->height(), lines == 2 ? 180 : 400);
     }
+}
+
+// A stack and a service named longer than the window's narrowest page is wide: the names wrap,
+// and the page stays as wide as its view, so the state and every remove button stay in reach.
+TEST_F(StackDetailViewTest, LongNamesWrapAndKeepEveryButtonInView) {
+    const std::string name = "storefront-with-a-long-name-for-the-production-cluster-in-the-eu-"
+                             "west-1-region-blue-green";
+    const std::string service = "storefront-api-server-with-a-long-service-name-for-the-"
+                                "production-cluster-in-the-eu-west-1-region";
+    ComposeStack stack = harness.stack(name, "services: {}\n");
+    const std::string config = R"({"name":")" + name + R"(","services":{")" + service +
+                               R"(":{"image":"localhost/api:latest","ports":["8080:80"]}}})";
+    StackDetailView view(stack, *harness, chooser);
+    view.resize(1040 - 210, 600);
+    view.show();
+    ASSERT_TRUE(runUntil([&] { return view.composeText().has_value(); }));
+    harness->setStackModels({{stack.id, ComposeProjectModel::parse(config, name)}});
+    drainEvents();
+    const QRect page = view.viewport()->rect();
+    const auto inView = [&](QWidget* widget) {
+        return page.contains(QRect(widget->mapTo(view.viewport(), QPoint(0, 0)), widget->size()));
+    };
+    EXPECT_LE(view.widget()->width(), page.width());
+    EXPECT_EQ(view.nameLabel()->text(), QString::fromStdString(name));
+    EXPECT_GT(view.nameLabel()->height(), view.nameLabel()->fontMetrics().height());
+    EXPECT_TRUE(inView(view.stateLabel()));
+    ServiceCard* card = view.serviceCard(service);
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(inView(card->nameLabel()));
+    ASSERT_EQ(card->portsEditor()->entryRows().size(), 1u);
+    EXPECT_TRUE(inView(card->portsEditor()->entryRows()[0]->deleteButton()));
+}
+
+// A service named in Arabic or Hebrew: its line stays where the file puts it, two spaces in under
+// "services:", not pushed to the right edge with its colon on the wrong side.
+TEST_F(StackDetailViewTest, ComposeLineStartingInARightToLeftScriptKeepsItsIndentation) {
+    ComposeTextViewer viewer;
+    viewer.resize(600, 200);
+    viewer.show();
+    viewer.setText(QString::fromUtf8("services:\n  \u0628\u064a\u0627\u0646\u0627\u062a:"));
+    drainEvents();
+    QLabel* label = viewer.textLabel();
+    const int top = label->contentsMargins().top();
+    const int line = label->fontMetrics().lineSpacing();
+    const auto first = inkColumns(label, top, top + line);
+    const auto second = inkColumns(label, top + line + line / 4, top + 2 * line + line / 2);
+    ASSERT_TRUE(first.has_value() && second.has_value());
+    const int space = label->fontMetrics().horizontalAdvance(' ');
+    EXPECT_GE(second->first, first->first + space);
+    EXPECT_LE(second->first, first->first + 3 * space);
 }
 
 } // namespace

@@ -285,6 +285,30 @@ TEST_F(StacksViewTest, TheDetailPageFillsTheHeightUnderTheBar) {
     }
 }
 
+// A stack named longer than the window is wide: the bar over its page cuts the name at its end,
+// and the screen asks for no more width than the window's narrowest detail column has.
+TEST_F(StacksViewTest, TheDetailBarCutsALongNameAndTheScreenStaysNarrow) {
+    const std::string name = "storefront-with-a-long-name-for-the-production-cluster-in-the-eu-"
+                             "west-1-region-blue-green-deployment-number-two-of-three-replicas";
+    ComposeStack stack = harness.stack(name);
+    harness->setStacks({stack});
+    auto view = makeView();
+    view->resize(1040 - 210, 622);
+    view->show();
+    view->selectStack(stack.id);
+    view->openSelectedStack();
+    drainEvents();
+    ASSERT_NE(view->detail(), nullptr);
+    EXPECT_LE(view->minimumSizeHint().width(), 1040 - 210);
+    EXPECT_LE(view->detail()->widget()->width(), view->detail()->viewport()->width());
+    auto* title = view->findChild<ElidedLabel*>("detailTitle");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QString::fromStdString(name));
+    EXPECT_TRUE(title->displayedText().endsWith(QStringLiteral("\u2026")));
+    EXPECT_TRUE(
+        view->rect().contains(QRect(title->mapTo(view.get(), QPoint(0, 0)), title->size())));
+}
+
 TEST_F(StacksViewTest, ComingBackFromTheDetailPageRefreshesTheStacks) {
     harness->setStacks({web});
     auto view = makeView();
