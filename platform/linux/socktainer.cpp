@@ -12,8 +12,8 @@
 // Each direction of a connection is copied by a thread of its own, so neither ever waits on the
 // other: `docker run -i`, `exec -i`, attach and load all send while the engine answers, and a
 // single thread writing one way would stop reading the other, leaving both peers blocked on full
-// buffers for good. The number of connections served at once is capped; a client beyond the cap
-// gets an answer of the engine's kind saying so.
+// buffers for good. The number of connections served at once is capped far above what clients
+// need; a client beyond the cap gets an answer of the engine's kind saying so.
 //
 // Arguments "--no-check-compatibility" and "--no-docker-context" are accepted and change nothing.
 // The service's socket: $TIDEWELL_ENGINE_SOCKET, else $TIDEWELL_CONTAINER_ROOT/engine.sock, else
@@ -30,6 +30,7 @@
 #include <poll.h>
 #include <pwd.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -72,9 +73,29 @@ bool makeAddress(const std::string& path, sockaddr_un& address) {
 // is not reachable.
 constexpr std::chrono::seconds engineConnectLimit{30};
 
-// Connections served at once. Every one holds two threads and two descriptors; a client that
-// needs more than this (each `docker logs -f` or attach holds one) is very likely a runaway.
-constexpr int connectionLimit = 256;
+// Connections served at once. Every one holds two threads and two descriptors. One `docker run`
+// holds three for as long as its container runs (the attach, the wait and its requests), and a
+// run that is refused one of them midway is left waiting for a removal that never comes, its
+// container stranded: the cap leaves room for hundreds of runs at once, as the engine itself
+// serves them, and stops only a runaway.
+constexpr int connectionLimit = 1024;
+
+// A session's soft descriptor limit is often 1024, far below its hard one and below the two
+// descriptors per connection the cap allows: the bridge takes what it may, as the engine does.
+void raiseDescriptorLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) {
+        return;
+    }
+    const rlim_t current = limit.rlim_cur;
+    limit.rlim_cur = limit.rlim_max;
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        // An unlimited hard limit is above what the kernel hands out to one process.
+        constexpr rlim_t plenty = 1 << 20;
+        limit.rlim_cur = std::max(current, std::min(limit.rlim_max, plenty));
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
 
 // A Unix-socket connect waits for room in the listener's queue for as long as the send time-out
 // allows; the time-out is lifted again once connected, so relaying never times out.
@@ -257,6 +278,7 @@ int main(int argc, char** argv) {
         }
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    raiseDescriptorLimit();
     const std::string folder = home() + "/.socktainer";
     const std::string path = folder + "/container.sock";
     const std::string target = engineSocket();

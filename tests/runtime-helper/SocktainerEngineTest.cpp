@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <random>
+#include <sys/resource.h>
 
 namespace tidewell {
 namespace {
@@ -106,6 +107,71 @@ TEST(SocktainerEngineTest, PipesAStreamThroughAContainerBothWaysAtOnce) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << slurp(errors);
     EXPECT_EQ(std::filesystem::file_size(output), std::filesystem::file_size(input));
     EXPECT_EQ(digestOf(output), digestOf(input));
+}
+
+// A connection to the bridge that sends nothing, held until closed; -1 when it cannot be made.
+int idleConnection(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A hundred `docker run`s at once hold about three hundred connections for as long as their
+// containers run. With that many open, and started under the soft descriptor limit a desktop
+// session gives, the bridge still serves one more `docker run --rm` from start to end: a run
+// refused its start midway would wait forever for a removal, its container left behind.
+TEST(SocktainerEngineTest, ServesARunWhileHundredsOfConnectionsAreOpen) {
+    BundledBridgeLock bridgeLock;
+    TemporaryDirectory home{"twm"};
+    const std::string socket = (home / ".socktainer/container.sock").string();
+    const std::string name = "tw-bridge-busy-" + std::to_string(::getpid());
+    const DockerAPIClient engine(RealEngine::socketPath(), DockerRetryPolicy(1, 0ns));
+    struct Remove {
+        const DockerAPIClient& engine;
+        const std::string& name;
+        ~Remove() { RealEngine::removeContainer(engine, name); }
+    } remove{engine, name};
+
+    // The bridge inherits a low soft limit under a higher hard one.
+    rlimit own{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &own), 0);
+    const rlim_t soft = 512;
+    ASSERT_GT(own.rlim_max, 4 * soft) << "the hard descriptor limit leaves no room to test";
+    const rlimit lowered{soft, own.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    BridgeProcess bridge(home.path(), RealEngine::socketPath(), home / "bridge.log");
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &own), 0);
+    ASSERT_TRUE(eventually([&] { return accepts(socket); })) << slurp(home / "bridge.log");
+
+    constexpr int held = 300;
+    std::vector<int> connections;
+    struct Close {
+        std::vector<int>& fds;
+        ~Close() {
+            for (const int fd : fds) {
+                ::close(fd);
+            }
+        }
+    } closeAll{connections};
+    for (int i = 0; i < held; ++i) {
+        const int fd = idleConnection(socket);
+        ASSERT_GE(fd, 0) << "connection " << i;
+        connections.push_back(fd);
+    }
+    // Each relayed connection runs two threads of the bridge.
+    EXPECT_TRUE(eventually([&] { return bridge.threads() > 2 * held; }, 60s)) << bridge.threads();
+
+    const auto run = runDocker(
+        {"run", "--rm", "--name", name, "--network", "none", RealEngine::image, "echo", "served"},
+        privateHomeEnvironment(home, socket));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "served\n");
 }
 
 } // namespace

@@ -387,7 +387,7 @@ TEST_F(SocktainerTest, RelaysBothDirectionsAtOnceWithHalfClose) {
 // the engine's kind, and the bridge's threads stay bounded. A client that goes away while its
 // engine is silent frees its place, and a later client is served again.
 TEST_F(SocktainerTest, RefusesClientsBeyondItsLimitAndFreesPlacesOfClientsThatLeave) {
-    constexpr int limit = 256;
+    constexpr int limit = 1024;
     const int silent = listenOn(engine, 1024); // queues every connection, never answers
     ASSERT_GE(silent, 0);
     BridgeProcess bridge(home.path(), engine, output);
