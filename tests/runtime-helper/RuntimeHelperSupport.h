@@ -61,15 +61,27 @@ inline std::string slurp(const std::filesystem::path& path) {
     return out.str();
 }
 
-// True when something accepts connections on the socket.
-inline bool accepts(const std::string& path) {
+// A connection to the socket, waiting for room in the listener's queue; -1 when none can be made.
+inline int connectTo(const std::string& path) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     path.copy(address.sun_path, sizeof address.sun_path - 1);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// True when something accepts connections on the socket.
+inline bool accepts(const std::string& path) {
+    const int fd = connectTo(path);
+    if (fd < 0) {
+        return false;
+    }
     ::close(fd);
-    return ok;
+    return true;
 }
 
 // Waits for a condition, checking every 20 ms, for at most `limit`.

@@ -28,6 +28,14 @@ std::string digestOf(const std::filesystem::path& path) {
     return hexLower(bytes.data(), bytes.size());
 }
 
+// Removes the named container when the test ends, after the bridge has gone: a stalled relay
+// would hold the container's attach.
+struct RemovedAtEnd {
+    const DockerAPIClient& engine;
+    const std::string& name;
+    ~RemovedAtEnd() { RealEngine::removeContainer(engine, name); }
+};
+
 // 64 MiB piped through `docker run -i … cat` by way of the bridge come back unchanged: the
 // container's output flows back while the CLI still sends, and the end of the input reaches the
 // container, which then ends.
@@ -35,14 +43,9 @@ TEST(SocktainerEngineTest, PipesAStreamThroughAContainerBothWaysAtOnce) {
     BundledBridgeLock bridgeLock;
     TemporaryDirectory home{"twb"};
     const std::string socket = (home / ".socktainer/container.sock").string();
-    // Removed after the bridge has gone: a stalled relay would hold the container's attach.
     const std::string name = "tw-bridge-pipe-" + std::to_string(::getpid());
     const DockerAPIClient engine(RealEngine::socketPath(), DockerRetryPolicy(1, 0ns));
-    struct Remove {
-        const DockerAPIClient& engine;
-        const std::string& name;
-        ~Remove() { RealEngine::removeContainer(engine, name); }
-    } remove{engine, name};
+    const RemovedAtEnd remove{engine, name};
     BridgeProcess bridge(home.path(), RealEngine::socketPath(), home / "bridge.log");
     ASSERT_TRUE(eventually([&] { return accepts(socket); })) << slurp(home / "bridge.log");
 
@@ -109,19 +112,6 @@ TEST(SocktainerEngineTest, PipesAStreamThroughAContainerBothWaysAtOnce) {
     EXPECT_EQ(digestOf(output), digestOf(input));
 }
 
-// A connection to the bridge that sends nothing, held until closed; -1 when it cannot be made.
-int idleConnection(const std::string& path) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    path.copy(address.sun_path, sizeof address.sun_path - 1);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // A hundred `docker run`s at once hold about three hundred connections for as long as their
 // containers run. With that many open, and started under the soft descriptor limit a desktop
 // session gives, the bridge still serves one more `docker run --rm` from start to end: a run
@@ -132,11 +122,7 @@ TEST(SocktainerEngineTest, ServesARunWhileHundredsOfConnectionsAreOpen) {
     const std::string socket = (home / ".socktainer/container.sock").string();
     const std::string name = "tw-bridge-busy-" + std::to_string(::getpid());
     const DockerAPIClient engine(RealEngine::socketPath(), DockerRetryPolicy(1, 0ns));
-    struct Remove {
-        const DockerAPIClient& engine;
-        const std::string& name;
-        ~Remove() { RealEngine::removeContainer(engine, name); }
-    } remove{engine, name};
+    const RemovedAtEnd remove{engine, name};
 
     // The bridge inherits a low soft limit under a higher hard one.
     rlimit own{};
@@ -160,7 +146,7 @@ TEST(SocktainerEngineTest, ServesARunWhileHundredsOfConnectionsAreOpen) {
         }
     } closeAll{connections};
     for (int i = 0; i < held; ++i) {
-        const int fd = idleConnection(socket);
+        const int fd = connectTo(socket);
         ASSERT_GE(fd, 0) << "connection " << i;
         connections.push_back(fd);
     }

@@ -30,19 +30,6 @@ int listenOn(const std::string& path, int backlog) {
     return fd;
 }
 
-// A connection that waits for room in the listener's queue.
-int connectWaiting(const std::string& path) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    path.copy(address.sun_path, sizeof address.sun_path - 1);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // A connection that never blocks on connect: -1 when the listener's queue is full.
 int connectNow(const std::string& path) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -396,12 +383,12 @@ TEST_F(SocktainerTest, RefusesClientsBeyondItsLimitAndFreesPlacesOfClientsThatLe
 
     std::vector<int> held;
     for (int i = 0; i < limit; ++i) {
-        const int fd = connectWaiting(socket);
+        const int fd = connectTo(socket);
         ASSERT_GE(fd, 0);
         held.push_back(fd);
     }
     for (int i = 0; i < 2; ++i) {
-        const int extra = connectWaiting(socket);
+        const int extra = connectTo(socket);
         ASSERT_GE(extra, 0);
         const auto refused = readToEnd(extra, 30s);
         ::close(extra);
@@ -421,7 +408,7 @@ TEST_F(SocktainerTest, RefusesClientsBeyondItsLimitAndFreesPlacesOfClientsThatLe
     ::unlink(engine.c_str());
     AnsweringEngine answering(engine);
     ASSERT_TRUE(answering.listening());
-    const int client = connectWaiting(socket);
+    const int client = connectTo(socket);
     ASSERT_GE(client, 0);
     sendPing(client);
     EXPECT_EQ(readToEnd(client), okAnswer) << slurp(output);
