@@ -10,6 +10,7 @@
 #include "app/shell/EmptyResourceView.h"
 #include "app/shell/LucideBundle.h"
 #include "app/shell/LucideIcon.h"
+#include "app/shell/MessageArea.h"
 #include "app/shell/MessageCard.h"
 #include "app/shell/NamedColors.h"
 #include "app/shell/ResourceSearch.h"
@@ -582,6 +583,13 @@ void ContainersView::refreshInspector() {
 
 void ContainersView::refreshMessage() {
     const auto& message = model_.containerMessage();
+    if (message && messageArea_ == nullptr) {
+        // Made with the first message, not before the window's first frame: from then on a long
+        // one scrolls in its own bounded room under the list.
+        messageArea_ = new MessageArea(this);
+        delete layout()->replaceWidget(messageHolder_, messageArea_);
+        messageArea_->addCard(messageHolder_);
+    }
     messageHolder_->setVisible(message.has_value());
     if (message) {
         messageCard_->setTitle(qs(*message));

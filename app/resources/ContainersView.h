@@ -23,6 +23,7 @@ namespace tidewell {
 class ContainerRow;
 class ElidedLabel;
 class EmptyResourceView;
+class MessageArea;
 class MessageCard;
 class RuntimeViewModel;
 class Workspace;
@@ -219,6 +220,7 @@ private:
     EmptyResourceView* empty_;
     QWidget* messageHolder_;
     MessageCard* messageCard_;
+    MessageArea* messageArea_ = nullptr;
 };
 
 } // namespace tidewell

@@ -14,6 +14,7 @@
 #include "SelectableResourceRow.h"
 #include "app/shell/AppTheme.h"
 #include "app/shell/DisplayText.h"
+#include "app/shell/MessageArea.h"
 #include "app/shell/OutputCard.h"
 #include "app/shell/ResourceCreateBar.h"
 #include "app/shell/ResourceSearch.h"
@@ -24,8 +25,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -143,29 +142,23 @@ ImagesView::ImagesView(RuntimeViewModel& model, QWidget* parent) : QWidget(paren
     // The wrapping text's least height is one line; the height for its width decides the rest
     // (its own minimum, the text broken at every chance, would always ask for a scroll bar).
     output_->outputLabel()->setMinimumHeight(output_->outputLabel()->fontMetrics().height());
-    outputHolder_ = new QScrollArea(this);
-    outputHolder_->setFrameShape(QFrame::NoFrame);
-    outputHolder_->setWidgetResizable(true);
-    outputHolder_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outputHolder_->viewport()->setAutoFillBackground(false);
-    auto* outputPadding = new QWidget;
-    auto* outputLayout = new QVBoxLayout(outputPadding);
+    outputPadding_ = new QWidget;
+    auto* outputLayout = new QVBoxLayout(outputPadding_);
     outputLayout->setContentsMargins(24, 24, 24, 24);
     outputLayout->addWidget(output_);
-    outputHolder_->setWidget(outputPadding);
-    // Refitted whenever the card lays itself out anew (new text, fonts, width).
-    outputPadding->installEventFilter(this);
-    // A long output scrolls in its own card instead of pushing the list out of the window.
-    outputHolder_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Long messages and a long output scroll together under the list instead of pushing it out
+    // of the window.
+    messages_ = new MessageArea(this);
+    messages_->addCard(resourceStatus_);
+    messages_->addCard(containerStatus_);
+    messages_->addCard(outputPadding_);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(pullBar_);
     layout->addWidget(body_, 1);
-    layout->addWidget(resourceStatus_);
-    layout->addWidget(containerStatus_);
-    layout->addWidget(outputHolder_);
+    layout->addWidget(messages_);
     setAutoFillBackground(true);
     AppTheme::bind(this, [this](const AppTheme& theme) {
         QPalette palette = this->palette();
@@ -235,10 +228,6 @@ void ImagesView::showEvent(QShowEvent* event) {
     if (focusPending_) {
         focusPending_ = false;
         pullBar_->focusField();
-    }
-    // Fonts are known only once shown.
-    if (model_.containerOutput()) {
-        fitOutput();
     }
     refreshInspector();
 }
@@ -407,35 +396,8 @@ void ImagesView::refreshOutput() {
     const auto& output = model_.containerOutput();
     if (output) {
         output_->setOutput(qs(*output));
-        fitOutput();
     }
-    outputHolder_->setVisible(output.has_value());
-}
-
-void ImagesView::fitOutput() {
-    // As tall as the output needs at the width it has, up to a limit past which it scrolls.
-    QWidget* padded = outputHolder_->widget();
-    // Measured as it will be drawn: a card never shown yet has not taken its style's fonts.
-    padded->ensurePolished();
-    const int width = std::max(outputHolder_->width(), this->width());
-    const int needed =
-        padded->hasHeightForWidth() ? padded->heightForWidth(width) : padded->sizeHint().height();
-    outputHolder_->setFixedHeight(std::min(needed, 240));
-}
-
-bool ImagesView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == outputHolder_->widget() && event->type() == QEvent::LayoutRequest &&
-        model_.containerOutput()) {
-        QTimer::singleShot(0, this, &ImagesView::fitOutput);
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void ImagesView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    if (model_.containerOutput()) {
-        fitOutput();
-    }
+    outputPadding_->setVisible(output.has_value());
 }
 
 QWidget* ImagesView::makeRow(int index) {

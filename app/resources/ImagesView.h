@@ -9,13 +9,12 @@
 #include <string>
 #include <vector>
 
-class QScrollArea;
-
 namespace tidewell {
 
 class DestructiveConfirmation;
 class InspectorPanel;
 class LazyRowList;
+class MessageArea;
 class OutputCard;
 class ResourceBody;
 class ResourceCreateBar;
@@ -62,8 +61,6 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     class Row;
@@ -75,7 +72,6 @@ private:
     void refreshEnabling();
     void refreshInspector();
     void refreshOutput();
-    void fitOutput();
     void loadSelectedDetail();
     QWidget* makeRow(int index);
     bool refreshRow(QWidget* row, int index);
@@ -97,7 +93,8 @@ private:
     ResourceBody* body_;
     StatusCard* resourceStatus_;
     StatusCard* containerStatus_;
-    QScrollArea* outputHolder_;
+    MessageArea* messages_;
+    QWidget* outputPadding_;
     OutputCard* output_;
 };
 

@@ -5,6 +5,7 @@
 #include "ResourceBody.h"
 #include "app/shell/AppTheme.h"
 #include "app/shell/DisplayText.h"
+#include "app/shell/MessageArea.h"
 #include "app/shell/ResourceSearch.h"
 #include "app/state/RuntimeViewModel.h"
 
@@ -21,7 +22,10 @@ void layOut(QWidget& screen, const std::function<void(QVBoxLayout&)>& addTop, QW
     layout->setSpacing(0);
     addTop(*layout);
     layout->addWidget(body, 1);
-    layout->addWidget(status);
+    // A long message scrolls in its own bounded room under the list.
+    auto* messages = new MessageArea(&screen);
+    messages->addCard(status);
+    layout->addWidget(messages);
     screen.setAutoFillBackground(true);
     AppTheme::bind(&screen, [&screen](const AppTheme& theme) {
         QPalette palette = screen.palette();

@@ -23,8 +23,8 @@ class RuntimeViewModel;
 // with its empty and error states, and the confirmed delete.
 namespace ResourceScreen {
 
-// The top row over the body, which takes the spare height, over the status line, all on the
-// window's background.
+// The top row over the body, which takes the spare height, over the status line (a long one
+// scrolls in a bounded room), all on the window's background.
 void layOut(QWidget& screen, QWidget* top, QWidget* body, QWidget* status);
 void layOut(QWidget& screen, QLayout* top, QWidget* body, QWidget* status);
 

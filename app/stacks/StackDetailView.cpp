@@ -9,6 +9,7 @@
 #include "app/shell/ElidedLabel.h"
 #include "app/shell/LucideIcon.h"
 #include "app/shell/LucideLabel.h"
+#include "app/shell/MessageArea.h"
 #include "app/shell/MessageCard.h"
 #include "app/shell/NamedColors.h"
 #include "app/shell/TextStyle.h"
@@ -487,7 +488,7 @@ void StackDetailView::placeMessage() {
         const int width = std::max(viewport()->width() - 2 * padding, 1);
         const int wanted = message_->heightForWidth(width);
         const int shown = std::min(wanted > 0 ? wanted : message_->sizeHint().height(),
-                                   std::max(height() * 2 / 5, 44));
+                                   MessageArea::limit(height()));
         messageArea_->setGeometry(padding, padding, width, shown);
         messageArea_->raise();
         setViewportMargins(0, padding + shown + gap, 0, 0);

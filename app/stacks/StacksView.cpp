@@ -16,6 +16,7 @@
 #include "app/shell/ElidedLabel.h"
 #include "app/shell/EmptyResourceView.h"
 #include "app/shell/LucideIcon.h"
+#include "app/shell/MessageArea.h"
 #include "app/shell/MessageCard.h"
 #include "app/shell/NamedColors.h"
 #include "app/shell/ResourceSearch.h"
@@ -370,7 +371,10 @@ StacksView::StacksView(RuntimeViewModel& model, FileChooser& chooser, QWidget* p
     listPageLayout->setSpacing(0);
     listPageLayout->addLayout(toolbar);
     listPageLayout->addWidget(main_, 1);
-    listPageLayout->addWidget(messageFrame_);
+    // A long message scrolls in its own bounded room under the list.
+    auto* messages = new MessageArea(listPage_);
+    messages->addCard(messageFrame_);
+    listPageLayout->addWidget(messages);
 
     // The pushed detail page: a bar with the way back, then the page itself.
     detailPage_ = new QWidget;

@@ -9,6 +9,7 @@
 #include "app/shell/MessageCard.h"
 #include "app/shell/MetricCard.h"
 #include "app/shell/OutputCard.h"
+#include "tests/app/support/MessageReach.h"
 #include "tests/app/support/ModelHarness.h"
 #include "tests/app/support/QtPrinting.h"
 #include "tests/app/support/Screenshot.h"
@@ -180,6 +181,32 @@ TEST_F(OverviewFixture, MessagesComeInTheirOrderBetweenTilesAndContainers) {
     EXPECT_EQ(view().containerMessageCard()->titleLabel()->text(), "web is ready.");
     EXPECT_EQ(view().outputCard()->titleLabel()->text(), "Last output");
     EXPECT_EQ(view().outputCard()->outputLabel()->text(), "hello\n");
+}
+
+// An engine's long answer in every message of the overview, in the window's least size: the
+// page scrolls, so every line of every card can be brought into view, and so can the recent
+// containers below them.
+TEST(OverviewLongMessagesTest, EveryLineStaysReachableInTheWindowsLeastSize) {
+    for (const bool longText : {true, false}) {
+        ModelHarness model;
+        model->setContainers({container("web", true), container("db", false)});
+        model->setContainerMessage(longText ? test::longEngineMessage("Container failed: web")
+                                            : "web is ready.");
+        model->setResourceMessage(longText ? test::longEngineMessage("Action failed: prune")
+                                           : "Pulled alpine.");
+        model->setContainerOutput(longText ? test::longEngineMessage("hello") : "hello\nworld");
+        auto* view = new OverviewView(*model);
+        test::ScreenSlot slot(view);
+        for (const auto palette : {test::Palette::dark, test::Palette::light}) {
+            const QString picture = longText ? "overview-long-messages" : "overview-short-messages";
+            EXPECT_FALSE(test::isBlank(
+                test::writeScreenshot(&slot, picture, palette, test::leastScreenSize)));
+            test::drainEvents();
+            ASSERT_EQ(view->height(), test::leastScreenSize.height());
+            EXPECT_EQ(test::shownMessages(view).size(), 3u);
+            EXPECT_EQ(test::unreachableMessages(view), std::vector<std::string>{}) << longText;
+        }
+    }
 }
 
 TEST_F(OverviewFixture, LogsOnARecentContainerLoadThemIntoTheModel) {

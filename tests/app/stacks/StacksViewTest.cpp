@@ -14,7 +14,9 @@
 #include "app/stacks/ServiceEditors.h"
 #include "app/stacks/StackDetailView.h"
 #include "tests/app/stacks/StackScreenSupport.h"
+#include "tests/app/support/MessageReach.h"
 #include "tests/app/support/QtPrinting.h"
+#include "tests/app/support/Screenshot.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -307,6 +309,32 @@ TEST_F(StacksViewTest, TheDetailBarCutsALongNameAndTheScreenStaysNarrow) {
     EXPECT_TRUE(title->displayedText().endsWith(QStringLiteral("\u2026")));
     EXPECT_TRUE(
         view->rect().contains(QRect(title->mapTo(view.get(), QPoint(0, 0)), title->size())));
+}
+
+// An engine's long answer in the stack message, in the window's least size: every line of it
+// can be scrolled to, and the list keeps room for several rows. A one-line message takes only
+// its own height.
+TEST_F(StacksViewTest, ALongMessageScrollsInItsOwnRoomAndTheListKeepsItsRows) {
+    harness->setStacks({web, db});
+    for (const bool longText : {true, false}) {
+        StacksView* view = makeView().release();
+        ScreenSlot slot(view);
+        // Set once shown: showing the list refreshes the stacks, which clears the message.
+        slot.show();
+        drainEvents();
+        harness->setStackMessage(longText ? longEngineMessage("Could not start web")
+                                          : "Could not start web");
+        ASSERT_TRUE(view->messageCard()->isVisibleTo(view));
+        for (const Palette palette : {Palette::dark, Palette::light}) {
+            const QString picture = longText ? "stacks-long-messages" : "stacks-short-messages";
+            EXPECT_FALSE(isBlank(writeScreenshot(&slot, picture, palette, leastScreenSize)));
+            drainEvents();
+            ASSERT_EQ(view->height(), leastScreenSize.height());
+            EXPECT_EQ(unreachableMessages(view), std::vector<std::string>{}) << longText;
+            EXPECT_GE(view->splitPane()->height(), 5 * SelectableResourceRow::rowHeight)
+                << longText;
+        }
+    }
 }
 
 TEST_F(StacksViewTest, ComingBackFromTheDetailPageRefreshesTheStacks) {
