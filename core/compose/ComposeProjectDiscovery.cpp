@@ -24,6 +24,23 @@ std::optional<std::filesystem::path> resolve(const std::string& path,
     return fileurl::standardized(folder->string() + "/" + path);
 }
 
+// Compose writes a project's files into its label joined with ",", so the files of a folder whose
+// name holds a comma read back as other paths. A registered stack whose own files read back as
+// the same paths is the project it brought up, whatever that reading made of them.
+bool readsBackAs(const ComposeStack& stack, const DiscoveredComposeProject& project) {
+    std::string label;
+    for (const std::filesystem::path& file : stack.composeFiles()) {
+        label += (label.empty() ? "" : ",") + fileurl::standardized(file).string();
+    }
+    if (label.find(',') == std::string::npos) {
+        return false;
+    }
+    DiscoveredComposeProject written = project;
+    written.configFiles = ComposeProjectDiscovery::parseConfigFiles(label);
+    return ComposeProjectDiscovery::resolvedFiles(written) ==
+           ComposeProjectDiscovery::resolvedFiles(project);
+}
+
 } // namespace
 
 std::vector<std::string> ComposeProjectDiscovery::parseConfigFiles(std::string_view value) {
@@ -138,7 +155,8 @@ ComposeProjectDiscovery::merge(const std::vector<ComposeStack>& registered,
             std::any_of(registered.begin(), registered.end(), [&](const ComposeStack& stack) {
                 return stack.name == project.name &&
                        (!primary ||
-                        fileurl::standardized(stack.fileURL).string() == primary->string());
+                        fileurl::standardized(stack.fileURL).string() == primary->string() ||
+                        readsBackAs(stack, project));
             });
         if (covered) {
             continue;

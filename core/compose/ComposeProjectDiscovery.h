@@ -49,7 +49,8 @@ public:
     static std::optional<ComposeStack> stack(const DiscoveredComposeProject& project);
 
     // The registered stacks, then a stack for each discovered project that no registered stack
-    // covers (same name, and the same standardized main file when the project has one).
+    // covers (same name, and the same standardized main file when the project has one, or files
+    // that the project's label, which joins them with commas, reads back as the project's).
     static std::vector<ComposeStack> merge(const std::vector<ComposeStack>& registered,
                                            const std::vector<DiscoveredComposeProject>& discovered);
 };

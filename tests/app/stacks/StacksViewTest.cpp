@@ -287,6 +287,44 @@ TEST_F(StacksViewTest, TheDetailPageFillsTheHeightUnderTheBar) {
     }
 }
 
+// Compose's output of an action becomes the stack message whole: a few lines for a small stack,
+// four for every container of a big one. However long it is, the message takes at most two
+// fifths of the screen and scrolls; the screen asks for no more height than before, so the list
+// keeps its room and the window is never pushed past the display.
+TEST_F(StacksViewTest, ALongComposeOutputScrollsInsideTheMessage) {
+    harness->setStacks({web});
+    auto view = makeView();
+    view->resize(900, 600);
+    view->show();
+    drainEvents();
+    const int plainMinimum = view->minimumSizeHint().height();
+    for (const int lines : {1, 4, 42, 400}) {
+        SCOPED_TRACE(lines);
+        std::string output;
+        for (int i = 0; i < lines; ++i) {
+            output += " Container web-" + std::to_string(i) + "  Started\n";
+        }
+        harness->setStackMessage(output);
+        view->resize(900, 600);
+        drainEvents();
+        EXPECT_EQ(view->height(), 600);
+        EXPECT_LE(view->minimumSizeHint().height(), plainMinimum + 600 * 2 / 5 + 12);
+        ASSERT_TRUE(view->messageCard()->isVisibleTo(view.get()));
+        const QWidget* shown = view->messageCard()->parentWidget();
+        const int top = shown->mapTo(view.get(), QPoint(0, 0)).y();
+        EXPECT_LE(shown->height(), 600 * 2 / 5);
+        EXPECT_LE(top + shown->height(), 600);
+        // The list keeps the rest of the height.
+        EXPECT_GE(view->splitPane()->height(), 600 - 600 * 2 / 5 - 100);
+        if (lines <= 4) {
+            // A short message is shown whole, as tall as it needs.
+            const MessageCard* card = view->messageCard();
+            EXPECT_GE(card->height(), card->heightForWidth(card->width()));
+            EXPECT_GE(shown->height(), card->height());
+        }
+    }
+}
+
 // A stack named longer than the window is wide: the bar over its page cuts the name at its end,
 // and the screen asks for no more width than the window's narrowest detail column has.
 TEST_F(StacksViewTest, TheDetailBarCutsALongNameAndTheScreenStaysNarrow) {

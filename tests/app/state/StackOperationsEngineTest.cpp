@@ -190,5 +190,44 @@ TEST(StackOperationsEngineTest, AStackFromCreationToTakingItDown) {
     EXPECT_FALSE(h->stacksErrorMessage());
 }
 
+// Compose lists a project's files in one label, joined with commas, so a folder whose name holds
+// one reads back from the containers as two paths. The stack the program brought up is still the
+// one stack listed for its project, and refreshing it is clean.
+TEST(StackOperationsEngineTest, AStackInAFolderWithACommaIsListedOnce) {
+    EngineStacks h;
+    const fs::path folder = h.home / "Shop, v2 — ünï";
+    fs::create_directories(folder);
+    writeFileAtomically(folder / "compose.yaml", "services:\n"
+                                                 "  web:\n"
+                                                 "    image: localhost/busybox:latest\n"
+                                                 "    command: [\"sleep\", \"3600\"]\n"
+                                                 "    stop_grace_period: 1s\n"
+                                                 "  worker:\n"
+                                                 "    image: localhost/busybox:latest\n"
+                                                 "    command: [\"sleep\", \"3600\"]\n"
+                                                 "    stop_grace_period: 1s\n");
+    ASSERT_TRUE(finish(h->addStack(folder / "compose.yaml")));
+    ASSERT_EQ(h->stacks().size(), 1u);
+    const ComposeStack stack = h->stacks().front();
+    struct TakeDown {
+        ComposeStack stack;
+        std::string socket;
+        ~TakeDown() { ComposeRunner(socket).down(stack, true); }
+    } takeDown{stack, h.engine.socketPath()};
+
+    ASSERT_TRUE(finish(h->upStack(stack)));
+    EXPECT_FALSE(h->stackMessage()->starts_with(stack.name + " failed")) << *h->stackMessage();
+    ASSERT_TRUE(finish(h->refreshContainers()));
+    ASSERT_EQ(h->discoveredProjects().size(), 1u);
+    const auto listed = ComposeProjectDiscovery::merge(h->stacks(), h->discoveredProjects());
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed.front().id, stack.id);
+
+    ASSERT_TRUE(finish(h->refreshStacks()));
+    EXPECT_FALSE(h->stackMessage()) << *h->stackMessage();
+    EXPECT_EQ(h->stackStatuses().size(), 1u);
+    EXPECT_EQ(h->stackStatuses().at(stack.id).size(), 2u);
+}
+
 } // namespace
 } // namespace tidewell

@@ -131,6 +131,30 @@ TEST(ComposeProjectDiscoveryTest, Merging) {
               (std::vector<ComposeStack>{*Discovery::stack(demo), *Discovery::stack(other)}));
 }
 
+// The label joins the files with commas, so a folder named with one reads back as other paths;
+// the registered stack whose files read back the same way is still the project.
+TEST(ComposeProjectDiscoveryTest, MergingFilesInAFolderNamedWithAComma) {
+    const std::string folder = "/srv/Shop, v2";
+    const auto shop =
+        project("shop-v2", Discovery::parseConfigFiles(folder + "/compose.yaml"), folder);
+    const auto withOverride = project(
+        "shop-v2", Discovery::parseConfigFiles(folder + "/compose.yaml," + folder + "/dev.yaml"),
+        folder);
+    const ComposeStack registered(Uuid::random(), "shop-v2", folder + "/./compose.yaml");
+    const ComposeStack overridden(Uuid::random(), "shop-v2", folder + "/compose.yaml",
+                                  {folder + "/dev.yaml"});
+    const ComposeStack otherName(Uuid::random(), "shop", folder + "/compose.yaml");
+    const ComposeStack otherFolder(Uuid::random(), "shop-v2", "/srv/Shop, v3/compose.yaml");
+
+    EXPECT_EQ(Discovery::merge({registered}, {shop}), std::vector<ComposeStack>{registered});
+    EXPECT_EQ(Discovery::merge({overridden}, {withOverride}),
+              std::vector<ComposeStack>{overridden});
+    // Anything else stays a project of its own.
+    EXPECT_EQ(Discovery::merge({registered}, {withOverride}).size(), 2u);
+    EXPECT_EQ(Discovery::merge({otherName}, {shop}).size(), 2u);
+    EXPECT_EQ(Discovery::merge({otherFolder}, {shop}).size(), 2u);
+}
+
 TEST(ContainerGroupTest, Grouping) {
     EXPECT_TRUE(ContainerGroup::grouped({}).empty());
     const auto shop1 = container("1", compose("shop"));
