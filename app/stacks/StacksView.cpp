@@ -30,11 +30,9 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <algorithm>
 
 namespace tidewell {
 
@@ -364,17 +362,9 @@ StacksView::StacksView(RuntimeViewModel& model, FileChooser& chooser, QWidget* p
 
     messageFrame_ = new QWidget;
     messageCard_ = new MessageCard(QString(), Lucide::info, QColor());
-    // The message can be Compose's whole output, four lines for every container of a big stack:
-    // past the height `fitMessage` allows, it scrolls in place of pushing the list away.
-    messageScroll_ = new QScrollArea;
-    messageScroll_->setFrameShape(QFrame::NoFrame);
-    messageScroll_->setWidgetResizable(true);
-    messageScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    messageScroll_->viewport()->setAutoFillBackground(false);
-    messageScroll_->setWidget(messageCard_);
     auto* messageLayout = new QVBoxLayout(messageFrame_);
     messageLayout->setContentsMargins(24, 0, 24, 12);
-    messageLayout->addWidget(messageScroll_);
+    messageLayout->addWidget(messageCard_);
 
     auto* listPageLayout = new QVBoxLayout(listPage_);
     listPageLayout->setContentsMargins(0, 0, 0, 0);
@@ -441,21 +431,6 @@ void StacksView::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
         (void)model_.refreshStacks();
     }
-}
-
-void StacksView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    fitMessage();
-}
-
-// As tall as the message needs, up to two fifths of the screen.
-void StacksView::fitMessage() {
-    constexpr int sidePadding = 24;
-    const int available = std::max(width() - 2 * sidePadding, 1);
-    const int wanted = messageCard_->heightForWidth(available);
-    const int limit = std::max(height() * 2 / 5, 44);
-    messageScroll_->setFixedHeight(
-        std::min(wanted > 0 ? wanted : messageCard_->sizeHint().height(), limit));
 }
 
 void StacksView::setSearchText(const QString& text) {
@@ -567,7 +542,6 @@ void StacksView::refresh() {
 
     if (model_.stackMessage()) {
         messageCard_->setTitle(QString::fromStdString(*model_.stackMessage()));
-        fitMessage();
         messageFrame_->show();
     } else {
         messageFrame_->hide();

@@ -177,11 +177,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refresh();
-    void fitMessage();
     void refreshList(const std::vector<ComposeStack>& merged);
     void refreshDetail(const std::vector<ComposeStack>& merged);
     void refreshEnabling();
@@ -215,7 +213,6 @@ private:
     EmptyResourceView* emptyView_;
     QWidget* emptyFrame_;
     QWidget* messageFrame_;
-    QScrollArea* messageScroll_;
     MessageCard* messageCard_;
     std::map<Uuid, StackRow*> rows_;
     QPointer<NewStackSheet> sheet_;

@@ -9,6 +9,7 @@
 #include "app/resources/SelectableResourceRow.h"
 #include "app/shell/ElidedLabel.h"
 #include "app/shell/EmptyResourceView.h"
+#include "app/shell/MessageArea.h"
 #include "app/shell/MessageCard.h"
 #include "app/stacks/EditGate.h"
 #include "app/stacks/ServiceEditors.h"
@@ -310,7 +311,12 @@ TEST_F(StacksViewTest, ALongComposeOutputScrollsInsideTheMessage) {
         EXPECT_EQ(view->height(), 600);
         EXPECT_LE(view->minimumSizeHint().height(), plainMinimum + 600 * 2 / 5 + 12);
         ASSERT_TRUE(view->messageCard()->isVisibleTo(view.get()));
-        const QWidget* shown = view->messageCard()->parentWidget();
+        // The room the message is shown in: the area it scrolls in.
+        const QWidget* shown = view->messageCard();
+        while (shown != nullptr && qobject_cast<const MessageArea*>(shown) == nullptr) {
+            shown = shown->parentWidget();
+        }
+        ASSERT_NE(shown, nullptr);
         const int top = shown->mapTo(view.get(), QPoint(0, 0)).y();
         EXPECT_LE(shown->height(), 600 * 2 / 5);
         EXPECT_LE(top + shown->height(), 600);
