@@ -53,7 +53,15 @@ std::optional<std::pair<QString, QString>> runtimeEmptyState(const RuntimeState&
     }
     QString description = things + QStringLiteral(" are listed here once the runtime answers.");
     if (const auto detail = state.detail()) {
-        description = qs(*detail) + u' ' + description;
+        QString reason = qs(*detail).trimmed();
+        // The engine's messages and the system's error texts end without a full stop: without
+        // one the reason would run on into the next sentence.
+        if (!reason.isEmpty()) {
+            if (!reason.endsWith(u'.') && !reason.endsWith(u'!') && !reason.endsWith(u'?')) {
+                reason += u'.';
+            }
+            description = reason + u' ' + description;
+        }
     }
     return std::make_pair(qs(state.title()), description);
 }

@@ -204,6 +204,43 @@ std::string engineAnswer(const std::string& status, const std::string& message) 
            std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
+// How long a client the bridge answered by itself may take to read the answer and hang up.
+constexpr std::chrono::seconds answeredClientLimit{5};
+
+// Ends a connection the bridge has answered by itself. The client's request is still unread, and
+// closing on unread data resets the connection: a client that reads its answer to the end, as
+// Docker clients do, then loses the answer to the reset (or, sending late, to a broken pipe). So
+// the answer is followed by the end of sending, and whatever the client sends is read and dropped
+// until it hangs up, for a few seconds at most.
+void endAnswered(int client) {
+    ::shutdown(client, SHUT_WR);
+    const auto deadline = std::chrono::steady_clock::now() + answeredClientLimit;
+    char buffer[4096];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            break;
+        }
+        pollfd entry{client, POLLIN, 0};
+        const int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0) {
+            break;
+        }
+        const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+    }
+    ::close(client);
+}
+
 bool debugging() {
     const char* level = std::getenv("LOG_LEVEL");
     return level != nullptr && std::strcmp(level, "debug") == 0;
@@ -229,7 +266,7 @@ void serve(int client, std::string target) {
         static const std::string answer =
             engineAnswer("502 Bad Gateway", "the container system is not reachable");
         writeAll(client, answer.data(), answer.size());
-        ::close(client);
+        endAnswered(client);
         if (debugging()) {
             std::fprintf(stderr, "socktainer: %s: %s\n", target.c_str(), std::strerror(number));
         }

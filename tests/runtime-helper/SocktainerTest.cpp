@@ -2,7 +2,9 @@
 // that never takes its connections, one that answers every request, one that answers every byte
 // with two, and a descriptor limit that leaves the bridge no room for the next client.
 #include "BridgeProcess.h"
+#include "core/api/DockerAPIClient.h"
 #include "support/BundledBridgeLock.h"
+#include "support/DockerAPIErrorOf.h"
 
 #include <atomic>
 #include <cerrno>
@@ -230,6 +232,30 @@ TEST_F(SocktainerTest, RelaysAndAnswersWhenTheEngineIsAway) {
     sendPing(client);
     EXPECT_EQ(readToEnd(client), okAnswer);
     ::close(client);
+}
+
+// The engine gone (no socket file, or the file of one that was killed): a real API client, which
+// reads every answer to its end, hears the bridge's answer. A bridge that closed on the client's
+// unread request reset the connection instead, and the application showed "Connection reset by
+// peer" (or a broken pipe) in place of the engine being unreachable.
+TEST_F(SocktainerTest, AClientHearsTheEngineIsAwayToTheEndOfTheAnswer) {
+    BridgeProcess bridge(home.path(), engine, output);
+    ASSERT_TRUE(eventually([&] { return accepts(socket); })) << slurp(output);
+    const DockerAPIClient client(socket, DockerRetryPolicy(1, 0ns));
+    for (const bool staleFile : {false, true}) {
+        SCOPED_TRACE(staleFile ? "a killed engine's socket file" : "no engine socket file");
+        if (staleFile) {
+            const int killed = listenOn(engine, 8);
+            ASSERT_GE(killed, 0);
+            ::close(killed);
+        }
+        for (int round = 0; round < 20; ++round) {
+            const auto error = testing::apiErrorOf([&] { client.ping(); });
+            ASSERT_EQ(error.kind(), DockerAPIError::Kind::httpStatus) << error.rendering();
+            EXPECT_EQ(error.statusCode(), 502);
+            EXPECT_EQ(error.description(), "the container system is not reachable");
+        }
+    }
 }
 
 // An engine whose queue is full never takes the first client's connection. Once a recovered

@@ -339,6 +339,10 @@ TEST(ImagesViewRuntimeTest, TheEmptyStateTellsTheRuntimesStateWhileItIsNotRunnin
     const std::tuple<RuntimeState, const char*, const char*> cases[] = {
         {RuntimeState::offline("Docker socket is not responding."), "Runtime unavailable",
          "Docker socket is not responding. Images are listed here once the runtime answers."},
+        // The engine's own words and the system's error texts carry no full stop of their own.
+        {RuntimeState::offline("the container system is not reachable"), "Runtime unavailable",
+         "the container system is not reachable. Images are listed here once the runtime "
+         "answers."},
         {RuntimeState::starting(), "Starting runtime…",
          "Waiting for the Docker socket to accept connections. Images are listed here once the "
          "runtime answers."},
