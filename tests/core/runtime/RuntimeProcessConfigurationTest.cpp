@@ -10,6 +10,9 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <set>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 namespace tidewell {
 namespace {
@@ -117,6 +120,44 @@ TEST(RuntimeProcessConfigurationTest, LaunchPlanSiblingAndMainBundle) {
     // Test programs do not run from a bundle.
     EXPECT_TRUE(MainBundle::executablePath().has_value());
     EXPECT_EQ(MainBundle::bundlePath(), std::nullopt);
+}
+
+// A program whose file is replaced while it runs (an upgrade in place) reads /proc/self/exe as
+// the old path marked " (deleted)"; it still belongs to the bundle it was started from, whether
+// the new file is in place or the old one is simply gone.
+TEST(RuntimeProcessConfigurationTest, AProgramReplacedWhileItRunsKeepsItsBundle) {
+    testing::TemporaryDirectory root{"twexe"};
+    const auto macos = root / "Tidewell.app" / "Contents" / "MacOS";
+    std::filesystem::create_directories(macos);
+    const auto program = macos / "TidewellApp";
+    const std::string bundle = std::filesystem::canonical(root / "Tidewell.app").string();
+    for (const bool replaced : {true, false}) {
+        SCOPED_TRACE(replaced);
+        std::filesystem::copy_file("/bin/sleep", program,
+                                   std::filesystem::copy_options::overwrite_existing);
+        pid_t child = 0;
+        const std::string path = program.string();
+        char* const arguments[] = {const_cast<char*>(path.c_str()), const_cast<char*>("30"),
+                                   nullptr};
+        ASSERT_EQ(::posix_spawn(&child, path.c_str(), nullptr, nullptr, arguments, environ), 0);
+        std::filesystem::remove(program);
+        if (replaced) {
+            std::filesystem::copy_file("/bin/sleep", program);
+        }
+        const auto link =
+            std::filesystem::read_symlink("/proc/" + std::to_string(child) + "/exe").string();
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        EXPECT_TRUE(link.ends_with(" (deleted)")) << link;
+        const auto executable = MainBundle::resolvedExecutable(link);
+        ASSERT_TRUE(executable.has_value()) << link;
+        EXPECT_EQ(*executable, bundle + "/Contents/MacOS/TidewellApp");
+        EXPECT_EQ(MainBundle::bundlePath(*executable), bundle);
+    }
+    // A path that names nothing, marked or not, is no executable.
+    EXPECT_EQ(MainBundle::resolvedExecutable((root / "none" / "x (deleted)").string()),
+              std::nullopt);
+    EXPECT_EQ(MainBundle::resolvedExecutable((root / "x").string()), std::nullopt);
 }
 
 TEST(RuntimeStatusParserTest, IsRunning) {
