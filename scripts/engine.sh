@@ -84,6 +84,7 @@ cgroup_manager = "cgroupfs"
 events_logger = "file"
 exit_command_delay = 5
 tmp_dir = "$base/tmp"
+lock_type = "file"
 [network]
 network_config_dir = "$base/networks"
 default_network = "twe$net"
