@@ -37,6 +37,11 @@ stop_runtime() { # bundle
     for _ in $(seq 50); do [ -z "$(mine -f "$1/Contents/")" ] && break; sleep 0.2; done
     for pid in $(mine -f "$1/Contents/"); do kill -KILL "$pid" 2>/dev/null || true; done
     "$1/Contents/Resources/container/bin/container" system stop >/dev/null 2>&1 || true
+    # A storage mount the engine left behind is let go, or the run's folder could not be removed.
+    local target
+    for target in $(awk -v w="$work/" 'index($2, w) == 1 { print $2 }' /proc/self/mounts | sort -r); do
+        umount -l "$target" 2>/dev/null || true
+    done
 }
 
 api() { curl -s --max-time 20 --unix-socket "$socket" "$@"; }
