@@ -66,6 +66,13 @@ struct EngineStacks {
     RuntimeViewModel* operator->() { return model.get(); }
 };
 
+// Brings the stack down with its volumes when the test ends, whatever it left running.
+struct TakenDownAtEnd {
+    ComposeStack stack;
+    std::string socket;
+    ~TakenDownAtEnd() { ComposeRunner(socket).down(stack, true); }
+};
+
 TEST(StackOperationsEngineTest, AStackFromCreationToTakingItDown) {
     EngineStacks h;
     const std::string name = "tw-stack-" + std::to_string(::getpid());
@@ -87,11 +94,7 @@ TEST(StackOperationsEngineTest, AStackFromCreationToTakingItDown) {
                                        "    image: localhost/busybox:latest\n"
                                        "    command: [\"sleep\", \"3600\"]\n"
                                        "    stop_grace_period: 1s\n");
-    struct TakeDown {
-        ComposeStack stack;
-        std::string socket;
-        ~TakeDown() { ComposeRunner(socket).down(stack, true); }
-    } takeDown{stack, h.engine.socketPath()};
+    const TakenDownAtEnd takeDown{stack, h.engine.socketPath()};
 
     ASSERT_TRUE(finish(h->upStack(stack)));
     EXPECT_FALSE(h->stackMessage()->starts_with(name + " failed")) << *h->stackMessage();
@@ -209,11 +212,7 @@ TEST(StackOperationsEngineTest, AStackInAFolderWithACommaIsListedOnce) {
     ASSERT_TRUE(finish(h->addStack(folder / "compose.yaml")));
     ASSERT_EQ(h->stacks().size(), 1u);
     const ComposeStack stack = h->stacks().front();
-    struct TakeDown {
-        ComposeStack stack;
-        std::string socket;
-        ~TakeDown() { ComposeRunner(socket).down(stack, true); }
-    } takeDown{stack, h.engine.socketPath()};
+    const TakenDownAtEnd takeDown{stack, h.engine.socketPath()};
 
     ASSERT_TRUE(finish(h->upStack(stack)));
     EXPECT_FALSE(h->stackMessage()->starts_with(stack.name + " failed")) << *h->stackMessage();
