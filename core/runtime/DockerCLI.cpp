@@ -115,13 +115,21 @@ void requireReadableConfiguration(const std::filesystem::path& path) {
     }
 }
 
-std::string configuredContext(const Runner& runner) {
-    const auto output = runner(showArguments);
+namespace {
+
+// The one context name `context show` printed; anything else is output it does not give.
+std::string contextShown(const std::string& output) {
     auto name = DockerContext::contextName(output);
     if (!name) {
         throw DockerCLIError::invalidOutput("context show", output);
     }
     return std::move(*name);
+}
+
+} // namespace
+
+std::string configuredContext(const Runner& runner) {
+    return contextShown(runner(showArguments));
 }
 
 std::set<std::string> installedContexts(const Runner& runner) {
@@ -172,11 +180,7 @@ std::string configuredContextOfReadableConfiguration(const Runner& runner) {
             throw DockerConfigurationError(file.string(), text::trimWhitespace(line));
         }
     }
-    auto name = DockerContext::contextName(output);
-    if (!name) {
-        throw DockerCLIError::invalidOutput("context show", output);
-    }
-    return std::move(*name);
+    return contextShown(output);
 }
 
 } // namespace
