@@ -5,13 +5,9 @@
 #include "core/support/AtomicFile.h"
 #include "core/support/StrictJson.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tidewell {
 
@@ -136,42 +132,21 @@ std::filesystem::path StackRegistry::setAside(std::chrono::system_clock::time_po
 }
 
 void StackRegistry::save(const std::vector<ComposeStack>& stacks) const {
-    const std::filesystem::path linkFolder = url_.parent_path();
-    if (!linkFolder.empty()) {
+    const std::filesystem::path folder = url_.parent_path();
+    if (!folder.empty()) {
         std::error_code error;
-        std::filesystem::create_directories(linkFolder, error);
+        std::filesystem::create_directories(folder, error);
         if (error) {
-            throw FileError("create the folder", linkFolder.string(), error.value());
+            throw FileError("create the folder", folder.string(), error.value());
         }
     }
     const std::string bytes = encode(stacks);
     // A registry that is a link (kept with the user's other settings elsewhere) stays one: the
-    // file it names takes the list.
-    const std::filesystem::path target = resolvedLinkTarget(url_);
-    const std::filesystem::path folder = target.parent_path();
-    const std::filesystem::path temporary = (folder.empty() ? std::filesystem::path(".") : folder) /
-                                            (".stacks." + Uuid::random().text() + ".tmp");
-    // The list names the user's projects and where they live: it is the user's alone. A file
-    // written readable to others before keeps its owner's bits and loses the rest.
-    struct stat existing {};
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
-    const mode_t mode = exists ? (existing.st_mode & 0700) : 0600;
-    try {
-        writeFileAtomically(temporary, bytes, mode);
-        // A run as root must not hand the user's list to root, where the user could no longer
-        // read it. Only root may give a file away; anyone else keeps what it can.
-        if (exists && ::chown(temporary.c_str(), existing.st_uid, existing.st_gid) != 0 &&
-            errno != EPERM) {
-            throw FileError("set the owner of", url_.string(), errno);
-        }
-        if (::rename(temporary.c_str(), target.c_str()) != 0) {
-            throw FileError("replace", url_.string(), errno);
-        }
-    } catch (...) {
-        ::unlink(temporary.c_str());
-        throw;
-    }
-    flushFolderOf(target);
+    // file it names takes the list. The list names the user's projects and where they live: it is
+    // the user's alone, so a file written readable to others before keeps its owner's bits and
+    // loses the rest. The replacement keeps the file's owner, so a run as root does not hand the
+    // user's list to root.
+    writeFileAtomically(resolvedLinkTarget(url_), bytes, 0600, 0700);
 }
 
 } // namespace tidewell

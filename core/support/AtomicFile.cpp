@@ -120,12 +120,12 @@ std::filesystem::path folderOf(const std::filesystem::path& path) {
 
 namespace {
 
-// Stages the new bytes beside `path` (keeping an existing file's mode and owner), then renames
-// them over it, unless `expected` is given and the file no longer holds it: that check runs as
-// late as possible, so whatever another program saved up to then is kept. Returns whether the
-// file was replaced.
+// Stages the new bytes beside `path` (keeping an existing file's owner and the `keptModeBits` of
+// its mode), then renames them over it, unless `expected` is given and the file no longer holds
+// it: that check runs as late as possible, so whatever another program saved up to then is kept.
+// Returns whether the file was replaced.
 bool replaceFile(const std::filesystem::path& path, std::string_view bytes, mode_t newFileMode,
-                 const std::optional<std::string>* expected) {
+                 mode_t keptModeBits, const std::optional<std::string>* expected) {
     const std::filesystem::path folder = folderOf(path);
     struct stat existing {};
     const bool exists = ::stat(path.c_str(), &existing) == 0;
@@ -135,7 +135,7 @@ bool replaceFile(const std::filesystem::path& path, std::string_view bytes, mode
         throw FileError("replace", path.string(), errno);
     }
     const std::string temporary =
-        stageFile(folder, path, bytes, exists ? (existing.st_mode & 07777) : newFileMode,
+        stageFile(folder, path, bytes, exists ? (existing.st_mode & keptModeBits) : newFileMode,
                   exists ? &existing : nullptr);
     if (expected != nullptr) {
         bool unchanged = false;
@@ -162,17 +162,13 @@ bool replaceFile(const std::filesystem::path& path, std::string_view bytes, mode
 } // namespace
 
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                         mode_t newFileMode) {
-    replaceFile(path, bytes, newFileMode, nullptr);
+                         mode_t newFileMode, mode_t keptModeBits) {
+    replaceFile(path, bytes, newFileMode, keptModeBits, nullptr);
 }
 
 bool replaceFileIfUnchanged(const std::filesystem::path& path, std::string_view bytes,
                             const std::optional<std::string>& expected, mode_t newFileMode) {
-    return replaceFile(path, bytes, newFileMode, &expected);
-}
-
-void flushFolderOf(const std::filesystem::path& path) {
-    flushFolder(folderOf(path), path);
+    return replaceFile(path, bytes, newFileMode, 07777, &expected);
 }
 
 std::filesystem::path resolvedLinkTarget(const std::filesystem::path& path) {

@@ -30,10 +30,11 @@ private:
 // Writes `bytes` to a temporary file in the same folder, flushes it to disk, renames it onto
 // `path` and flushes the folder, so readers see either the old file or the whole new one, never a
 // part, and the new one survives a power cut once this returns. The new file keeps the
-// permissions and, where the system allows it, the owner of the file it replaces (`newFileMode`
-// when there was none). A link at `path` is replaced by the file, not followed.
+// permissions within `keptModeBits` and, where the system allows it, the owner of the file it
+// replaces (`newFileMode` when there was none). A link at `path` is replaced by the file, not
+// followed.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                         mode_t newFileMode = 0644);
+                         mode_t newFileMode = 0644, mode_t keptModeBits = 07777);
 
 // As writeFileAtomically, but only while the file at `path` still holds `expected` (absent: while
 // there is no file): the file is read again just before the rename, and one that changed since
@@ -42,10 +43,6 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
 // rename would only need the folder to be writable.
 bool replaceFileIfUnchanged(const std::filesystem::path& path, std::string_view bytes,
                             const std::optional<std::string>& expected, mode_t newFileMode = 0644);
-
-// Flushes the folder that holds `path` to disk, so that a rename or link made there survives a
-// power cut. FileError when it cannot.
-void flushFolderOf(const std::filesystem::path& path);
 
 // The file a path finally names once every symbolic link on its last component is followed (the
 // path itself when it is no link). A link's target need not exist. FileError for a loop of links.
