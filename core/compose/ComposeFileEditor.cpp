@@ -1398,6 +1398,10 @@ ComposeFileEditor::Addition perform(const typename Kind::Entry& entry, const std
     // cannot read might be the one it edits, and a line at another indent is no key of this
     // mapping. Neither an item of a compact sequence nor the closing bracket of a flow collection
     // over several lines is a key; both belong to the key above them.
+    // A service that takes keys from a merge (`<<: *base`) may get this key from there too; its
+    // own key hides that one whole, so the editor neither creates nor drops the service's key:
+    // either would change entries the user did not ask to change.
+    bool merges = false;
     for (std::size_t i = *serviceLine + 1; i < blockEnd; ++i) {
         const std::string_view line = document.text(i);
         if (!isSignificant(line)) {
@@ -1412,16 +1416,8 @@ ComposeFileEditor::Addition perform(const typename Kind::Entry& entry, const std
             throw EditError::malformedDocument("service " + service +
                                                " has a key the editor cannot read");
         }
-    }
-
-    // A service that takes keys from a merge (`<<: *base`) may get this key from there too; its
-    // own key hides that one whole, so the editor neither creates nor drops the service's key:
-    // either would change entries the user did not ask to change.
-    bool merges = false;
-    for (std::size_t i = *serviceLine + 1; i < blockEnd; ++i) {
-        const auto found = mappingKey(document.text(i), C);
-        merges =
-            merges || (found && *found == "<<") || isOtherSpellingOfKey(document.text(i), C, "<<");
+        const auto found = mappingKey(line, C);
+        merges = merges || (found && *found == "<<") || isOtherSpellingOfKey(line, C, "<<");
     }
 
     if (blockEnd == *serviceLine + 1) {
