@@ -11,11 +11,11 @@ using Commands = std::vector<std::vector<std::string>>;
 
 TEST(DockerContextTest, NameLinesKeepOnlyPlainNames) {
     EXPECT_EQ(DockerContext::parsedContextNames(
-                  "  default \n\ntidewell\r\ncolima-arm64\u2028my_ctx.v2+x\x0b"
+                  "  default \n\ntidewell\r\nlab-arm64\u2028my_ctx.v2+x\x0b"
                   "Gr\xc3\xbc\xc3\x9f"
                   "e\n\xd9\xa3rd\ndefault *\n-leading\nin ner\n\t\xe3\x80\x80tab\n_under\n"
                   "default\n\xe2\x9c\x93ok"),
-              (std::vector<std::string>{"default", "tidewell", "colima-arm64", "my_ctx.v2+x",
+              (std::vector<std::string>{"default", "tidewell", "lab-arm64", "my_ctx.v2+x",
                                         "Gr\xc3\xbc\xc3\x9f"
                                         "e",
                                         "\xd9\xa3rd", "tab", "default"}));
