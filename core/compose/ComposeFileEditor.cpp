@@ -835,9 +835,9 @@ bool isReadableEntry(std::string_view line) {
     return readsAsMapping(trimmedBlanks(text.substr(0, commentStart(text))));
 }
 
-// What follows the colon of a service's key: nothing, a comment or an anchor. Anything else
-// (an inline mapping, a tag, an alias, a scalar) is a value the editor cannot add lines to.
-void requireBlockValue(std::string_view rest, const std::string& what) {
+// Whether what follows the colon of a key is nothing, a comment or an anchor. Anything else (an
+// inline mapping, a tag, an alias, a scalar) is a value no lines below the key belong to.
+bool isBlockValue(std::string_view rest) {
     std::string_view text = trimmedBlanks(rest);
     if (text.starts_with('&')) {
         std::size_t end = 1;
@@ -852,15 +852,16 @@ void requireBlockValue(std::string_view rest, const std::string& what) {
                    c == '-' || c == '_';
         });
         text = trimmedBlanks(text.substr(end));
-        if (!plainName || (!text.empty() && text.front() != '#')) {
-            throw EditError::malformedDocument(what + " is not written as a block");
-        }
-        return;
+        return plainName && (text.empty() || text.front() == '#');
     }
-    if (text.empty() || (text.front() == '#' && text.size() < rest.size())) {
-        return;
+    return text.empty() || (text.front() == '#' && text.size() < rest.size());
+}
+
+// A service's key must have a block value: the editor adds lines below it.
+void requireBlockValue(std::string_view rest, const std::string& what) {
+    if (!isBlockValue(rest)) {
+        throw EditError::malformedDocument(what + " is not written as a block");
     }
-    throw EditError::malformedDocument(what + " is not written as a block");
 }
 
 // A key spelled in a way the editor does not read ('ports', "ports", ports with a blank before
@@ -1287,6 +1288,325 @@ editBlock(const typename Kind::Entry& entry, Mode mode, Document& document, std:
     return {document.joined(), std::nullopt};
 }
 
+// Whether the mappings a service takes keys from (`<<: *defaults`, `<<: [*a, *b]`, `<<:` with a
+// list of aliases or a mapping below it) hold a key, followed through the aliases of the file and
+// the merges of the merged mappings. Only what the editor can read with certainty counts as
+// `absent`: an alias it cannot follow to a block mapping, a key it cannot read or a layout it is
+// unsure of gives `unknown`. Each alias costs a search of the text, so a file is given a fixed
+// number of them and a fixed depth of merges: an alias bomb ends in `unknown`, not in a hang.
+enum class MergedKey { absent, present, unknown };
+
+class MergeReader {
+public:
+    MergeReader(const Document& document, std::string_view key) : document_(document), key_(key) {}
+
+    // The merge key on `line`, a key of a mapping at `indent`.
+    MergedKey mergeHolds(std::size_t line, std::size_t indent, int depth) {
+        if (depth > maximumDepth) {
+            return MergedKey::unknown;
+        }
+        const std::string_view text = document_.text(line);
+        const auto colon = mergeColon(text, indent);
+        if (!colon) {
+            return MergedKey::unknown;
+        }
+        const std::string_view rest = text.substr(*colon + 1);
+        const std::string_view value = trimmedBlanks(rest.substr(0, commentStart(rest)));
+        const std::size_t valueOffset =
+            document_.lines[line].offset + static_cast<std::size_t>(value.data() - text.data());
+        if (value.starts_with('*')) {
+            return aliasHolds(valueOffset, value, depth);
+        }
+        if (value.starts_with('[')) {
+            return flowListHolds(valueOffset, value, depth);
+        }
+        if (!value.empty()) {
+            return MergedKey::unknown;
+        }
+        const auto next = nextSignificant(line);
+        if (!next || leadingSpaces(document_.text(*next)) < indent) {
+            return MergedKey::unknown;
+        }
+        if (isItemLine(document_.text(*next))) {
+            return blockListHolds(*next, indent, depth);
+        }
+        if (leadingSpaces(document_.text(*next)) == indent) {
+            return MergedKey::unknown;
+        }
+        return mappingHolds(line, indent, depth + 1);
+    }
+
+private:
+    static constexpr int maximumDepth = 16;
+    static constexpr int maximumAliases = 64;
+
+    // The colon of a merge key, written `<<:`, `<< :` or quoted.
+    static std::optional<std::size_t> mergeColon(std::string_view text, std::size_t indent) {
+        std::size_t pos = indent;
+        if (text[pos] == '"' || text[pos] == '\'') {
+            try {
+                if (!readQuoted(text, pos)) {
+                    return std::nullopt;
+                }
+            } catch (const EditError&) {
+                return std::nullopt;
+            }
+        } else {
+            pos += 2;
+        }
+        while (pos < text.size() && isBlank(text[pos])) {
+            ++pos;
+        }
+        if (pos >= text.size() || text[pos] != ':') {
+            return std::nullopt;
+        }
+        return pos;
+    }
+
+    static bool isAnchorNameCharacter(char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               c == '-' || c == '_';
+    }
+
+    // `*name` and nothing else; the name as all readers take it, or nothing.
+    static std::optional<std::string_view> aliasName(std::string_view text) {
+        if (text.size() < 2 || text.front() != '*' ||
+            !std::all_of(text.begin() + 1, text.end(), isAnchorNameCharacter)) {
+            return std::nullopt;
+        }
+        return text.substr(1);
+    }
+
+    std::optional<std::size_t> nextSignificant(std::size_t line) const {
+        for (std::size_t i = line + 1; i < document_.size(); ++i) {
+            if (isSignificant(document_.text(i))) {
+                return i;
+            }
+        }
+        return std::nullopt;
+    }
+
+    static MergedKey combined(MergedKey a, MergedKey b) {
+        if (a == MergedKey::present || b == MergedKey::present) {
+            return MergedKey::present;
+        }
+        return a == MergedKey::unknown || b == MergedKey::unknown ? MergedKey::unknown
+                                                                  : MergedKey::absent;
+    }
+
+    // `[*a, *b]` on one line; `offset` is that of its "[" in the text.
+    MergedKey flowListHolds(std::size_t offset, std::string_view value, int depth) {
+        if (!value.ends_with(']')) {
+            return MergedKey::unknown;
+        }
+        MergedKey result = MergedKey::absent;
+        std::size_t start = 1;
+        while (start < value.size()) {
+            std::size_t end = value.find(',', start);
+            if (end == std::string_view::npos) {
+                end = value.size() - 1;
+            }
+            const std::string_view item = trimmedBlanks(value.substr(start, end - start));
+            const std::size_t itemOffset =
+                offset + static_cast<std::size_t>(item.data() - value.data());
+            result = combined(result, aliasHolds(itemOffset, item, depth));
+            if (result == MergedKey::present) {
+                return result;
+            }
+            start = end + 1;
+        }
+        return result;
+    }
+
+    // A list of aliases below the merge key (at `indent` itself or deeper), one item a line.
+    MergedKey blockListHolds(std::size_t first, std::size_t indent, int depth) {
+        const std::size_t itemIndent = leadingSpaces(document_.text(first));
+        MergedKey result = MergedKey::absent;
+        for (std::size_t i = first; i < document_.size(); ++i) {
+            const std::string_view line = document_.text(i);
+            if (!isSignificant(line)) {
+                continue;
+            }
+            const std::size_t own = leadingSpaces(line);
+            if (own < itemIndent || (own == itemIndent && !isItemLine(line))) {
+                if (own > indent || (own == indent && isItemLine(line))) {
+                    return MergedKey::unknown;
+                }
+                break;
+            }
+            if (own > itemIndent) {
+                return MergedKey::unknown;
+            }
+            std::string_view item = line.substr(own + 1);
+            item = trimmedBlanks(item.substr(0, commentStart(item)));
+            const std::size_t itemOffset =
+                document_.lines[i].offset + static_cast<std::size_t>(item.data() - line.data());
+            result = combined(result, aliasHolds(itemOffset, item, depth));
+            if (result == MergedKey::present) {
+                return result;
+            }
+        }
+        return result;
+    }
+
+    // The block mapping below `parent` (a key at `parentIndent`).
+    MergedKey mappingHolds(std::size_t parent, std::size_t parentIndent, int depth) {
+        if (depth > maximumDepth) {
+            return MergedKey::unknown;
+        }
+        const auto first = nextSignificant(parent);
+        if (!first || leadingSpaces(document_.text(*first)) <= parentIndent ||
+            !isReadableEntry(document_.text(*first))) {
+            return MergedKey::unknown;
+        }
+        const std::size_t indent = leadingSpaces(document_.text(*first));
+        MergedKey result = MergedKey::absent;
+        for (std::size_t i = *first; i < document_.size(); ++i) {
+            const std::string_view line = document_.text(i);
+            if (!isSignificant(line)) {
+                continue;
+            }
+            const std::size_t own = leadingSpaces(line);
+            if (own <= parentIndent) {
+                break;
+            }
+            if (own < indent) {
+                return MergedKey::unknown;
+            }
+            if (own > indent) {
+                continue;
+            }
+            const auto found = mappingKey(line, indent);
+            if ((found && *found == key_) || isOtherSpellingOfKey(line, indent, key_)) {
+                return MergedKey::present;
+            }
+            if ((found && *found == "<<") || isOtherSpellingOfKey(line, indent, "<<")) {
+                result = combined(result, mergeHolds(i, indent, depth));
+                if (result == MergedKey::present) {
+                    return result;
+                }
+            } else if (!isReadableEntry(line) && !isItemLine(line) && line[indent] != ']' &&
+                       line[indent] != '}') {
+                return MergedKey::unknown;
+            }
+        }
+        return result;
+    }
+
+    // The alias at `offset` of the text: the mapping of the last anchor of its name before it.
+    MergedKey aliasHolds(std::size_t offset, std::string_view text, int depth) {
+        const auto name = aliasName(text);
+        if (!name || ++aliases_ > maximumAliases || depth >= maximumDepth) {
+            return MergedKey::unknown;
+        }
+        const auto anchor = anchorBefore(offset, *name);
+        if (!anchor) {
+            return MergedKey::unknown;
+        }
+        const std::size_t line = lineAt(*anchor);
+        if (!isAnchoredMapping(line, *anchor) || crossesDocuments(line, lineAt(offset))) {
+            return MergedKey::unknown;
+        }
+        for (const auto& [anchorLine, state] : resolved_) {
+            if (anchorLine == line) {
+                // Still being read: an alias inside the node it names.
+                return state.value_or(MergedKey::unknown);
+            }
+        }
+        resolved_.push_back({line, std::nullopt});
+        const std::size_t index = resolved_.size() - 1;
+        const MergedKey result = mappingHolds(line, leadingSpaces(document_.text(line)), depth + 1);
+        resolved_[index].second = result;
+        return result;
+    }
+
+    // The offset of the last `&name` before `offset` that can be an anchor: one that stands where
+    // a token starts. Nothing when there is none, or when the last one ends in a way readers
+    // take differently.
+    std::optional<std::size_t> anchorBefore(std::size_t offset, std::string_view name) const {
+        const std::string_view source = document_.source;
+        const std::string needle = "&" + std::string(name);
+        std::size_t from = offset;
+        while (from > 0) {
+            const std::size_t at = source.rfind(needle, from - 1);
+            if (at == std::string_view::npos) {
+                return std::nullopt;
+            }
+            from = at;
+            const char before = at == 0 ? '\n' : source[at - 1];
+            if (!isBlank(before) && before != '\n' && before != '[' && before != '{' &&
+                before != ',') {
+                continue;
+            }
+            const std::size_t end = at + needle.size();
+            const char after = end < source.size() ? source[end] : '\n';
+            if (isAnchorNameCharacter(after)) {
+                continue;
+            }
+            if (!isBlank(after) && after != '\r' && after != '\n') {
+                return std::nullopt;
+            }
+            return at;
+        }
+        return std::nullopt;
+    }
+
+    // The line holding a byte of the (unedited) text.
+    std::size_t lineAt(std::size_t offset) const {
+        const auto after = std::upper_bound(
+            document_.lines.begin(), document_.lines.end(), offset,
+            [](std::size_t value, const Line& line) { return value < line.offset; });
+        return static_cast<std::size_t>(after - document_.lines.begin()) - 1;
+    }
+
+    // Whether the anchor at `offset` is that of a block mapping the editor can read: it is the
+    // whole value of a plain key (`x-defaults: &defaults`), and every key the line is indented
+    // under has a block value too, so the line is no text inside a block scalar or a quoted text
+    // over several lines.
+    bool isAnchoredMapping(std::size_t line, std::size_t offset) const {
+        const std::string_view text = document_.text(line);
+        std::size_t indent = leadingSpaces(text);
+        const auto colon = mappingKeyColon(text, indent);
+        if (!colon || !isBlockValue(text.substr(*colon + 1)) ||
+            trimmedBlanks(text.substr(*colon + 1)).data() !=
+                text.data() + (offset - document_.lines[line].offset)) {
+            return false;
+        }
+        for (std::size_t i = line; i-- > 0 && indent > 0;) {
+            const std::string_view above = document_.text(i);
+            if (!isSignificant(above) || leadingSpaces(above) >= indent) {
+                continue;
+            }
+            indent = leadingSpaces(above);
+            const auto aboveColon = mappingKeyColon(above, indent);
+            if (!aboveColon || !isBlockValue(above.substr(*aboveColon + 1))) {
+                return false;
+            }
+        }
+        return indent == 0;
+    }
+
+    // Whether a document marker stands between two lines: an anchor names nothing in the next
+    // document.
+    bool crossesDocuments(std::size_t from, std::size_t to) const {
+        for (std::size_t i = from + 1; i < to; ++i) {
+            const std::string_view text = document_.text(i);
+            if ((text.starts_with("---") || text.starts_with("...")) &&
+                (text.size() == 3 || isBlank(text[3]))) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    const Document& document_;
+    std::string_view key_;
+    int aliases_ = 0;
+    // The anchors followed so far: the line of each and what its mapping holds (nothing while it
+    // is still being read).
+    std::vector<std::pair<std::size_t, std::optional<MergedKey>>> resolved_;
+};
+
 template <typename Kind>
 ComposeFileEditor::Addition perform(const typename Kind::Entry& entry, const std::string& service,
                                     std::string_view text, Mode mode) {
@@ -1399,9 +1719,10 @@ ComposeFileEditor::Addition perform(const typename Kind::Entry& entry, const std
     // mapping. Neither an item of a compact sequence nor the closing bracket of a flow collection
     // over several lines is a key; both belong to the key above them.
     // A service that takes keys from a merge (`<<: *base`) may get this key from there too; its
-    // own key hides that one whole, so the editor neither creates nor drops the service's key:
-    // either would change entries the user did not ask to change.
-    bool merges = false;
+    // own key hides that one whole, so while a merged mapping holds the key (or the editor cannot
+    // tell) it neither creates nor drops the service's key: either would change entries the user
+    // did not ask to change.
+    std::vector<std::size_t> mergeLines;
     for (std::size_t i = *serviceLine + 1; i < blockEnd; ++i) {
         const std::string_view line = document.text(i);
         if (!isSignificant(line)) {
@@ -1416,9 +1737,21 @@ ComposeFileEditor::Addition perform(const typename Kind::Entry& entry, const std
             throw EditError::malformedDocument("service " + service +
                                                " has a key the editor cannot read");
         }
-        const auto found = mappingKey(line, C);
-        merges = merges || (found && *found == "<<") || isOtherSpellingOfKey(line, C, "<<");
+        if (const auto found = mappingKey(line, C);
+            (found && *found == "<<") || isOtherSpellingOfKey(line, C, "<<")) {
+            mergeLines.push_back(i);
+        }
     }
+    // Read before anything is edited: the reader finds anchors by their place in the text.
+    const auto mergedKey = [&] {
+        MergeReader reader(document, key);
+        for (const std::size_t line : mergeLines) {
+            if (const MergedKey held = reader.mergeHolds(line, C, 0); held != MergedKey::absent) {
+                return held;
+            }
+        }
+        return MergedKey::absent;
+    };
 
     if (blockEnd == *serviceLine + 1) {
         if (mode == Mode::removing) {
@@ -1444,7 +1777,9 @@ ComposeFileEditor::Addition perform(const typename Kind::Entry& entry, const std
             if (!value.empty() && !(value.front() == '#' && isBlank(rest.front()))) {
                 throw EditError::malformedDocument(key + " has a value on its own line");
             }
-            return editBlock<Kind>(entry, mode, document, i, C, C + S, blockEnd, merges, text);
+            const bool keepKey =
+                mode == Mode::removing && !mergeLines.empty() && mergedKey() != MergedKey::absent;
+            return editBlock<Kind>(entry, mode, document, i, C, C + S, blockEnd, keepKey, text);
         }
         if (isOtherSpellingOfKey(line, C, key)) {
             throw EditError::malformedDocument(key + " is written with a quoted or spaced key");
@@ -1453,7 +1788,7 @@ ComposeFileEditor::Addition perform(const typename Kind::Entry& entry, const std
     if (mode == Mode::removing) {
         throw EditError::entryNotFound(entry.raw);
     }
-    if (merges) {
+    if (!mergeLines.empty() && mergedKey() != MergedKey::absent) {
         throw EditError::malformedDocument("service " + service +
                                            " takes keys from a merge (<<) that may hold " + key);
     }

@@ -18,8 +18,9 @@ namespace tidewell {
 // "volumes:" key, and edits the key's sequence either in place on a one-line flow sequence
 // (`ports: [a, b]`) or as block items (`- item` lines). What it cannot edit safely (nested
 // mappings, long-syntax items, keys written with tags or anchors, layouts YAML readers read
-// differently) is refused with EditError rather than rewritten. Lines end with LF or CRLF; inserted
-// lines take the line end of the file's first line.
+// differently, a key of its own for a service whose merged mappings (`<<: *defaults`) hold or
+// may hold that key) is refused with EditError rather than rewritten. Lines end with LF or CRLF;
+// inserted lines take the line end of the file's first line.
 //
 // Every operation is a pure function: it returns the whole edited text or throws EditError.
 // Adding an entry the sequence already holds returns the text unchanged.

@@ -120,6 +120,18 @@ std::filesystem::path folderOf(const std::filesystem::path& path) {
 
 namespace {
 
+// The user's own document made read-only stays as it is, as an editor would leave it. Root may
+// write any file, so its access check alone would let a run as root replace it: a file without
+// any write bit is refused whoever asks.
+void refuseUnwritableDocument(const std::filesystem::path& path, const struct stat& existing) {
+    if ((existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        throw FileError("replace", path.string(), EACCES);
+    }
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+        throw FileError("replace", path.string(), errno);
+    }
+}
+
 // Stages the new bytes beside `path` (keeping an existing file's owner and the `keptModeBits` of
 // its mode), then renames them over it, unless `expected` is given and the file no longer holds
 // it: that check runs as late as possible, so whatever another program saved up to then is kept.
@@ -129,10 +141,8 @@ bool replaceFile(const std::filesystem::path& path, std::string_view bytes, mode
     const std::filesystem::path folder = folderOf(path);
     struct stat existing {};
     const bool exists = ::stat(path.c_str(), &existing) == 0;
-    // The user's own document made read-only stays as it is, as an editor would leave it.
-    if (expected != nullptr && exists &&
-        ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
-        throw FileError("replace", path.string(), errno);
+    if (expected != nullptr && exists) {
+        refuseUnwritableDocument(path, existing);
     }
     const std::string temporary =
         stageFile(folder, path, bytes, exists ? (existing.st_mode & keptModeBits) : newFileMode,

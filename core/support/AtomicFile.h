@@ -39,8 +39,9 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
 // As writeFileAtomically, but only while the file at `path` still holds `expected` (absent: while
 // there is no file): the file is read again just before the rename, and one that changed since
 // the caller read it (another program saved it meanwhile) is left as it is and false returned.
-// A file this user may not write (made read-only) is refused with FileError, not replaced: the
-// rename would only need the folder to be writable.
+// A file this user may not write, or one without any write bit (made read-only; refused for root
+// too), is refused with FileError, not replaced: the rename would only need the folder to be
+// writable.
 bool replaceFileIfUnchanged(const std::filesystem::path& path, std::string_view bytes,
                             const std::optional<std::string>& expected, mode_t newFileMode = 0644);
 

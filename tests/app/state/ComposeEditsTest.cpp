@@ -199,5 +199,23 @@ TEST(ComposeEditsTest, AnAddThatChangesNothingSaysWhatIsThere) {
     EXPECT_EQ(realComposeRefusal(file), std::nullopt);
 }
 
+// A compose file the user made read-only stays as it is, also for a run as root (which may write
+// any file): the edit is refused and says why.
+TEST(ComposeEditsTest, AReadOnlyComposeFileIsNotReplaced) {
+    EditsHarness h;
+    fs::create_directories(h.home / "shop");
+    const fs::path file = h.home / "shop/compose.yaml";
+    writeFileAtomically(file, webFile, 0444);
+    const ComposeStack shop = h.add(file);
+
+    ASSERT_TRUE(done(h->addPort(*ComposePortMapping::parse("8080:80"), "web", shop)));
+    EXPECT_EQ(h->stackMessage(), "Compose rejected the edit: Could not replace " + file.string() +
+                                     ": Permission denied");
+    EXPECT_EQ(readFile(file), webFile);
+    EXPECT_EQ(fs::status(file).permissions(),
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(std::distance(fs::directory_iterator(h.home / "shop"), {}), 1);
+}
+
 } // namespace
 } // namespace tidewell

@@ -340,9 +340,9 @@ TEST(ComposeFileEditorTest, AnEmptiedListIsOneComposeAccepts) {
               "services:\n  web:\n    image: nginx\n    ports: [] # none yet\n");
 }
 
-// The ports of a service as the real `docker compose config` resolves the text ("published:target"
-// each), with merge keys applied.
-std::vector<std::string> resolvedPorts(const std::string& text, const std::string& service) {
+// The services of the text as the real `docker compose config` resolves them, merge keys
+// applied.
+YAML::Node resolvedServices(const std::string& text) {
     testing::TemporaryDirectory folder;
     writeFileAtomically(folder / "compose.yaml", text);
     auto environment = currentEnvironment();
@@ -352,11 +352,20 @@ std::vector<std::string> resolvedPorts(const std::string& text, const std::strin
                                           "--file", (folder / "compose.yaml").string(), "config"},
                                          environment, true);
     EXPECT_EQ(run.status, 0) << run.output;
+    return YAML::Load(run.output)["services"];
+}
+
+// The ports of a resolved service, "published:target" each.
+std::vector<std::string> portsOf(const YAML::Node& service) {
     std::vector<std::string> out;
-    for (const auto& item : YAML::Load(run.output)["services"][service]["ports"]) {
+    for (const auto& item : service["ports"]) {
         out.push_back(item["published"].as<std::string>() + ":" + item["target"].as<std::string>());
     }
     return out;
+}
+
+std::vector<std::string> resolvedPorts(const std::string& text, const std::string& service) {
+    return portsOf(resolvedServices(text)[service]);
 }
 
 // A service that takes keys from a merge (`<<: *base`) may take its ports from there: a key of
@@ -381,9 +390,11 @@ TEST(ComposeFileEditorTest, EditsNeverUncoverOrHideMergedEntries) {
     EXPECT_EQ(editError([&] { ComposeFileEditor::addPort(port(82, 80), "inherits", text); }),
               EditError::malformedDocument(
                   "service inherits takes keys from a merge (<<) that may hold ports"));
-    EXPECT_EQ(editError([&] { ComposeFileEditor::addVolume(volume("./a:/a"), "inherits", text); }),
-              EditError::malformedDocument(
-                  "service inherits takes keys from a merge (<<) that may hold volumes"));
+    // The base holds no volumes, so a volume goes in as for any other service.
+    const std::size_t overrides = text.find("  overrides:\n");
+    EXPECT_EQ(ComposeFileEditor::addVolume(volume("./a:/a"), "inherits", text),
+              text.substr(0, overrides) + "    volumes:\n      - ./a:/a\n" +
+                  text.substr(overrides));
 
     const std::string emptied = ComposeFileEditor::removePort(port(81, 80), "overrides", text);
     EXPECT_EQ(emptied, text.substr(0, text.find("    ports:\n      - \"81")) + "    ports: []\n");
@@ -392,6 +403,207 @@ TEST(ComposeFileEditorTest, EditsNeverUncoverOrHideMergedEntries) {
     const std::string added = ComposeFileEditor::addPort(port(82, 80), "overrides", text);
     EXPECT_EQ(resolvedPorts(added, "overrides"), (std::vector<std::string>{"81:80", "82:80"}));
     EXPECT_EQ(ComposeFileEditor::removePort(port(82, 80), "overrides", added), text);
+}
+
+// A merge blocks an add only when a merged mapping holds the key: followed through the aliases of
+// the file, merges of merges, lists of aliases (flow, block, compact) and a merge key written with
+// a space before its colon. A service whose merges hold no such key takes the add as any other
+// service does, and the remove after it gives back the file. Compose resolves the file before and
+// after, so each add is shown to add just its entry and each refusal to guard merged entries.
+TEST(ComposeFileEditorTest, OnlyAMergedMappingThatHoldsTheKeyBlocksAnAdd) {
+    const std::string text = "x-plain: &plain\n"
+                             "  image: nginx\n"
+                             "  environment:\n"
+                             "    MODE: plain\n"
+                             "  labels:\n"
+                             "    team: web\n"
+                             "x-published: &published\n"
+                             "  image: nginx\n"
+                             "  ports:\n"
+                             "    - \"80:80\"\n"
+                             "x-on-plain: &on-plain\n"
+                             "  <<: *plain\n"
+                             "  restart: always\n"
+                             "x-on-published: &on-published\n"
+                             "  << : *published\n"
+                             "  restart: always\n"
+                             "x-quoted: &quoted\n"
+                             "  image: nginx\n"
+                             "  \"ports\": [\"81:80\"]\n"
+                             "x-deeper: &deeper\n"
+                             "  image: nginx\n"
+                             "  x-notes:\n"
+                             "    ports: none\n"
+                             "x-trap: &trap\n"
+                             "  image: nginx\n"
+                             "  ports: [\"82:80\"]\n"
+                             "x-readme: |\n"
+                             "  x-copy: &trap\n"
+                             "    image: nginx\n"
+                             "services:\n"
+                             "  plain:\n"
+                             "    <<: *plain\n"
+                             "  spaced:\n"
+                             "    << : *plain # shared defaults\n"
+                             "  chained:\n"
+                             "    <<: *on-plain\n"
+                             "  chained-published:\n"
+                             "    <<: *on-published\n"
+                             "  listed:\n"
+                             "    <<: [*plain, *on-plain]\n"
+                             "  listed-published:\n"
+                             "    <<: [*plain, *published]\n"
+                             "  block-listed:\n"
+                             "    <<:\n"
+                             "      - *on-plain\n"
+                             "      - *plain\n"
+                             "    restart: \"no\"\n"
+                             "  compact-listed-published:\n"
+                             "    <<:\n"
+                             "    - *plain\n"
+                             "    - *on-published\n"
+                             "    restart: \"no\"\n"
+                             "  inline:\n"
+                             "    <<:\n"
+                             "      image: nginx\n"
+                             "      restart: always\n"
+                             "  quoted:\n"
+                             "    <<: *quoted\n"
+                             "  deeper:\n"
+                             "    <<: *deeper\n"
+                             "  trapped:\n"
+                             "    <<: *trap\n"
+                             "  published-volume:\n"
+                             "    <<: *published\n";
+    struct Case {
+        const char* service;
+        bool added;
+    };
+    const std::vector<Case> cases = {
+        {"plain", true},
+        {"spaced", true},
+        {"chained", true},
+        {"chained-published", false},
+        {"listed", true},
+        {"listed-published", false},
+        {"block-listed", true},
+        {"compact-listed-published", false},
+        {"inline", true},
+        {"quoted", false},
+        {"deeper", true},
+        // The `&trap` inside the block scalar is text; the alias names the mapping with ports.
+        {"trapped", false},
+        // Ports merged, no volumes: the volume goes in.
+        {"published-volume", true},
+    };
+    const YAML::Node before = resolvedServices(text);
+    std::string edited = text;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.service);
+        const bool volumes = std::string(c.service) == "published-volume";
+        const std::string key = volumes ? "volumes" : "ports";
+        EXPECT_EQ(static_cast<bool>(before[c.service][key]), !c.added);
+        if (!c.added) {
+            EXPECT_EQ(
+                editError([&] { ComposeFileEditor::addPort(port(8080, 80), c.service, text); }),
+                EditError::malformedDocument("service " + std::string(c.service) +
+                                             " takes keys from a merge (<<) that may hold " + key));
+            continue;
+        }
+        const std::string next =
+            volumes ? ComposeFileEditor::addVolume(volume("./data:/data"), c.service, edited)
+                    : ComposeFileEditor::addPort(port(8080, 80), c.service, edited);
+        EXPECT_EQ(volumes ? ComposeFileEditor::removeVolume(volume("./data:/data"), c.service, next)
+                          : ComposeFileEditor::removePort(port(8080, 80), c.service, next),
+                  edited);
+        edited = next;
+    }
+    const YAML::Node after = resolvedServices(edited);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.service);
+        const bool volumes = std::string(c.service) == "published-volume";
+        if (!c.added) {
+            EXPECT_EQ(YAML::Dump(after[c.service]), YAML::Dump(before[c.service]));
+            continue;
+        }
+        // Every merged key is still there as it was; only the edited key is new.
+        for (const auto& entry : before[c.service]) {
+            const std::string name = entry.first.as<std::string>();
+            EXPECT_EQ(YAML::Dump(after[c.service][name]), YAML::Dump(entry.second)) << name;
+        }
+        if (volumes) {
+            // Compose writes a volume in its short or its long syntax.
+            const YAML::Node written = after[c.service]["volumes"];
+            ASSERT_EQ(written.size(), 1u);
+            EXPECT_EQ(written[0].IsScalar() ? written[0].as<std::string>().ends_with(":/data:rw")
+                                            : written[0]["target"].as<std::string>() == "/data",
+                      true)
+                << YAML::Dump(written);
+        } else {
+            EXPECT_EQ(portsOf(after[c.service]), std::vector<std::string>{"8080:80"});
+        }
+    }
+}
+
+// An alias names the last anchor of its name before it. What the editor cannot follow (an alias
+// with no anchor before it, an anchor on a flow mapping, an alias inside the mapping it names)
+// and files built to make following costly (a long chain, a wide list, merges that double at
+// each level) are refused, at once, rather than guessed at.
+TEST(ComposeFileEditorTest, MergesTheEditorCannotFollowAreRefused) {
+    const auto withService = [](const std::string& before, const std::string& merge) {
+        return before + "services:\n  api:\n    image: nginx\n    <<: " + merge + "\n";
+    };
+    std::string chain = "x-0: &l0\n  image: nginx\n";
+    std::string wide = "x-a: &a\n  image: nginx\n";
+    std::string doubling = chain;
+    for (int level = 1; level <= 40; ++level) {
+        const std::string name = "l" + std::to_string(level);
+        const std::string previous = "*l" + std::to_string(level - 1);
+        chain += "x-" + name + ": &" + name + "\n  <<: " + previous + "\n";
+        doubling += "x-" + name + ": &" + name + "\n  <<: [" + previous + ", " + previous + "]\n";
+    }
+    std::string list = "[*a";
+    for (int i = 0; i < 100; ++i) {
+        list += ", *a";
+    }
+    list += "]";
+    const std::string published = "x-d: &d\n  ports: [\"80:80\"]\n";
+    const std::string plain = "x-d: &d\n  image: nginx\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool added;
+    };
+    const std::vector<Case> cases = {
+        {"the later of two anchors, with ports", withService(plain + published, "*d"), false},
+        {"the later of two anchors, without", withService(published + plain, "*d"), true},
+        {"an anchor after the alias", withService("", "*d") + plain, false},
+        {"no anchor", withService(plain, "*e"), false},
+        {"an anchor of a longer name", withService("x-dd: &dd\n  image: nginx\n", "*d"), false},
+        {"an anchor on a flow mapping", withService("x-d: &d {image: nginx}\n", "*d"), false},
+        {"an anchor in another document", "x-d: &d\n  image: nginx\n---\n" + withService("", "*d"),
+         false},
+        {"an alias inside the mapping it names",
+         "x-d: &d\n  image: nginx\n  <<: *d\n" + withService("", "*d"), false},
+        {"a key the editor cannot read", withService("x-d: &d\n  ? ports\n  : [80]\n", "*d"),
+         false},
+        {"a chain of 40 merges", withService(chain, "*l40"), false},
+        {"a chain of 3 merges", withService(chain, "*l3"), true},
+        {"a list of 101 aliases", withService(wide, list), false},
+        {"merges that double 40 times", withService(doubling, "*l40"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.added) {
+            const std::string added = ComposeFileEditor::addPort(port(8080, 80), "api", c.text);
+            EXPECT_EQ(added, c.text + "    ports:\n      - \"8080:80\"\n");
+            expectYaml(added);
+        } else {
+            EXPECT_EQ(editError([&] { ComposeFileEditor::addPort(port(8080, 80), "api", c.text); }),
+                      EditError::malformedDocument(
+                          "service api takes keys from a merge (<<) that may hold ports"));
+        }
+    }
 }
 
 // An item with a host port range reads back as written: its own mapping removes it, and no other

@@ -179,8 +179,9 @@ TEST(AtomicFileTest, AReplacementKeepsTheOwnerAndMode) {
 }
 
 // A document the user made read-only is not theirs to change through the program, although the
-// rename that replaces it needs only the folder: it stays as it was. The plain write, which the
-// program's own state files use, is not affected.
+// rename that replaces it needs only the folder: it stays as it was, also when the program runs
+// as root, which may write any file. The plain write, which the program's own state files use, is
+// not affected.
 TEST(AtomicFileTest, AReplacementLeavesADocumentTheUserMayNotWriteAlone) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "only root can act as another user here";
@@ -190,11 +191,15 @@ TEST(AtomicFileTest, AReplacementLeavesADocumentTheUserMayNotWriteAlone) {
         const char* name;
         mode_t file;
         mode_t folder;
+        bool asRoot;
         std::optional<int> refusal;
     } cases[] = {
-        {"writable", 0644, 0755, std::nullopt},
-        {"read-only file", 0444, 0755, EACCES},
-        {"read-only folder", 0644, 0555, EACCES},
+        {"writable", 0644, 0755, false, std::nullopt},
+        {"read-only file", 0444, 0755, false, EACCES},
+        {"read-only folder", 0644, 0555, false, EACCES},
+        {"writable, as root", 0644, 0755, true, std::nullopt},
+        {"writable by others only, as root", 0442, 0755, true, std::nullopt},
+        {"read-only file, as root", 0444, 0755, true, EACCES},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,7 +214,10 @@ TEST(AtomicFileTest, AReplacementLeavesADocumentTheUserMayNotWriteAlone) {
         ASSERT_EQ(::chmod(root.path().c_str(), 0755), 0);
         std::optional<int> refusal;
         {
-            testing::FileAccessAs asUser(user);
+            std::optional<testing::FileAccessAs> asUser;
+            if (!c.asRoot) {
+                asUser.emplace(user);
+            }
             try {
                 EXPECT_TRUE(replaceFileIfUnchanged(path, "edited\n", "mine\n"));
             } catch (const FileError& error) {
