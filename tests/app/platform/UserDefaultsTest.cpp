@@ -159,6 +159,28 @@ TEST(JsonUserDefaultsTest, AnUnreadableFileGivesDefaultsOnceAndIsMovedAsideNever
     }
 }
 
+// The file damaged while the program runs is moved aside at the next change, and the new one
+// holds every setting of this run, not only the one changed.
+TEST(JsonUserDefaultsTest, ANewFileAfterDamageHoldsEverySetting) {
+    testing::TemporaryDirectory folder;
+    const auto path = folder / "tidewell/defaults.json";
+    std::filesystem::create_directories(path.parent_path());
+    writeFileAtomically(path, "{\"count\": 3, \"name\": \"kept\"}");
+    JsonUserDefaults defaults(path);
+    defaults.set("ratio", 0.5);
+    writeFileAtomically(path, "{\"count\": 3, \"na");
+
+    LoggedWarnings warnings;
+    defaults.set(key, true);
+    EXPECT_EQ(LoggedWarnings::lines().size(), 1u) << "the move is said";
+    JsonUserDefaults reopened(path);
+    EXPECT_FALSE(reopened.problem());
+    EXPECT_EQ(reopened.object(key), UserDefaultsValue(true));
+    EXPECT_EQ(reopened.object("count"), UserDefaultsValue(std::int64_t{3}));
+    EXPECT_EQ(reopened.object("name"), UserDefaultsValue(std::string("kept")));
+    EXPECT_EQ(reopened.object("ratio"), UserDefaultsValue(0.5));
+}
+
 // A settings file kept elsewhere through a link (relative or absolute) stays a link: the file
 // it names takes the new value and keeps what it held.
 TEST(JsonUserDefaultsTest, ALinkedSettingsFileStaysALink) {
