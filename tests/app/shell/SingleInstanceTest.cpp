@@ -6,6 +6,8 @@
 #include <QLocalSocket>
 #include <QSocketNotifier>
 #include <QUuid>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -15,8 +17,10 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tidewell {
@@ -36,7 +40,8 @@ sockaddr_un addressOf(const fs::path& path) {
     return address;
 }
 
-// The first instance of an identifier, which claimed it, counting the activations it is asked for.
+// The first instance of an identifier, which claimed it and answers, counting the activations it
+// is asked for.
 struct FirstInstance {
     testing::TemporaryDirectory folder;
     const QString identifier = uniqueIdentifier();
@@ -45,6 +50,7 @@ struct FirstInstance {
     int activations = 0;
 
     FirstInstance() {
+        instance.startAnswering();
         QObject::connect(&instance, &SingleInstance::activationRequested,
                          [this] { ++activations; });
     }
@@ -69,6 +75,52 @@ TEST(SingleInstanceTest, ALaterInstanceAsksTheFirstToComeForwardAndDoesNotRun) {
     EXPECT_TRUE(relaunch.claim());
     test::drainEvents();
     EXPECT_EQ(first.activations, 1);
+}
+
+// A launch answers only once it can act on a request: one stuck on its way to its window keeps
+// no later launch from running, and when it gets there it leaves the name to the one that ran.
+TEST(SingleInstanceTest, ALaunchThatCannotAnswerYetSwallowsNoLaterOne) {
+    testing::TemporaryDirectory folder;
+    const QString identifier = uniqueIdentifier();
+    SingleInstance stuck(identifier, folder.path());
+    ASSERT_TRUE(stuck.claim());
+
+    SingleInstance later(identifier, folder.path());
+    later.setClaimWait(std::chrono::milliseconds(200));
+    EXPECT_TRUE(later.claim()) << "it runs, rather than ask a launch that never answers";
+    later.startAnswering();
+    int activations = 0;
+    QObject::connect(&later, &SingleInstance::activationRequested, [&] { ++activations; });
+
+    stuck.startAnswering();
+    SingleInstance third(identifier, folder.path());
+    EXPECT_FALSE(third.claim());
+    EXPECT_TRUE(test::runUntil([&] { return activations == 1; }));
+}
+
+// Two launches at once give one instance: the later one waits while the first starts, and then
+// asks it to come forward.
+TEST(SingleInstanceTest, ALaunchWaitsForOneThatIsStartingAndThenAsksIt) {
+    FirstInstance first;
+    first.instance.close();
+    SingleInstance starting(first.identifier, first.folder.path());
+    ASSERT_TRUE(starting.claim());
+    int activations = 0;
+    QObject::connect(&starting, &SingleInstance::activationRequested, [&] { ++activations; });
+
+    SingleInstance later(first.identifier, first.folder.path());
+    std::atomic<bool> done = false;
+    bool claimed = true;
+    std::thread launch([&] {
+        claimed = later.claim();
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(done) << "it waits for the launch that holds the claim";
+    starting.startAnswering();
+    EXPECT_TRUE(test::runUntil([&] { return done && activations == 1; }));
+    launch.join();
+    EXPECT_FALSE(claimed);
 }
 
 TEST(SingleInstanceTest, OnlyTheRequestItselfBringsTheWindowForward) {
@@ -176,6 +228,7 @@ TEST(SingleInstanceTest, ASocketLeftByAnInstanceThatDiedDoesNotStopTheNextOne) {
 
     SingleInstance next(identifier, folder.path());
     EXPECT_TRUE(next.claim());
+    next.startAnswering();
     SingleInstance later(identifier, folder.path());
     EXPECT_FALSE(later.claim()) << "the next one took the name over and answers";
 }
@@ -249,6 +302,7 @@ TEST(SingleInstanceTest, ASocketHeldByAnotherUserIsIgnoredAndThisLaunchRuns) {
 
     SingleInstance launch(identifier, folder.path());
     EXPECT_TRUE(launch.claim());
+    launch.startAnswering();
     int activations = 0;
     QObject::connect(&launch, &SingleInstance::activationRequested, [&] { ++activations; });
     SingleInstance later(identifier, folder.path());
