@@ -1,5 +1,7 @@
 #include "app/shell/SingleInstance.h"
 
+#include "core/runtime/RuntimeProcessConfiguration.h"
+
 #include <QDebug>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -102,22 +104,21 @@ SingleInstance::~SingleInstance() {
 }
 
 std::optional<std::filesystem::path> SingleInstance::socketFolder() {
-    const char* temporary = std::getenv("TMPDIR");
-    std::filesystem::path base = "/tmp";
-    if (temporary != nullptr && std::filesystem::path(temporary).is_absolute()) {
-        base = temporary;
-    }
-    return socketFolder(std::getenv("XDG_RUNTIME_DIR"), base);
+    return socketFolder(std::getenv("XDG_RUNTIME_DIR"), homeFolder());
 }
 
 std::optional<std::filesystem::path>
-SingleInstance::socketFolder(const char* xdgRuntimeDir,
-                             const std::filesystem::path& temporaryFolder) {
+SingleInstance::socketFolder(const char* xdgRuntimeDir, const std::filesystem::path& home) {
     if (xdgRuntimeDir != nullptr && std::filesystem::path(xdgRuntimeDir).is_absolute() &&
         isPrivateFolder(xdgRuntimeDir)) {
         return std::filesystem::path(xdgRuntimeDir);
     }
-    const auto own = temporaryFolder / ("tidewell-" + std::to_string(::getuid()));
+    // Not the shared temporary folder: there anyone may take the name first, and every launch
+    // would then run unchecked.
+    const auto dataFolder = home / "Library/Application Support/Tidewell";
+    const auto own = dataFolder / "instance";
+    std::error_code ignored;
+    std::filesystem::create_directories(dataFolder, ignored);
     // An existing entry is checked like a new one: someone else may have made it first.
     ::mkdir(own.c_str(), 0700);
     if (isPrivateFolder(own)) {

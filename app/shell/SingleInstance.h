@@ -54,11 +54,12 @@ public:
     void setClaimWait(std::chrono::milliseconds wait) { claimWait_ = wait; }
 
     // Where the socket lives: $XDG_RUNTIME_DIR when it is this user's private folder, else
-    // "tidewell-<uid>" in `temporaryFolder`, made 0700 and checked to be this user's own folder
-    // and no link. Nothing when neither qualifies.
+    // "instance" in the product's data folder under `home` ("Library/Application Support/
+    // Tidewell"), made 0700 and checked to be this user's own folder and no link. Nothing when
+    // neither qualifies.
     static std::optional<std::filesystem::path> socketFolder();
-    static std::optional<std::filesystem::path>
-    socketFolder(const char* xdgRuntimeDir, const std::filesystem::path& temporaryFolder);
+    static std::optional<std::filesystem::path> socketFolder(const char* xdgRuntimeDir,
+                                                             const std::filesystem::path& home);
 
     // The socket's path in `folder` for an identifier.
     static std::filesystem::path socketPath(const std::filesystem::path& folder,

@@ -315,12 +315,13 @@ TEST(SingleInstanceTest, TheSocketLivesInAFolderOnlyThisUserCanMakeEntriesIn) {
     const bool root = ::geteuid() == 0;
     struct Case {
         const char* name;
-        // Prepares the runtime folder (inside `base`) and the temporary folder; returns the
-        // runtime folder's path to pass, or nothing.
+        // Prepares the runtime folder and the home folder (inside `base`); returns the runtime
+        // folder's path to pass, or nothing.
         std::function<std::optional<fs::path>(const fs::path& base)> prepare;
         enum { runtime, own, none } expected;
         bool needsRoot = false;
     };
+    const fs::path ownFolder = "Library/Application Support/Tidewell/instance";
     auto privateFolder = [](const fs::path& path, fs::perms mode) {
         fs::create_directories(path);
         fs::permissions(path, mode);
@@ -353,16 +354,15 @@ TEST(SingleInstanceTest, TheSocketLivesInAFolderOnlyThisUserCanMakeEntriesIn) {
          Case::own, true},
         {"our folder made open by someone else",
          [&](const fs::path& base) {
-             privateFolder(base / "tmp" / ("tidewell-" + std::to_string(::getuid())),
-                           fs::perms::all);
+             privateFolder(base / "home" / ownFolder, fs::perms::all);
              return std::nullopt;
          },
          Case::none},
         {"our folder's name taken by a link",
          [&](const fs::path& base) {
              privateFolder(base / "elsewhere", fs::perms::owner_all);
-             fs::create_directory_symlink(
-                 base / "elsewhere", base / "tmp" / ("tidewell-" + std::to_string(::getuid())));
+             fs::create_directories((base / "home" / ownFolder).parent_path());
+             fs::create_directory_symlink(base / "elsewhere", base / "home" / ownFolder);
              return std::nullopt;
          },
          Case::none},
@@ -373,17 +373,17 @@ TEST(SingleInstanceTest, TheSocketLivesInAFolderOnlyThisUserCanMakeEntriesIn) {
             continue;
         }
         testing::TemporaryDirectory base;
-        fs::create_directories(base / "tmp");
+        fs::create_directories(base / "home");
         const auto runtime = c.prepare(base.path());
         const std::string runtimeText = runtime ? runtime->string() : std::string();
         const auto found =
-            SingleInstance::socketFolder(runtime ? runtimeText.c_str() : nullptr, base / "tmp");
+            SingleInstance::socketFolder(runtime ? runtimeText.c_str() : nullptr, base / "home");
         switch (c.expected) {
         case Case::runtime:
             EXPECT_EQ(found, runtime);
             break;
         case Case::own: {
-            const auto own = base / "tmp" / ("tidewell-" + std::to_string(::getuid()));
+            const auto own = base / "home" / ownFolder;
             EXPECT_EQ(found, own);
             struct stat info {};
             ASSERT_EQ(::lstat(own.c_str(), &info), 0);
@@ -396,6 +396,34 @@ TEST(SingleInstanceTest, TheSocketLivesInAFolderOnlyThisUserCanMakeEntriesIn) {
         }
         EXPECT_TRUE(!found || found->is_absolute());
     }
+}
+
+// Without a runtime folder the socket is not left to the shared temporary folder, where anyone may
+// take the name first and leave every launch unchecked: it lives in a folder of the user's own.
+TEST(SingleInstanceTest, WithoutARuntimeFolderTheSocketLivesUnderTheHome) {
+    testing::TemporaryDirectory base;
+    const fs::path taken = base / "tmp" / ("tidewell-" + std::to_string(::getuid()));
+    fs::create_directories(taken);
+    fs::permissions(taken, fs::perms::all);
+    fs::create_directories(base / "home");
+    struct Variable {
+        const char* name;
+        std::optional<std::string> value;
+        std::optional<std::string> saved;
+    } variables[] = {{"XDG_RUNTIME_DIR", std::nullopt, {}},
+                     {"TMPDIR", (base / "tmp").string(), {}},
+                     {"HOME", (base / "home").string(), {}}};
+    for (auto& v : variables) {
+        if (const char* saved = std::getenv(v.name)) {
+            v.saved = saved;
+        }
+        v.value ? ::setenv(v.name, v.value->c_str(), 1) : ::unsetenv(v.name);
+    }
+    const auto found = SingleInstance::socketFolder();
+    for (const auto& v : variables) {
+        v.saved ? ::setenv(v.name, v.saved->c_str(), 1) : ::unsetenv(v.name);
+    }
+    EXPECT_EQ(found, base / "home/Library/Application Support/Tidewell/instance");
 }
 
 } // namespace
