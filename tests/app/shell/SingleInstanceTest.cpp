@@ -311,6 +311,51 @@ TEST(SingleInstanceTest, ASocketHeldByAnotherUserIsIgnoredAndThisLaunchRuns) {
     EXPECT_EQ(foreign.received(), "") << "nothing is sent to another user's socket";
 }
 
+// Another user who can reach the socket (its folder opened up) still cannot bring the window
+// forward: only a process of this user is heard.
+TEST(SingleInstanceTest, ARequestFromAnotherUserIsIgnored) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can connect as another user";
+    }
+    FirstInstance first;
+    ASSERT_TRUE(first.claimed);
+    fs::permissions(first.folder.path(), fs::perms::owner_all | fs::perms::others_exec);
+    fs::permissions(first.socket(), fs::perms::all);
+
+    int report[2];
+    ASSERT_EQ(::pipe2(report, O_CLOEXEC | O_NONBLOCK), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // The child uses system calls only: the parent has threads.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const sockaddr_un address = addressOf(first.socket());
+        const timeval limit{10, 0};
+        if (::setresgid(nobody, nobody, nobody) != 0 || ::setresuid(nobody, nobody, nobody) != 0 ||
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0 ||
+            ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::write(fd, "activate\n", 9) != 9) {
+            (void)!::write(report[1], "x", 1);
+            ::_exit(1);
+        }
+        // The instance hangs up once it has judged the request.
+        char end = 0;
+        (void)!::read(fd, &end, 1);
+        (void)!::write(report[1], "c", 1);
+        ::_exit(0);
+    }
+    ASSERT_GT(pid, 0);
+    ::close(report[1]);
+    char outcome = 0;
+    EXPECT_TRUE(
+        test::runUntil([&] { return outcome != 0 || ::read(report[0], &outcome, 1) == 1; }));
+    ::close(report[0]);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ASSERT_EQ(outcome, 'c') << "the other user could not send the request";
+    test::drainEvents();
+    EXPECT_EQ(first.activations, 0);
+}
+
 TEST(SingleInstanceTest, TheSocketLivesInAFolderOnlyThisUserCanMakeEntriesIn) {
     const bool root = ::geteuid() == 0;
     struct Case {
