@@ -180,6 +180,10 @@ int main(int argc, char** argv) {
     // Last of what waits for the first frame: the line goes out before the tray is made.
     FirstPaintReport::installIfRequested(window);
     window.show();
+    // Only now can this process act on a later launch's request: until here a launch that hung
+    // on its way (on a file it reads, say) would take the request and leave that launch to quit
+    // with no window anywhere.
+    instance.startAnswering();
     const int status = application.exec();
     // What still runs on the worker threads (a tool run or a Compose run being ended, an engine
     // call noticing its cancellation) gets a few seconds; after that the process ends without

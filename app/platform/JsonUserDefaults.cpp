@@ -90,13 +90,18 @@ void JsonUserDefaults::set(const std::string& key, UserDefaultsValue value) {
     // Re-read the file so that entries of kinds this store does not hand out survive the write,
     // and so that a file damaged since it was opened is caught too.
     Reading reading = readDocument(path_);
+    nlohmann::json& document = reading.document;
     if (reading.problem) {
         const auto aside = setFileAside(path_, std::chrono::system_clock::now());
         qWarning().noquote() << QString::fromStdString(
             "The settings file " + path_.string() + " could not be read (" + *reading.problem +
             "), so it was moved to " + aside.string() + " and a new one was started.");
+        // The new file starts from every setting this run holds, not from the one being set:
+        // the file may have been damaged after it was read at the start.
+        for (const auto& [held, item] : values_) {
+            std::visit([&](const auto& heldItem) { document[held] = heldItem; }, item);
+        }
     }
-    nlohmann::json& document = reading.document;
     std::visit([&](const auto& item) { document[key] = item; }, value);
     std::filesystem::create_directories(path_.parent_path());
     // A settings file that is a link (kept with the user's other settings elsewhere) stays one:

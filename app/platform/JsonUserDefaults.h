@@ -11,9 +11,10 @@ namespace tidewell {
 
 // User defaults kept as one JSON object in a file of the user's config folder. Every set
 // rewrites the whole file atomically (a link keeps its place and the file it names is rewritten). A
-// file that cannot be read (a folder, a read error, another owner's file) or is not a JSON object
-// yields no values, so the program runs on its defaults; the first set moves that file aside under
-// a name that says so, never writing over it, and starts a new one. Both are said once in the log.
+// file that cannot be read (a folder, a pipe or device, one far too large, a read error, another
+// owner's file) or is not a JSON object yields no values, so the program runs on its defaults; the
+// first set moves that file aside under a name that says so, never writing over it, and starts a
+// new one with every setting this run holds. Both are said once in the log.
 class JsonUserDefaults final : public UserDefaults {
 public:
     explicit JsonUserDefaults(std::filesystem::path path);

@@ -1,5 +1,7 @@
 #include "app/shell/SingleInstance.h"
 
+#include "core/runtime/RuntimeProcessConfiguration.h"
+
 #include <QDebug>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -12,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tidewell {
@@ -53,30 +56,33 @@ std::optional<sockaddr_un> socketAddress(const std::filesystem::path& path) {
     return address;
 }
 
-// The lock beside the socket, held while this launch looks for an instance and listens.
-class ClaimLock {
-public:
-    explicit ClaimLock(const std::filesystem::path& path)
-        : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) {
-        if (fd_ < 0) {
-            qWarning().noquote() << "Tidewell: could not open the instance lock" << path.c_str()
-                                 << "-" << std::strerror(errno);
-            return;
-        }
-        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-        }
-    }
-    ~ClaimLock() {
-        if (fd_ >= 0) {
-            ::close(fd_); // also lets the lock go
-        }
-    }
-    ClaimLock(const ClaimLock&) = delete;
-    ClaimLock& operator=(const ClaimLock&) = delete;
+constexpr std::chrono::milliseconds claimPollInterval{20};
 
-private:
-    int fd_;
-};
+// The lock beside the socket, held while this launch looks for an instance and until it
+// listens. Its descriptor; -1 when it could not be opened, or another launch held it for all of
+// `wait` (a launch stuck before it answers must not stop every later one).
+int takeClaimLock(const std::filesystem::path& path, std::chrono::milliseconds wait) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        qWarning().noquote() << "Tidewell: could not open the instance lock" << path.c_str() << "-"
+                             << std::strerror(errno);
+        return -1;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+            qWarning().noquote() << "Tidewell: another launch has held the instance lock"
+                                 << path.c_str() << "for too long; this one runs without it";
+            ::close(fd);
+            return -1;
+        }
+        std::this_thread::sleep_for(claimPollInterval);
+    }
+    return fd;
+}
 
 } // namespace
 
@@ -98,22 +104,21 @@ SingleInstance::~SingleInstance() {
 }
 
 std::optional<std::filesystem::path> SingleInstance::socketFolder() {
-    const char* temporary = std::getenv("TMPDIR");
-    std::filesystem::path base = "/tmp";
-    if (temporary != nullptr && std::filesystem::path(temporary).is_absolute()) {
-        base = temporary;
-    }
-    return socketFolder(std::getenv("XDG_RUNTIME_DIR"), base);
+    return socketFolder(std::getenv("XDG_RUNTIME_DIR"), homeFolder());
 }
 
 std::optional<std::filesystem::path>
-SingleInstance::socketFolder(const char* xdgRuntimeDir,
-                             const std::filesystem::path& temporaryFolder) {
+SingleInstance::socketFolder(const char* xdgRuntimeDir, const std::filesystem::path& home) {
     if (xdgRuntimeDir != nullptr && std::filesystem::path(xdgRuntimeDir).is_absolute() &&
         isPrivateFolder(xdgRuntimeDir)) {
         return std::filesystem::path(xdgRuntimeDir);
     }
-    const auto own = temporaryFolder / ("tidewell-" + std::to_string(::getuid()));
+    // Not the shared temporary folder: there anyone may take the name first, and every launch
+    // would then run unchecked.
+    const auto dataFolder = home / "Library/Application Support/Tidewell";
+    const auto own = dataFolder / "instance";
+    std::error_code ignored;
+    std::filesystem::create_directories(dataFolder, ignored);
     // An existing entry is checked like a new one: someone else may have made it first.
     ::mkdir(own.c_str(), 0700);
     if (isPrivateFolder(own)) {
@@ -127,7 +132,11 @@ std::filesystem::path SingleInstance::socketPath(const std::filesystem::path& fo
     return folder / (identifier.toStdString() + ".socket");
 }
 
-bool SingleInstance::askRunningInstance(const std::filesystem::path& path) {
+// With `activate` false it only finds out whether an instance of ours answers there: the
+// connection ends before a whole request, which the instance ignores. A socket held by another
+// user is said in the log when `reportForeign` holds (once per launch, not once per look).
+bool SingleInstance::askRunningInstance(const std::filesystem::path& path, bool activate,
+                                        bool reportForeign) {
     const auto address = socketAddress(path);
     if (!address) {
         return false;
@@ -144,11 +153,15 @@ bool SingleInstance::askRunningInstance(const std::filesystem::path& path) {
     if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) {
         const auto peer = peerUser(descriptor);
         if (peer != ::getuid()) {
-            qWarning().noquote() << "Tidewell: ignoring the instance socket" << path.c_str()
-                                 << "held by user"
-                                 << (peer ? QString::number(*peer) : QStringLiteral("unknown"));
+            if (reportForeign) {
+                qWarning().noquote()
+                    << "Tidewell: ignoring the instance socket" << path.c_str() << "held by user"
+                    << (peer ? QString::number(*peer) : QStringLiteral("unknown"));
+            }
         } else {
             answered = true;
+        }
+        if (answered && activate) {
             // An instance that hangs up at once must not end this process with SIGPIPE.
             (void)!::send(descriptor, activateRequest.constData(),
                           static_cast<size_t>(activateRequest.size()), MSG_NOSIGNAL);
@@ -274,15 +287,45 @@ bool SingleInstance::claim() {
         folder = *found;
     }
     const auto path = socketPath(folder, identifier_);
-    ClaimLock lock(folder / (identifier_.toStdString() + ".lock"));
-    if (askRunningInstance(path)) {
+    // An instance that answers needs no lock to be asked: this spares the wait for one when a
+    // launch stuck before it answers holds it.
+    if (askRunningInstance(path, true, false)) {
         return false;
     }
-    listen(path);
+    claimLock_ = takeClaimLock(folder / (identifier_.toStdString() + ".lock"), claimWait_);
+    if (askRunningInstance(path, true, true)) {
+        releaseClaim();
+        return false;
+    }
+    claimed_ = path;
     return true;
 }
 
+void SingleInstance::startAnswering() {
+    if (claimed_.empty() || server_ >= 0) {
+        return;
+    }
+    // Under the lock nobody answers here; without it (it was held too long), a launch that ran
+    // meanwhile may, and it keeps the name.
+    if (askRunningInstance(claimed_, false, false)) {
+        qWarning().noquote() << "Tidewell: another instance answers on" << claimed_.c_str()
+                             << "- this one does not take its place";
+    } else {
+        listen(claimed_);
+    }
+    releaseClaim();
+}
+
+void SingleInstance::releaseClaim() {
+    if (claimLock_ >= 0) {
+        ::close(claimLock_); // also lets the lock go
+        claimLock_ = -1;
+    }
+}
+
 void SingleInstance::close() {
+    releaseClaim();
+    claimed_.clear();
     while (!peers_.empty()) {
         dropPeer(*peers_.back());
     }

@@ -5,7 +5,6 @@
 #include "core/support/AtomicFile.h"
 #include "core/support/Text.h"
 
-#include <cstring>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -97,7 +96,7 @@ void requireReadableConfiguration(const std::filesystem::path& path) {
     try {
         bytes = readFileIfExists(path);
     } catch (const FileError& error) {
-        throw DockerConfigurationError(path.string(), std::strerror(error.number()));
+        throw DockerConfigurationError(path.string(), error.reason());
     }
     if (!bytes || text::trimWhitespaceAndNewlines(*bytes).empty()) {
         return;

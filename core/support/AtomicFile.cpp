@@ -1,7 +1,9 @@
 #include "core/support/AtomicFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -13,11 +15,16 @@
 
 namespace tidewell {
 
-FileError::FileError(std::string operation, std::string path, int number)
-    : operation_(std::move(operation)), path_(std::move(path)), number_(number) {}
+FileError::FileError(std::string operation, std::string path, int number, std::string reason)
+    : operation_(std::move(operation)), path_(std::move(path)), number_(number),
+      reason_(std::move(reason)) {}
 
 std::optional<std::string> FileError::description() const {
-    return "Could not " + operation_ + " " + path_ + ": " + std::strerror(number_);
+    return "Could not " + operation_ + " " + path_ + ": " + reason();
+}
+
+std::string FileError::reason() const {
+    return reason_.empty() ? std::string(std::strerror(number_)) : reason_;
 }
 
 std::string FileError::rendering() const {
@@ -227,17 +234,41 @@ bool createFileAtomically(const std::filesystem::path& path, std::string_view by
 }
 
 std::optional<std::string> readFileIfExists(const std::filesystem::path& path) {
-    FileHandle fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Without O_NONBLOCK a pipe would hold the open until some writer came; a regular file reads
+    // the same either way.
+    FileHandle fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0) {
         if (errno == ENOENT) {
             return std::nullopt;
         }
         throw FileError("open", path.string(), errno);
     }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) {
+        throw FileError("read", path.string(), errno);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        throw FileError("read", path.string(), EISDIR);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw FileError("read", path.string(), EINVAL, "it is not a regular file");
+    }
+    const auto tooLarge = [&] {
+        return FileError("read", path.string(), EFBIG,
+                         "it holds more than " + std::to_string(readFileLimit / (1024 * 1024)) +
+                             " MiB");
+    };
+    if (info.st_size > 0 && static_cast<std::uintmax_t>(info.st_size) > readFileLimit) {
+        throw tooLarge();
+    }
     std::string out;
+    out.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[65536];
+    // The size said is not the bound: a file of the proc file system says 0, and a file can grow
+    // while it is read.
     while (true) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        const std::size_t wanted = std::min(sizeof buffer, readFileLimit + 1 - out.size());
+        const ssize_t n = ::read(fd.get(), buffer, wanted);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -248,6 +279,9 @@ std::optional<std::string> readFileIfExists(const std::filesystem::path& path) {
             return out;
         }
         out.append(buffer, static_cast<std::size_t>(n));
+        if (out.size() > readFileLimit) {
+            throw tooLarge();
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/support/Error.h"
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,21 +12,29 @@
 
 namespace tidewell {
 
-// A file-system call failed: the operation, the path and the error number.
+// A file-system call failed: the operation, the path and the error number. A refusal of our own
+// carries its reason in words, which then stands in the system's text for the number.
 class FileError : public Error {
 public:
-    FileError(std::string operation, std::string path, int number);
+    FileError(std::string operation, std::string path, int number, std::string reason = {});
     std::optional<std::string> description() const override;
     std::string rendering() const override;
     const std::string& operation() const { return operation_; }
     const std::string& path() const { return path_; }
     int number() const { return number_; }
+    // Why, in words: the reason given, else the system's text for the number.
+    std::string reason() const;
 
 private:
     std::string operation_;
     std::string path_;
     int number_;
+    std::string reason_;
 };
+
+// The most a file read whole may hold: far beyond any file this program reads that way, and a
+// bound for one that is not what it should be (a link to a device, a runaway log).
+constexpr std::size_t readFileLimit = 16 * 1024 * 1024;
 
 // Writes `bytes` to a temporary file in the same folder, flushes it to disk, renames it onto
 // `path` and flushes the folder, so readers see either the old file or the whole new one, never a
@@ -56,7 +65,9 @@ std::filesystem::path resolvedLinkTarget(const std::filesystem::path& path);
 bool createFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                           mode_t newFileMode = 0644);
 
-// The whole file, or nothing when it does not exist. Any other failure throws FileError.
+// The whole file, or nothing when it does not exist. Any other failure throws FileError, and so
+// does what is no regular file once links are followed (a pipe, a socket, a device: it is opened
+// without waiting for a writer and never read) and a file of more than readFileLimit bytes.
 std::optional<std::string> readFileIfExists(const std::filesystem::path& path);
 
 // The whole file; a missing file throws FileError with ENOENT.

@@ -10,6 +10,7 @@
 #include <QtGlobal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tidewell {
@@ -77,6 +78,18 @@ TEST(JsonUserDefaultsTest, AnUnreadableFileGivesDefaultsOnceAndIsMovedAsideNever
              std::filesystem::create_symlink("/proc/self/mem", path);
              return std::string();
          }},
+        // Nobody writes to it: opening it must not wait for a writer.
+        {"a pipe",
+         [](const std::filesystem::path& path) {
+             EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+             return std::string();
+         }},
+        // Reading it would never end.
+        {"a link to /dev/zero",
+         [](const std::filesystem::path& path) {
+             std::filesystem::create_symlink("/dev/zero", path);
+             return std::string();
+         }},
         {"another owner's 0600 file",
          [&](const std::filesystem::path& path) {
              // The folder is the user's; the file was left by a run as root.
@@ -136,13 +149,36 @@ TEST(JsonUserDefaultsTest, AnUnreadableFileGivesDefaultsOnceAndIsMovedAsideNever
             }
         }
         ASSERT_EQ(aside.size(), 1u);
-        EXPECT_EQ(std::filesystem::is_directory(aside[0]) ? readFile(aside[0] / "inner/kept")
-                  : std::filesystem::is_symlink(aside[0]) ? std::string()
-                                                          : readFile(aside[0]),
+        const auto kind = std::filesystem::symlink_status(aside[0]).type();
+        EXPECT_EQ(kind == std::filesystem::file_type::directory ? readFile(aside[0] / "inner/kept")
+                  : kind == std::filesystem::file_type::regular ? readFile(aside[0])
+                                                                : std::string(),
                   kept);
         defaults.set("count", std::int64_t{2});
         EXPECT_EQ(LoggedWarnings::lines().size(), 2u) << "the new file reads";
     }
+}
+
+// The file damaged while the program runs is moved aside at the next change, and the new one
+// holds every setting of this run, not only the one changed.
+TEST(JsonUserDefaultsTest, ANewFileAfterDamageHoldsEverySetting) {
+    testing::TemporaryDirectory folder;
+    const auto path = folder / "tidewell/defaults.json";
+    std::filesystem::create_directories(path.parent_path());
+    writeFileAtomically(path, "{\"count\": 3, \"name\": \"kept\"}");
+    JsonUserDefaults defaults(path);
+    defaults.set("ratio", 0.5);
+    writeFileAtomically(path, "{\"count\": 3, \"na");
+
+    LoggedWarnings warnings;
+    defaults.set(key, true);
+    EXPECT_EQ(LoggedWarnings::lines().size(), 1u) << "the move is said";
+    JsonUserDefaults reopened(path);
+    EXPECT_FALSE(reopened.problem());
+    EXPECT_EQ(reopened.object(key), UserDefaultsValue(true));
+    EXPECT_EQ(reopened.object("count"), UserDefaultsValue(std::int64_t{3}));
+    EXPECT_EQ(reopened.object("name"), UserDefaultsValue(std::string("kept")));
+    EXPECT_EQ(reopened.object("ratio"), UserDefaultsValue(0.5));
 }
 
 // A settings file kept elsewhere through a link (relative or absolute) stays a link: the file

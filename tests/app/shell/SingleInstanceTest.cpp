@@ -6,6 +6,8 @@
 #include <QLocalSocket>
 #include <QSocketNotifier>
 #include <QUuid>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -15,8 +17,10 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tidewell {
@@ -36,7 +40,8 @@ sockaddr_un addressOf(const fs::path& path) {
     return address;
 }
 
-// The first instance of an identifier, which claimed it, counting the activations it is asked for.
+// The first instance of an identifier, which claimed it and answers, counting the activations it
+// is asked for.
 struct FirstInstance {
     testing::TemporaryDirectory folder;
     const QString identifier = uniqueIdentifier();
@@ -45,6 +50,7 @@ struct FirstInstance {
     int activations = 0;
 
     FirstInstance() {
+        instance.startAnswering();
         QObject::connect(&instance, &SingleInstance::activationRequested,
                          [this] { ++activations; });
     }
@@ -69,6 +75,52 @@ TEST(SingleInstanceTest, ALaterInstanceAsksTheFirstToComeForwardAndDoesNotRun) {
     EXPECT_TRUE(relaunch.claim());
     test::drainEvents();
     EXPECT_EQ(first.activations, 1);
+}
+
+// A launch answers only once it can act on a request: one stuck on its way to its window keeps
+// no later launch from running, and when it gets there it leaves the name to the one that ran.
+TEST(SingleInstanceTest, ALaunchThatCannotAnswerYetSwallowsNoLaterOne) {
+    testing::TemporaryDirectory folder;
+    const QString identifier = uniqueIdentifier();
+    SingleInstance stuck(identifier, folder.path());
+    ASSERT_TRUE(stuck.claim());
+
+    SingleInstance later(identifier, folder.path());
+    later.setClaimWait(std::chrono::milliseconds(200));
+    EXPECT_TRUE(later.claim()) << "it runs, rather than ask a launch that never answers";
+    later.startAnswering();
+    int activations = 0;
+    QObject::connect(&later, &SingleInstance::activationRequested, [&] { ++activations; });
+
+    stuck.startAnswering();
+    SingleInstance third(identifier, folder.path());
+    EXPECT_FALSE(third.claim());
+    EXPECT_TRUE(test::runUntil([&] { return activations == 1; }));
+}
+
+// Two launches at once give one instance: the later one waits while the first starts, and then
+// asks it to come forward.
+TEST(SingleInstanceTest, ALaunchWaitsForOneThatIsStartingAndThenAsksIt) {
+    FirstInstance first;
+    first.instance.close();
+    SingleInstance starting(first.identifier, first.folder.path());
+    ASSERT_TRUE(starting.claim());
+    int activations = 0;
+    QObject::connect(&starting, &SingleInstance::activationRequested, [&] { ++activations; });
+
+    SingleInstance later(first.identifier, first.folder.path());
+    std::atomic<bool> done = false;
+    bool claimed = true;
+    std::thread launch([&] {
+        claimed = later.claim();
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(done) << "it waits for the launch that holds the claim";
+    starting.startAnswering();
+    EXPECT_TRUE(test::runUntil([&] { return done && activations == 1; }));
+    launch.join();
+    EXPECT_FALSE(claimed);
 }
 
 TEST(SingleInstanceTest, OnlyTheRequestItselfBringsTheWindowForward) {
@@ -176,6 +228,7 @@ TEST(SingleInstanceTest, ASocketLeftByAnInstanceThatDiedDoesNotStopTheNextOne) {
 
     SingleInstance next(identifier, folder.path());
     EXPECT_TRUE(next.claim());
+    next.startAnswering();
     SingleInstance later(identifier, folder.path());
     EXPECT_FALSE(later.claim()) << "the next one took the name over and answers";
 }
@@ -249,6 +302,7 @@ TEST(SingleInstanceTest, ASocketHeldByAnotherUserIsIgnoredAndThisLaunchRuns) {
 
     SingleInstance launch(identifier, folder.path());
     EXPECT_TRUE(launch.claim());
+    launch.startAnswering();
     int activations = 0;
     QObject::connect(&launch, &SingleInstance::activationRequested, [&] { ++activations; });
     SingleInstance later(identifier, folder.path());
@@ -257,16 +311,62 @@ TEST(SingleInstanceTest, ASocketHeldByAnotherUserIsIgnoredAndThisLaunchRuns) {
     EXPECT_EQ(foreign.received(), "") << "nothing is sent to another user's socket";
 }
 
+// Another user who can reach the socket (its folder opened up) still cannot bring the window
+// forward: only a process of this user is heard.
+TEST(SingleInstanceTest, ARequestFromAnotherUserIsIgnored) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can connect as another user";
+    }
+    FirstInstance first;
+    ASSERT_TRUE(first.claimed);
+    fs::permissions(first.folder.path(), fs::perms::owner_all | fs::perms::others_exec);
+    fs::permissions(first.socket(), fs::perms::all);
+
+    int report[2];
+    ASSERT_EQ(::pipe2(report, O_CLOEXEC | O_NONBLOCK), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // The child uses system calls only: the parent has threads.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const sockaddr_un address = addressOf(first.socket());
+        const timeval limit{10, 0};
+        if (::setresgid(nobody, nobody, nobody) != 0 || ::setresuid(nobody, nobody, nobody) != 0 ||
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0 ||
+            ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::write(fd, "activate\n", 9) != 9) {
+            (void)!::write(report[1], "x", 1);
+            ::_exit(1);
+        }
+        // The instance hangs up once it has judged the request.
+        char end = 0;
+        (void)!::read(fd, &end, 1);
+        (void)!::write(report[1], "c", 1);
+        ::_exit(0);
+    }
+    ASSERT_GT(pid, 0);
+    ::close(report[1]);
+    char outcome = 0;
+    EXPECT_TRUE(
+        test::runUntil([&] { return outcome != 0 || ::read(report[0], &outcome, 1) == 1; }));
+    ::close(report[0]);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ASSERT_EQ(outcome, 'c') << "the other user could not send the request";
+    test::drainEvents();
+    EXPECT_EQ(first.activations, 0);
+}
+
 TEST(SingleInstanceTest, TheSocketLivesInAFolderOnlyThisUserCanMakeEntriesIn) {
     const bool root = ::geteuid() == 0;
     struct Case {
         const char* name;
-        // Prepares the runtime folder (inside `base`) and the temporary folder; returns the
-        // runtime folder's path to pass, or nothing.
+        // Prepares the runtime folder and the home folder (inside `base`); returns the runtime
+        // folder's path to pass, or nothing.
         std::function<std::optional<fs::path>(const fs::path& base)> prepare;
         enum { runtime, own, none } expected;
         bool needsRoot = false;
     };
+    const fs::path ownFolder = "Library/Application Support/Tidewell/instance";
     auto privateFolder = [](const fs::path& path, fs::perms mode) {
         fs::create_directories(path);
         fs::permissions(path, mode);
@@ -299,16 +399,15 @@ TEST(SingleInstanceTest, TheSocketLivesInAFolderOnlyThisUserCanMakeEntriesIn) {
          Case::own, true},
         {"our folder made open by someone else",
          [&](const fs::path& base) {
-             privateFolder(base / "tmp" / ("tidewell-" + std::to_string(::getuid())),
-                           fs::perms::all);
+             privateFolder(base / "home" / ownFolder, fs::perms::all);
              return std::nullopt;
          },
          Case::none},
         {"our folder's name taken by a link",
          [&](const fs::path& base) {
              privateFolder(base / "elsewhere", fs::perms::owner_all);
-             fs::create_directory_symlink(
-                 base / "elsewhere", base / "tmp" / ("tidewell-" + std::to_string(::getuid())));
+             fs::create_directories((base / "home" / ownFolder).parent_path());
+             fs::create_directory_symlink(base / "elsewhere", base / "home" / ownFolder);
              return std::nullopt;
          },
          Case::none},
@@ -319,17 +418,17 @@ TEST(SingleInstanceTest, TheSocketLivesInAFolderOnlyThisUserCanMakeEntriesIn) {
             continue;
         }
         testing::TemporaryDirectory base;
-        fs::create_directories(base / "tmp");
+        fs::create_directories(base / "home");
         const auto runtime = c.prepare(base.path());
         const std::string runtimeText = runtime ? runtime->string() : std::string();
         const auto found =
-            SingleInstance::socketFolder(runtime ? runtimeText.c_str() : nullptr, base / "tmp");
+            SingleInstance::socketFolder(runtime ? runtimeText.c_str() : nullptr, base / "home");
         switch (c.expected) {
         case Case::runtime:
             EXPECT_EQ(found, runtime);
             break;
         case Case::own: {
-            const auto own = base / "tmp" / ("tidewell-" + std::to_string(::getuid()));
+            const auto own = base / "home" / ownFolder;
             EXPECT_EQ(found, own);
             struct stat info {};
             ASSERT_EQ(::lstat(own.c_str(), &info), 0);
@@ -342,6 +441,34 @@ TEST(SingleInstanceTest, TheSocketLivesInAFolderOnlyThisUserCanMakeEntriesIn) {
         }
         EXPECT_TRUE(!found || found->is_absolute());
     }
+}
+
+// Without a runtime folder the socket is not left to the shared temporary folder, where anyone may
+// take the name first and leave every launch unchecked: it lives in a folder of the user's own.
+TEST(SingleInstanceTest, WithoutARuntimeFolderTheSocketLivesUnderTheHome) {
+    testing::TemporaryDirectory base;
+    const fs::path taken = base / "tmp" / ("tidewell-" + std::to_string(::getuid()));
+    fs::create_directories(taken);
+    fs::permissions(taken, fs::perms::all);
+    fs::create_directories(base / "home");
+    struct Variable {
+        const char* name;
+        std::optional<std::string> value;
+        std::optional<std::string> saved;
+    } variables[] = {{"XDG_RUNTIME_DIR", std::nullopt, {}},
+                     {"TMPDIR", (base / "tmp").string(), {}},
+                     {"HOME", (base / "home").string(), {}}};
+    for (auto& v : variables) {
+        if (const char* saved = std::getenv(v.name)) {
+            v.saved = saved;
+        }
+        v.value ? ::setenv(v.name, v.value->c_str(), 1) : ::unsetenv(v.name);
+    }
+    const auto found = SingleInstance::socketFolder();
+    for (const auto& v : variables) {
+        v.saved ? ::setenv(v.name, v.saved->c_str(), 1) : ::unsetenv(v.name);
+    }
+    EXPECT_EQ(found, base / "home/Library/Application Support/Tidewell/instance");
 }
 
 } // namespace

@@ -6,11 +6,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -76,6 +81,87 @@ TEST(AtomicFileTest, AFailedWriteLeavesTheOldFileAlone) {
     const auto path = folder / "missing-folder" / "file";
     EXPECT_THROW(writeFileAtomically(path, "x"), FileError);
     EXPECT_THROW(readFile(folder / "nothing"), FileError);
+}
+
+// What sits at the user's path may be anything: only a regular file is read, within the limit,
+// and a refusal is a FileError like any unreadable file, never a wait or an endless read.
+TEST(AtomicFileTest, OnlyARegularFileWithinTheLimitIsRead) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* name;
+        // Makes what is to be read in `folder`; returns its path.
+        std::function<fs::path(const fs::path& folder)> plant;
+        // Whether what was read is right; null: refused.
+        std::function<bool(const std::string&)> reads;
+    } cases[] = {
+        {"a pipe nobody writes to",
+         [](const fs::path& folder) {
+             EXPECT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+             return folder / "pipe";
+         },
+         nullptr},
+        {"a link to /dev/zero",
+         [](const fs::path& folder) {
+             fs::create_symlink("/dev/zero", folder / "zero");
+             return folder / "zero";
+         },
+         nullptr},
+        {"a socket",
+         [](const fs::path& folder) {
+             const fs::path path = folder / "socket";
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             std::memcpy(address.sun_path, path.c_str(), path.native().size());
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+             EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+             ::close(fd);
+             return path;
+         },
+         nullptr},
+        {"a file over the limit",
+         [](const fs::path& folder) {
+             writeFileAtomically(folder / "large", "");
+             fs::resize_file(folder / "large", readFileLimit + 1);
+             return folder / "large";
+         },
+         nullptr},
+        {"a file of the limit",
+         [](const fs::path& folder) {
+             writeFileAtomically(folder / "large", "");
+             fs::resize_file(folder / "large", readFileLimit);
+             return folder / "large";
+         },
+         [](const std::string& bytes) { return bytes.size() == readFileLimit; }},
+        {"a link to a regular file",
+         [](const fs::path& folder) {
+             writeFileAtomically(folder / "real.json", "{}");
+             fs::create_symlink("real.json", folder / "link.json");
+             return folder / "link.json";
+         },
+         [](const std::string& bytes) { return bytes == "{}"; }},
+        // Its size says 0.
+        {"a file of the proc file system", [](const fs::path&) { return "/proc/self/status"; },
+         [](const std::string& bytes) { return bytes.starts_with("Name:"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TemporaryDirectory folder;
+        const fs::path path = c.plant(folder.path());
+        auto reading = std::async(std::launch::async, [&] { return readFileIfExists(path); });
+        if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "the read waits";
+            // A writer that comes and goes lets a read stuck on a pipe end.
+            ::close(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+        }
+        if (c.reads) {
+            const auto bytes = reading.get();
+            ASSERT_TRUE(bytes);
+            EXPECT_TRUE(c.reads(*bytes));
+        } else {
+            EXPECT_THROW(reading.get(), FileError);
+            EXPECT_TRUE(fs::exists(fs::symlink_status(path))) << "left where it is";
+        }
+    }
 }
 
 TEST(AtomicFileTest, CreatingNeverReplacesWhatIsThere) {
