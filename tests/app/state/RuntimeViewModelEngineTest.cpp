@@ -250,6 +250,43 @@ TEST(RuntimeViewModelEngineTest, VolumesAndNetworksAreCreatedAndRemoved) {
     EXPECT_FALSE(model->busyResource());
 }
 
+// podman lists containers in an order of its own, not newest first; the model orders them, so
+// the newest are the overview's recent containers. The list is the whole engine's: an engine of
+// its own.
+TEST(RuntimeViewModelEngineTest, ContainersAreListedNewestFirst) {
+    const testing::PrivateEngine engine;
+    EngineModel model(engine.socketPath());
+    const std::vector<std::string> older{"tw-older-c", "tw-older-a", "tw-older-b"};
+    const std::vector<std::string> newer{"tw-newer-b", "tw-newer-c", "tw-newer-a"};
+    for (const auto& name : older) {
+        model.createContainer(name);
+    }
+    // Creation times are whole seconds.
+    ::usleep(1'100'000);
+    for (const auto& name : newer) {
+        model.createContainer(name);
+    }
+
+    model.perform(model->refreshContainers());
+    const auto& listed = model->containers();
+    ASSERT_EQ(listed.size(), 6u);
+    std::vector<std::string> names;
+    for (const auto& container : listed) {
+        names.push_back(container.name());
+    }
+    const std::vector<std::string> firstThree(names.begin(), names.begin() + 3);
+    EXPECT_TRUE(std::is_permutation(firstThree.begin(), firstThree.end(), newer.begin()))
+        << ::testing::PrintToString(names);
+    for (std::size_t i = 1; i < listed.size(); ++i) {
+        const auto& before = listed[i - 1];
+        const auto& after = listed[i];
+        ASSERT_TRUE(before.created && after.created);
+        EXPECT_TRUE(*before.created > *after.created ||
+                    (*before.created == *after.created && before.name() < after.name()))
+            << ::testing::PrintToString(names);
+    }
+}
+
 // Prunes remove whatever stopped containers and unused volumes an engine holds, so they run
 // on an engine of their own and cannot take what other tests are using.
 TEST(RuntimeViewModelEngineTest, PrunesRemoveStoppedContainersAndUnusedVolumes) {
