@@ -13,9 +13,8 @@ namespace tidewell {
 // keep the containers' order.
 namespace ResourceUsage {
 
-// A container with an image id matches by that id alone (equal, or its 12-character short
-// form a prefix of the image's id); one without matches by its image reference (one of the
-// image's tags, or the image's id).
+// The core's rule (ImageUsage::containersUsing), so that the screen names the same containers
+// as a refused removal does.
 std::vector<DockerContainerSummary>
 containersUsingImage(const DockerImageSummary& image,
                      const std::vector<DockerContainerSummary>& containers);

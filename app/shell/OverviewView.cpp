@@ -340,7 +340,7 @@ void OverviewView::refreshSummary() {
     metrics_[2]->setValue(QString::number(model_.images().size()));
     metrics_[3]->setValue(QString::number(model_.volumes().size()));
     metrics_[4]->setValue(
-        qs(ByteSize::formatted(usage ? usage->layersSize : std::optional<std::int64_t>())));
+        qs(ByteSize::formatted(usage ? usage->imageStorageSize() : std::optional<std::int64_t>())));
 }
 
 void OverviewView::refreshMessages() {

@@ -7,9 +7,32 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <limits>
 #include <memory>
 
 namespace tidewell {
+
+namespace {
+
+// Newest first, then by name: the order a Docker engine lists in, which the screens show as it
+// stands ("recent containers" are the first five). podman lists in an order of its own, so
+// the newest containers could be anywhere.
+void orderNewestFirst(std::vector<DockerContainerSummary>& containers) {
+    std::stable_sort(containers.begin(), containers.end(),
+                     [](const DockerContainerSummary& a, const DockerContainerSummary& b) {
+                         // A container without a creation time counts as the oldest.
+                         constexpr auto oldest = std::numeric_limits<std::int64_t>::min();
+                         const std::int64_t left = a.created.value_or(oldest);
+                         const std::int64_t right = b.created.value_or(oldest);
+                         if (left != right) {
+                             return left > right;
+                         }
+                         return a.name() < b.name();
+                     });
+}
+
+} // namespace
 
 QCoro::Task<> RuntimeViewModel::engineCall(std::function<void(const DockerAPIClient&)> call) {
     co_await onSockets(std::move(call));
@@ -145,7 +168,12 @@ QCoro::Task<> RuntimeViewModel::run(std::string image) {
 
 QCoro::Task<> RuntimeViewModel::refreshContainers() {
     QPointer<RuntimeViewModel> self(this);
-    auto list = [](const DockerAPIClient& client) { return client.listContainers(true); };
+    // Ordered on the pool thread: the work grows with the list.
+    auto list = [](const DockerAPIClient& client) {
+        std::vector<DockerContainerSummary> listed = client.listContainers(true);
+        orderNewestFirst(listed);
+        return listed;
+    };
     std::vector<DockerContainerSummary> containers;
     std::optional<std::string> failure;
     try {

@@ -3,9 +3,15 @@
 #include "app/state/OffThread.h"
 #include "app/state/RuntimeViewModel.h"
 #include "core/api/ByteSize.h"
+#include "core/api/DockerAPIError.h"
+#include "core/api/ImageInUseError.h"
+#include "core/api/ImageUsage.h"
 #include "core/api/UnixSocketError.h"
 #include "core/runtime/NetworkRemovalWedged.h"
 #include "core/support/Text.h"
+
+#include <algorithm>
+#include <exception>
 
 namespace tidewell {
 
@@ -15,6 +21,67 @@ const std::string noLogOutput = "No log output.";
 
 std::string trimmed(const std::string& text) {
     return text::trimWhitespaceAndNewlines(text);
+}
+
+bool isHTTPStatus(const std::exception& error, std::int64_t status) {
+    const auto* api = dynamic_cast<const DockerAPIError*>(&error);
+    return api != nullptr && api->kind() == DockerAPIError::Kind::httpStatus &&
+           api->statusCode() == status;
+}
+
+// Whether the listing still holds what a removal took away: the tag it named, or for an
+// untagged image its id.
+bool stillListed(const std::vector<DockerImageSummary>& images, const DockerImageSummary& image,
+                 const std::string& reference) {
+    const bool byTag = image.repositoryTags && !image.repositoryTags->empty();
+    return std::any_of(images.begin(), images.end(), [&](const DockerImageSummary& listed) {
+        if (!byTag) {
+            return listed.id == reference;
+        }
+        return listed.repositoryTags &&
+               std::find(listed.repositoryTags->begin(), listed.repositoryTags->end(), reference) !=
+                   listed.repositoryTags->end();
+    });
+}
+
+// Removes an image without force; true when the engine found it already gone. A failed answer
+// is not taken at its word: a removal that outlasts its time-out goes on in the engine, so a
+// fresh listing decides whether it failed. When the engine refuses because containers use the
+// image, the refusal names them all (the engine's own reason names one at most, by id).
+bool removeImageUnforced(const DockerAPIClient& client, const DockerImageSummary& image,
+                         const std::string& reference) {
+    try {
+        // Never forced: podman then removes every container of the image, running ones too.
+        client.removeImage(reference, false);
+        return false;
+    } catch (const std::exception& error) {
+        const std::exception_ptr original = std::current_exception();
+        std::vector<DockerImageSummary> images;
+        try {
+            images = client.listImages();
+        } catch (const std::exception&) {
+            std::rethrow_exception(original);
+        }
+        if (!stillListed(images, image, reference)) {
+            return isHTTPStatus(error, 404);
+        }
+        if (isHTTPStatus(error, 409)) {
+            std::vector<DockerContainerSummary> containers;
+            try {
+                containers = client.listContainers(true);
+            } catch (const std::exception&) {
+                std::rethrow_exception(original);
+            }
+            std::vector<std::string> names;
+            for (const auto& user : ImageUsage::containersUsing(image, containers)) {
+                names.push_back(user.name());
+            }
+            if (!names.empty()) {
+                throw ImageInUseError(errorText(error), std::move(names));
+            }
+        }
+        throw;
+    }
 }
 
 } // namespace
@@ -268,16 +335,31 @@ QCoro::Task<> RuntimeViewModel::loadImageDetail(DockerImageSummary image) {
     setImageDetails(std::move(details));
 }
 
-QCoro::Task<> RuntimeViewModel::removeImageBody(std::string reference) {
+QCoro::Task<> RuntimeViewModel::removeImageBody(DockerImageSummary image, std::string reference) {
     QPointer<RuntimeViewModel> self(this);
-    std::function<void(const DockerAPIClient&)> call = [reference](const DockerAPIClient& client) {
-        client.removeImage(reference, true);
+    auto remove = [image, reference](const DockerAPIClient& client) {
+        return removeImageUnforced(client, image, reference);
     };
-    co_await engineCall(call);
+    bool alreadyGone = false;
+    std::exception_ptr failure;
+    try {
+        alreadyGone = co_await onSockets(remove);
+    } catch (...) {
+        failure = std::current_exception();
+    }
     if (!self) {
         co_return;
     }
-    setResourceMessage("Removed " + reference + ".");
+    if (failure) {
+        // Read again, so that the list shows what the engine holds next to the failure.
+        co_await refreshImages();
+        if (!self) {
+            co_return;
+        }
+        std::rethrow_exception(failure);
+    }
+    setResourceMessage(alreadyGone ? reference + " was already removed."
+                                   : "Removed " + reference + ".");
     co_await refreshImages();
     if (!self) {
         co_return;
@@ -288,7 +370,7 @@ QCoro::Task<> RuntimeViewModel::removeImageBody(std::string reference) {
 QCoro::Task<> RuntimeViewModel::remove(DockerImageSummary image) {
     const bool tagged = image.repositoryTags && !image.repositoryTags->empty();
     const std::string reference = tagged ? image.repositoryTags->front() : image.id;
-    ActionBody body = [this, reference] { return removeImageBody(reference); };
+    ActionBody body = [this, image, reference] { return removeImageBody(image, reference); };
     co_await withResource(image.id, "Removing " + reference + ellipsis, body);
 }
 

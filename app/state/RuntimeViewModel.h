@@ -548,7 +548,7 @@ private:
     QCoro::Task<> pruneSystemBody();
     QCoro::Task<> pruneVolumesBody();
     QCoro::Task<> pullBody(std::string reference);
-    QCoro::Task<> removeImageBody(std::string reference);
+    QCoro::Task<> removeImageBody(DockerImageSummary image, std::string reference);
     QCoro::Task<> createVolumeBody(std::string name);
     QCoro::Task<> removeVolumeBody(std::string name);
     QCoro::Task<> createNetworkBody(std::string name);

@@ -100,6 +100,8 @@ public:
     // reference with an empty tag throws DockerImageReferenceError before any request; an error
     // event in the stream throws DockerAPIError::remoteFailure with its text. No time-out.
     std::vector<DockerPullEvent> pullImage(std::string_view reference) const;
+    // A removal by tag of an image with other tags takes only that tag away. `force` is for the
+    // command line's sake: podman then removes every container of the image, running or not.
     void removeImage(std::string_view reference, bool force) const;
     DockerImageDetail inspectImage(std::string_view reference) const;
     DockerPruneResult pruneImages() const;

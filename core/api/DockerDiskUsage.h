@@ -19,6 +19,11 @@ struct DockerDiskUsage {
     std::vector<DockerContainerSummary> containers;
     std::vector<DockerVolumeSummary> volumes;
 
+    // The bytes the images take, as the overview shows them: `layersSize`, unless the engine
+    // reports none (absent, or not above 0) while it lists images; then the images' own sizes,
+    // each image counted once however many of its tags are listed. podman reports no layer size.
+    std::optional<std::int64_t> imageStorageSize() const;
+
     static DockerDiskUsage fromJson(const json::Json& object);
 
     bool operator==(const DockerDiskUsage&) const = default;

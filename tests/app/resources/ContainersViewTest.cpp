@@ -56,15 +56,17 @@ std::string quoted(const std::string& text) {
     return "\"" + text + "\"";
 }
 
+// Newest first, as a Docker engine lists containers (and the model orders them).
 std::string listing(const std::vector<Spec>& specs) {
     std::string body = "[";
+    std::int64_t created = 1'700'000'000;
     for (const Spec& s : specs) {
         if (body.size() > 1) {
             body += ",";
         }
         body += "{\"Id\":" + quoted(s.id) + ",\"Names\":[" + quoted("/" + s.name) +
                 "],\"Image\":" + quoted(s.image) + ",\"State\":" + quoted(s.state) +
-                ",\"Command\":\"sleep 3600\"";
+                ",\"Command\":\"sleep 3600\",\"Created\":" + std::to_string(created--);
         if (!s.status.empty()) {
             body += ",\"Status\":" + quoted(s.status);
         }

@@ -246,9 +246,9 @@ TEST_F(ImagesViewTest, DeleteAsksFirstFromTheRowAndFromTheInspectorAndRemovesOnc
     test::rowButton(row(nginxID), "Delete nginx:latest")->click();
     test::presentedConfirmation(view.get())->confirmButton()->click();
     const std::string held = model.transport->waitForHeld();
-    // By its first tag, forced.
+    // By its first tag, never forced: that would take the containers of the image with it.
     EXPECT_EQ(held.rfind("DELETE /images/nginx", 0), 0u) << held;
-    EXPECT_NE(held.find("latest?force=1"), std::string::npos) << held;
+    EXPECT_NE(held.find("latest?force=0"), std::string::npos) << held;
     EXPECT_EQ(model->busyResource(), nginxID);
     EXPECT_FALSE(test::rowButton(row(redisID), "Delete redis:7")->isEnabled());
     EXPECT_EQ(view->resourceStatus()->card()->titleLabel()->text(),
@@ -269,7 +269,7 @@ TEST_F(ImagesViewTest, DeleteAsksFirstFromTheRowAndFromTheInspectorAndRemovesOnc
     asked->confirmButton()->click();
     const std::string untaggedRemoval = model.transport->waitForHeld();
     EXPECT_EQ(untaggedRemoval.rfind("DELETE /images/sha256", 0), 0u) << untaggedRemoval;
-    EXPECT_NE(untaggedRemoval.find(untaggedID.substr(7) + "?force=1"), std::string::npos)
+    EXPECT_NE(untaggedRemoval.find(untaggedID.substr(7) + "?force=0"), std::string::npos)
         << untaggedRemoval;
 }
 

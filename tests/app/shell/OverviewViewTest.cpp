@@ -137,6 +137,16 @@ TEST_F(OverviewFixture, TilesCountTheListsAndTheImageStorage) {
     usage.layersSize = -1;
     model->setDiskUsage(usage);
     EXPECT_EQ(values().last(), QString::fromUtf8("\u2014"));
+
+    // podman: no layer size, and one entry for each tag of an image.
+    DockerImageSummary tagged = imageRecord("a");
+    tagged.size = 2100000;
+    DockerImageSummary other = imageRecord("b");
+    other.size = 400000;
+    usage.layersSize = 0;
+    usage.images = {tagged, tagged, other};
+    model->setDiskUsage(usage);
+    EXPECT_EQ(values().last(), "2.5 MB");
 }
 
 TEST_F(OverviewFixture, RecentContainersAreTheFirstFiveOrAnEmptyState) {

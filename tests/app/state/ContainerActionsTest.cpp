@@ -140,6 +140,24 @@ TEST(ContainerActionsTest, ListingsKeepWhatTheyHadWhenTheyFail) {
     EXPECT_EQ(model->imagesErrorMessage(), "Images could not be listed: timedOut");
 }
 
+// The engine's order is kept by no screen: podman lists in no order at all, and the overview's
+// recent containers are the first of the list.
+TEST(ContainerActionsTest, TheListIsNewestFirstThenByName) {
+    ModelHarness model;
+    model.transport->answer(listLine,
+                            Reply::json(200, R"([{"Id":"1","Names":["/old"],"Created":100},)"
+                                             R"({"Id":"2","Names":["/undated"]},)"
+                                             R"({"Id":"3","Names":["/web-b"],"Created":300},)"
+                                             R"({"Id":"4","Names":["/mid"],"Created":200},)"
+                                             R"({"Id":"5","Names":["/web-a"],"Created":300}])"));
+    ASSERT_TRUE(finish(model->refreshContainers()));
+    std::vector<std::string> names;
+    for (const auto& container : model->containers()) {
+        names.push_back(container.name());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"web-a", "web-b", "mid", "old", "undated"}));
+}
+
 TEST(ContainerActionsTest, ANoticeFromAGoneModelIsNeverWritten) {
     ModelHarness model;
     auto toggle = model->toggle(containerRecord("c1", "web", "exited"));

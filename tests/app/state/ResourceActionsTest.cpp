@@ -243,7 +243,7 @@ TEST(ResourceActionsTest, ImagesAreRemovedByTheirFirstTagOrTheirId) {
     const DockerImageSummary tagged =
         imageRecord("sha256:1", std::vector<std::string>{"web:1", "web:latest"});
     auto removal = model->remove(tagged);
-    EXPECT_EQ(model.transport->waitForHeld(), "DELETE /images/web%3A1?force=1");
+    EXPECT_EQ(model.transport->waitForHeld(), "DELETE /images/web%3A1?force=0");
     EXPECT_EQ(model->busyResource(), "sha256:1");
     EXPECT_EQ(model->resourceMessage(), "Removing web:1\u2026");
     model.transport->release(Reply::json(200, "[]"));
@@ -252,11 +252,94 @@ TEST(ResourceActionsTest, ImagesAreRemovedByTheirFirstTagOrTheirId) {
 
     const DockerImageSummary untagged = imageRecord("sha256:2", std::vector<std::string>{});
     auto second = model->remove(untagged);
-    EXPECT_EQ(model.transport->waitForHeld(), "DELETE /images/sha256%3A2?force=1");
+    EXPECT_EQ(model.transport->waitForHeld(), "DELETE /images/sha256%3A2?force=0");
     EXPECT_EQ(model->busyResource(), "sha256:2");
     model.transport->release(Reply::json(200, "[]"));
     ASSERT_TRUE(finish(second));
     EXPECT_EQ(model->resourceMessage(), "Removed sha256:2.");
+}
+
+// A failed removal is not taken at its word: a fresh listing says whether the image went, and the
+// list is read again in every case.
+TEST(ResourceActionsTest, AnImageRemovalReportsWhatTheListingShows) {
+    const std::string deleteLine = "DELETE /images/web%3A1?force=0";
+    const std::string stillThere = R"([{"Id":"sha256:1","RepoTags":["web:1","web:latest"]}])";
+    const std::string tagGone = R"([{"Id":"sha256:1","RepoTags":["web:latest"]}])";
+    struct Case {
+        const char* what;
+        Reply answer;
+        std::string listing;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"outlasted its time-out, then went", Reply::failure(UnixSocketError::timedOut()), tagGone,
+         "Removed web:1."},
+        {"outlasted its time-out and is still there", Reply::failure(UnixSocketError::timedOut()),
+         stillThere, "Action failed: timedOut"},
+        {"was removed elsewhere", Reply::json(404, R"({"message":"image not known"})"), tagGone,
+         "web:1 was already removed."},
+        {"failed", Reply::json(500, R"({"message":"storage is busy"})"), stillThere,
+         "Action failed: storage is busy"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModelHarness model;
+        model.transport->answer(deleteLine, c.answer);
+        model.transport->answer("GET /images/json", Reply::json(200, c.listing));
+        model.transport->answer(diskUsageLine, Reply::json(200, emptyDiskUsage));
+        ASSERT_TRUE(finish(model->remove(
+            imageRecord("sha256:1", std::vector<std::string>{"web:1", "web:latest"}))));
+        EXPECT_EQ(model->resourceMessage(), c.message);
+        const bool removed = c.listing == tagGone;
+        std::vector<std::string> expected{deleteLine, "GET /images/json", "GET /images/json"};
+        if (removed) {
+            expected.push_back(diskUsageLine);
+        }
+        EXPECT_EQ(model.transport->requests(), expected);
+        ASSERT_EQ(model->images().size(), 1u);
+        EXPECT_EQ(model->images()[0].repositoryTags->size(), removed ? 1u : 2u);
+        EXPECT_FALSE(model->busyResource());
+    }
+}
+
+// podman's refusal names one container by id, or none; the message names every container of the
+// image, and nothing is removed.
+TEST(ResourceActionsTest, AnImageInUseIsKeptAndItsContainersAreNamed) {
+    const std::string reason =
+        "image localhost/web:1 is in use: image used by 1f23: image is in use by a container";
+    const std::string containers =
+        R"([{"Id":"1f23","Names":["/stopped"],"ImageID":"sha256:1","State":"exited"},)"
+        R"({"Id":"9a8b","Names":["/other"],"ImageID":"sha256:2","State":"running"},)"
+        R"({"Id":"7c6d","Names":["/runner"],"Image":"localhost/web:1","State":"running"}])";
+    struct Case {
+        const char* what;
+        Reply listing;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"listed", Reply::json(200, containers),
+         "Action failed: " + reason + ". Containers using it: stopped, runner."},
+        {"listing failed", Reply::json(500, R"({"message":"no"})"), "Action failed: " + reason},
+        {"none found", Reply::json(200, "[]"), "Action failed: " + reason},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModelHarness model;
+        model.transport->answer("DELETE /images/localhost%2Fweb%3A1?force=0",
+                                Reply::json(409, R"({"message":")" + reason + R"("})"));
+        model.transport->answer(
+            "GET /images/json",
+            Reply::json(200, R"([{"Id":"sha256:1","RepoTags":["localhost/web:1"]}])"));
+        model.transport->answer("GET /containers/json?all=1", c.listing);
+        ASSERT_TRUE(finish(
+            model->remove(imageRecord("sha256:1", std::vector<std::string>{"localhost/web:1"}))));
+        EXPECT_EQ(model->resourceMessage(), c.message);
+        EXPECT_EQ(model.transport->requests(),
+                  (std::vector<std::string>{"DELETE /images/localhost%2Fweb%3A1?force=0",
+                                            "GET /images/json", "GET /containers/json?all=1",
+                                            "GET /images/json"}));
+        EXPECT_EQ(model->images().size(), 1u);
+    }
 }
 
 TEST(ResourceActionsTest, ImageDetailsAreAskedForOnceTheyExist) {

@@ -126,6 +126,79 @@ TEST(RuntimeViewModelEngineTest, AnImageRunsOnceAndLeavesItsOutput) {
     }
 }
 
+// The image's record as the model lists it, or null.
+const DockerImageSummary* listedImage(EngineModel& model, const std::string& tag) {
+    for (const auto& image : model->images()) {
+        if (image.repositoryTags &&
+            std::find(image.repositoryTags->begin(), image.repositoryTags->end(), tag) !=
+                image.repositoryTags->end()) {
+            return &image;
+        }
+    }
+    return nullptr;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// A forced removal on podman takes every container of the image with it, running or not. The
+// engine's own image serves, so it gets an engine of its own, where no other test's containers
+// use it.
+TEST(RuntimeViewModelEngineTest, AnImageInUseIsKeptWithItsContainersAndTheyAreNamed) {
+    const testing::PrivateEngine engine;
+    EngineModel model(engine.socketPath());
+    const std::string reference = testing::RealEngine::image;
+    model.createContainer("tw-running");
+    model.client().startContainer("tw-running");
+    model.createContainer("tw-stopped");
+
+    model.perform(model->refreshImages());
+    ASSERT_NE(listedImage(model, reference), nullptr);
+    model.perform(model->remove(*listedImage(model, reference)));
+    const std::string message = model->resourceMessage().value_or("");
+    EXPECT_TRUE(message.starts_with("Action failed: ")) << message;
+    EXPECT_TRUE(contains(message, "in use")) << message;
+    EXPECT_TRUE(contains(message, "tw-running") && contains(message, "tw-stopped")) << message;
+    EXPECT_NE(listedImage(model, reference), nullptr);
+
+    model.perform(model->refreshContainers());
+    EXPECT_TRUE(model.running("tw-running"));
+    ASSERT_NE(model.container("tw-stopped"), nullptr);
+    EXPECT_FALSE(model.container("tw-stopped")->isRunning());
+}
+
+// The engine's own image, given a second tag, on an engine of its own: the image goes in the end.
+TEST(RuntimeViewModelEngineTest, RemovingAnImageWithTwoTagsTakesOnlyItsFirstTag) {
+    const testing::PrivateEngine engine;
+    EngineModel model(engine.socketPath());
+    const std::string second = "localhost/tw-second:1";
+    model.client().request("POST",
+                           "/images/" + DockerAPIClient::pathEncoded(testing::RealEngine::image) +
+                               "/tag?repo=localhost%2Ftw-second&tag=1",
+                           std::nullopt, std::chrono::seconds(30));
+    model.perform(model->refreshImages());
+    ASSERT_NE(listedImage(model, second), nullptr);
+    const DockerImageSummary image = *listedImage(model, second);
+    ASSERT_EQ(image.repositoryTags->size(), 2u);
+    const std::string chosen = image.repositoryTags->front();
+    const std::string other = image.repositoryTags->back();
+
+    model.perform(model->remove(image));
+    EXPECT_EQ(model->resourceMessage(), "Removed " + chosen + ".");
+    EXPECT_EQ(listedImage(model, chosen), nullptr);
+    ASSERT_NE(listedImage(model, other), nullptr);
+    EXPECT_EQ(listedImage(model, other)->id, image.id);
+    EXPECT_EQ(listedImage(model, other)->repositoryTags, std::vector<std::string>{other});
+
+    // The row is out of date once the image went elsewhere: still no failure.
+    const DockerImageSummary stale = *listedImage(model, other);
+    model.client().removeImage(other, false);
+    model.perform(model->remove(stale));
+    EXPECT_EQ(model->resourceMessage(), other + " was already removed.");
+    EXPECT_TRUE(model->images().empty());
+}
+
 TEST(RuntimeViewModelEngineTest, APullWithoutANetworkFails) {
     EngineModel model;
     const std::string reference = "127.0.0.1:9/tidewell/none:latest";
@@ -175,6 +248,43 @@ TEST(RuntimeViewModelEngineTest, VolumesAndNetworksAreCreatedAndRemoved) {
     EXPECT_EQ(model->resourceMessage(), "Removed network " + network + ".");
     EXPECT_EQ(findNetwork(), nullptr);
     EXPECT_FALSE(model->busyResource());
+}
+
+// podman lists containers in an order of its own, not newest first; the model orders them, so
+// the newest are the overview's recent containers. The list is the whole engine's: an engine of
+// its own.
+TEST(RuntimeViewModelEngineTest, ContainersAreListedNewestFirst) {
+    const testing::PrivateEngine engine;
+    EngineModel model(engine.socketPath());
+    const std::vector<std::string> older{"tw-older-c", "tw-older-a", "tw-older-b"};
+    const std::vector<std::string> newer{"tw-newer-b", "tw-newer-c", "tw-newer-a"};
+    for (const auto& name : older) {
+        model.createContainer(name);
+    }
+    // Creation times are whole seconds.
+    ::usleep(1'100'000);
+    for (const auto& name : newer) {
+        model.createContainer(name);
+    }
+
+    model.perform(model->refreshContainers());
+    const auto& listed = model->containers();
+    ASSERT_EQ(listed.size(), 6u);
+    std::vector<std::string> names;
+    for (const auto& container : listed) {
+        names.push_back(container.name());
+    }
+    const std::vector<std::string> firstThree(names.begin(), names.begin() + 3);
+    EXPECT_TRUE(std::is_permutation(firstThree.begin(), firstThree.end(), newer.begin()))
+        << ::testing::PrintToString(names);
+    for (std::size_t i = 1; i < listed.size(); ++i) {
+        const auto& before = listed[i - 1];
+        const auto& after = listed[i];
+        ASSERT_TRUE(before.created && after.created);
+        EXPECT_TRUE(*before.created > *after.created ||
+                    (*before.created == *after.created && before.name() < after.name()))
+            << ::testing::PrintToString(names);
+    }
 }
 
 // Prunes remove whatever stopped containers and unused volumes an engine holds, so they run

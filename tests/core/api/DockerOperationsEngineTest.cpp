@@ -203,6 +203,21 @@ TEST_F(DockerOperationsEngineTest, APullThatCannotReachItsRegistryFailsWithTheSt
         << error.message();
 }
 
+// podman measures every image, container and volume to answer, which can outlast the 5-second
+// time-out on a machine busy with builds; that is the engine's slowness, not the client's fault,
+// so a time-out is tried again.
+DockerDiskUsage measuredDiskUsage(const DockerAPIClient& client) {
+    for (int attempt = 0;; ++attempt) {
+        try {
+            return client.diskUsage();
+        } catch (const UnixSocketError& error) {
+            if (error != UnixSocketError::timedOut() || attempt == 2) {
+                throw;
+            }
+        }
+    }
+}
+
 // Disk usage is measured on an engine of its own: podman fails a whole disk-usage answer when a
 // container it listed is removed (by another test) before it asked for that container's state.
 TEST(DockerDiskUsageEngineTest, DiskUsageCountsTheLocalImageAndWhatWasMade) {
@@ -212,20 +227,7 @@ TEST(DockerDiskUsageEngineTest, DiskUsageCountsTheLocalImageAndWhatWasMade) {
                                shellContainer("true", R"({"HostConfig":{"NetworkMode":"none"}})"));
     client.createVolume("tw-df-volume");
 
-    // podman measures every image, container and volume to answer, which can outlast the
-    // 5-second time-out on a machine busy with builds; that is the engine's slowness, not the
-    // client's fault, so a time-out is tried again.
-    std::optional<DockerDiskUsage> answered;
-    for (int attempt = 0; attempt < 3 && !answered; ++attempt) {
-        try {
-            answered = client.diskUsage();
-        } catch (const UnixSocketError& error) {
-            if (error != UnixSocketError::timedOut() || attempt == 2) {
-                throw;
-            }
-        }
-    }
-    const DockerDiskUsage& usage = *answered;
+    const DockerDiskUsage usage = measuredDiskUsage(client);
     EXPECT_TRUE(usage.layersSize.has_value());
     ASSERT_EQ(usage.images.size(), 1u);
     EXPECT_GT(usage.images[0].size.value_or(0), 0);
@@ -233,6 +235,27 @@ TEST(DockerDiskUsageEngineTest, DiskUsageCountsTheLocalImageAndWhatWasMade) {
     EXPECT_EQ(usage.containers[0].id, container.id());
     ASSERT_EQ(usage.volumes.size(), 1u);
     EXPECT_EQ(usage.volumes[0].name, "tw-df-volume");
+}
+
+// podman reports no layer size and lists the image once for each of its tags: the image storage
+// is then the image's own size, counted once.
+TEST(DockerDiskUsageEngineTest, ImageStorageCountsATaggedImageOnce) {
+    const testing::PrivateEngine engine;
+    const DockerAPIClient client(engine.socketPath(), DockerRetryPolicy(3, 250ms));
+    for (const char* tag : {"a", "b"}) {
+        client.request("POST",
+                       "/images/" + DockerAPIClient::pathEncoded(RealEngine::image) +
+                           "/tag?repo=localhost%2Ftw-df-copy&tag=" + tag,
+                       std::nullopt, 30s);
+    }
+    const std::vector<DockerImageSummary> images = client.listImages();
+    ASSERT_EQ(images.size(), 1u);
+    ASSERT_GT(images[0].size.value_or(0), 0);
+
+    const DockerDiskUsage usage = measuredDiskUsage(client);
+    EXPECT_EQ(usage.layersSize.value_or(0), 0);
+    EXPECT_EQ(usage.images.size(), 3u);
+    EXPECT_EQ(usage.imageStorageSize(), images[0].size);
 }
 
 TEST(DockerPruneEngineTest, PrunesReportWhatTheyRemoved) {
