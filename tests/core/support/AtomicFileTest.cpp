@@ -322,6 +322,22 @@ TEST(AtomicFileTest, AReplacementLeavesADocumentTheUserMayNotWriteAlone) {
     }
 }
 
+// Whatever a user's path names that is not a file (a pipe, a device behind a link) is refused,
+// never renamed over.
+TEST(AtomicFileTest, AReplacementNeverLandsOnWhatIsNotAFile) {
+    testing::TemporaryDirectory folder;
+    namespace fs = std::filesystem;
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    fs::create_symlink("pipe", folder / "linked-pipe");
+    for (const fs::path& path : {folder / "pipe", resolvedLinkTarget(folder / "linked-pipe")}) {
+        EXPECT_THROW(writeFileAtomically(path, "x"), FileError) << path;
+        EXPECT_THROW(replaceFileIfUnchanged(path, "x", std::nullopt), FileError) << path;
+    }
+    EXPECT_TRUE(fs::is_fifo(folder / "pipe"));
+    EXPECT_TRUE(fs::is_symlink(folder / "linked-pipe"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2);
+}
+
 TEST(AtomicFileTest, LinksAreFollowedToTheFileTheyName) {
     testing::TemporaryDirectory folder;
     namespace fs = std::filesystem;
