@@ -1,6 +1,7 @@
 #include "runtime-helper/TidewellRuntime.h"
 
 #include "core/api/DockerAPIClient.h"
+#include "core/runtime/BridgeFolder.h"
 #include "core/runtime/BridgeOwnerProbe.h"
 #include "core/runtime/MainBundle.h"
 #include "core/runtime/RuntimePaths.h"
@@ -142,6 +143,10 @@ void TidewellRuntime::runRuntime(const RuntimeProcessConfiguration& configuratio
     waitForContainerSystem(tool, sleep, run);
 
     const auto& socketPath = configuration.socketPath;
+    const auto folder = std::filesystem::path(socketPath).parent_path().string();
+    if (auto refusal = BridgeFolder::refusal(folder)) {
+        throw RuntimeProcessError::untrustedSocketFolder(folder, std::move(*refusal));
+    }
     struct stat before {};
     const bool existed = ::lstat(socketPath.c_str(), &before) == 0;
 
