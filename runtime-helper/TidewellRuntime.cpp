@@ -1,16 +1,20 @@
 #include "runtime-helper/TidewellRuntime.h"
 
 #include "core/api/DockerAPIClient.h"
+#include "core/api/UnixSocketTransport.h"
+#include "core/runtime/BridgeFolder.h"
 #include "core/runtime/BridgeOwnerProbe.h"
 #include "core/runtime/MainBundle.h"
 #include "core/runtime/RuntimePaths.h"
 #include "core/runtime/RuntimeProcessError.h"
 #include "core/runtime/RuntimeStatusParser.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -45,6 +49,28 @@ bool pingOnce(const std::string& socketPath) {
     } catch (const std::exception&) {
         return false;
     }
+}
+
+// Whether a socket file is stale: a connection to it is refused, so nothing listens on it any more
+// (or it is already gone). A socket whose connection is taken, or kept waiting in a full queue,
+// has a live holder; any other failure leaves the holder unknown, and the file is kept as well.
+// The connection is made without waiting, so the answer never hangs on the holder.
+bool refusesConnections(const std::string& socketPath) {
+    sockaddr_un address{};
+    try {
+        address = makeUnixSocketAddress(socketPath);
+    } catch (const std::exception&) {
+        return false;
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        return false;
+    }
+    const bool refused =
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+        (errno == ECONNREFUSED || errno == ENOENT);
+    ::close(fd);
+    return refused;
 }
 
 ProcessRunner::Result runTool(const TidewellRuntime::Run& run, const std::string& path,
@@ -142,6 +168,10 @@ void TidewellRuntime::runRuntime(const RuntimeProcessConfiguration& configuratio
     waitForContainerSystem(tool, sleep, run);
 
     const auto& socketPath = configuration.socketPath;
+    const auto folder = std::filesystem::path(socketPath).parent_path().string();
+    if (auto refusal = BridgeFolder::refusal(folder)) {
+        throw RuntimeProcessError::untrustedSocketFolder(folder, std::move(*refusal));
+    }
     struct stat before {};
     const bool existed = ::lstat(socketPath.c_str(), &before) == 0;
 
@@ -162,8 +192,12 @@ void TidewellRuntime::runRuntime(const RuntimeProcessConfiguration& configuratio
             throw RuntimeProcessError::silentBridge(bridge, socketPath);
         }
     }
-    if (answers) {
-        if (ours) {
+    // Another program's socket that takes connections but does not answer a ping is as alive as
+    // a foreign bridge, and keeps its name the same way.
+    const bool held =
+        answers || (existed && S_ISSOCK(before.st_mode) && !refusesConnections(socketPath));
+    if (held) {
+        if (answers && ours) {
             printLine("Docker bridge already listening on " + socketPath + "; adopting it.");
         } else {
             printLine("Docker bridge on " + socketPath + " is not the one this build ships (" +
@@ -175,10 +209,12 @@ void TidewellRuntime::runRuntime(const RuntimeProcessConfiguration& configuratio
     }
 
     if (existed) {
-        // Only a file (a socket, a dangling link...) is cleared away, and never recursively:
-        // a folder at the socket path is somebody's data, not a stale socket.
+        // Only a socket that nobody listens on is cleared away: anything else at the socket path
+        // is somebody's data, left in place for the bridge to report that it cannot listen there.
         if (S_ISDIR(before.st_mode)) {
             printLine("Left " + socketPath + " in place: it is a folder, not a stale socket.");
+        } else if (!S_ISSOCK(before.st_mode)) {
+            printLine("Left " + socketPath + " in place: it is not a socket.");
         } else {
             ::unlink(socketPath.c_str());
             printLine("Removed stale socket " + socketPath + ".");

@@ -39,7 +39,9 @@ public:
                              const Run& run);
 
     // Starts the container system, waits for it, probes the socket and either returns (a bridge
-    // answers) or runs the bridge until it ends. Every tool runs through `run`. Throws on failure.
+    // answers, or another program listens there) or runs the bridge until it ends. Every tool
+    // runs through `run`. Throws on failure, also when the socket's folder is not a real folder
+    // of this user's own.
     static void runRuntime(const RuntimeProcessConfiguration& configuration, const Sleep& sleep,
                            const Run& run);
 

@@ -1,6 +1,7 @@
 // The monitor loop, the probe, the full refresh and the diagnostics they feed on.
 #include "app/state/RuntimeViewModel.h"
 #include "core/api/CancellationError.h"
+#include "core/runtime/BridgeFolder.h"
 #include "core/runtime/BridgeOwnership.h"
 #include "core/runtime/NetworkRouteHealth.h"
 #include "core/runtime/ProcessTable.h"
@@ -250,6 +251,11 @@ QCoro::Task<std::vector<UnroutableNetwork>> RuntimeViewModel::unroutablePublishi
 }
 
 bool RuntimeViewModel::servesOurBridge() {
+    // In a folder that is not this user's own, the folder's owner may have put their socket in
+    // place of ours: whoever holds it then, it is not ours to trust.
+    if (BridgeFolder::refusal(std::filesystem::path(socketPath_).parent_path().string())) {
+        return false;
+    }
     const RuntimeLaunchPlan plan(bundlePath());
     const auto holder = BridgeOwnership::holder(BridgeOwnership::entriesNaming(
         diagnosticOutput(*commands_, std::string(RuntimeTools::lsofPath),

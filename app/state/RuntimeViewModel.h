@@ -402,8 +402,8 @@ public:
     QCoro::Task<std::optional<std::string>> missingAppRoot();
     // The networks that publish ports and have no route on the host.
     QCoro::Task<std::vector<UnroutableNetwork>> unroutablePublishingNetworks();
-    // Whether the process holding the socket is this bundle's bridge. Blocks while lsof and ps
-    // run (10 seconds each at most).
+    // Whether the process holding the socket is this bundle's bridge, in a folder of this user's
+    // own. Blocks while lsof and ps run (10 seconds each at most).
     bool servesOurBridge();
     QCoro::Task<std::optional<std::string>> freshMissingAppRoot();
     std::optional<std::string> freshForeignBridge();

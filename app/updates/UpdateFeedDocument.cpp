@@ -9,13 +9,25 @@ namespace tidewell::UpdateFeedDocument {
 
 namespace {
 
-std::optional<QVersionNumber> readVersion(const QString& text) {
+bool isDotted(const QString& text) {
     static const QRegularExpression dotted(QStringLiteral("^\\d+(\\.\\d+)*$"));
-    if (!dotted.match(text).hasMatch()) {
+    return dotted.match(text).hasMatch();
+}
+
+// The version a dotted text names; nothing when one of its numbers is too large to hold, where
+// the reading stops: what came before it is not the version the text names.
+std::optional<QVersionNumber> numbersOf(const QString& dottedText) {
+    qsizetype end = 0;
+    const QVersionNumber version = QVersionNumber::fromString(dottedText, &end);
+    if (end != dottedText.size()) {
         return std::nullopt;
     }
     // 1.4 and 1.4.0 are the same version.
-    return QVersionNumber::fromString(text).normalized();
+    return version.normalized();
+}
+
+std::optional<QVersionNumber> readVersion(const QString& text) {
+    return isDotted(text) ? numbersOf(text) : std::nullopt;
 }
 
 } // namespace
@@ -34,9 +46,14 @@ std::optional<std::vector<UpdateRelease>> parse(const QByteArray& document) {
     for (const QJsonValue& entry : releases.toArray()) {
         const QJsonObject object = entry.toObject();
         const QString text = object.value(QStringLiteral("version")).toString().trimmed();
-        const auto version = readVersion(text);
-        if (!version) {
+        if (!isDotted(text)) {
             continue;
+        }
+        // A release numbered beyond what can be compared may be newer than anything else: with
+        // it left out, the feed would be judged on the rest, so the feed cannot be read at all.
+        const auto version = numbersOf(text);
+        if (!version) {
+            return std::nullopt;
         }
         UpdateRelease release{*version, text, std::nullopt};
         const QUrl link(object.value(QStringLiteral("url")).toString().trimmed(), QUrl::StrictMode);

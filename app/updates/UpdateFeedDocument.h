@@ -20,11 +20,11 @@ struct UpdateRelease {
 };
 
 // The update feed's document: a JSON object whose "releases" array holds objects with a
-// "version" text (dotted numbers) and an optional "url" text. Entries without a readable version
-// are skipped.
+// "version" text (dotted numbers) and an optional "url" text. Entries without a dotted version
+// are skipped; a dotted version with a number too large to hold makes the whole feed unreadable.
 namespace UpdateFeedDocument {
 
-// The feed's releases; none when the document is not such an object.
+// The feed's releases; none when the document is not such an object or a version does not fit.
 std::optional<std::vector<UpdateRelease>> parse(const QByteArray& document);
 
 // The release with the highest version; none when the list is empty.

@@ -9,7 +9,7 @@ namespace tidewell {
 // A step of bringing the runtime up failed.
 class RuntimeProcessError : public Error {
 public:
-    enum class Kind { failed, notReady, silentBridge };
+    enum class Kind { failed, notReady, silentBridge, untrustedSocketFolder };
 
     // The step's program ended with a status other than 0.
     static RuntimeProcessError failed(std::string executablePath, int status) {
@@ -28,6 +28,13 @@ public:
                                    std::move(socketPath));
     }
 
+    // The Docker socket's folder, `folder`, is not a folder of this user's own, for `reason` (the
+    // sentence BridgeFolder gives): no socket in it is adopted, removed or served.
+    static RuntimeProcessError untrustedSocketFolder(std::string folder, std::string reason) {
+        return RuntimeProcessError(Kind::untrustedSocketFolder, std::move(folder), 0,
+                                   std::move(reason));
+    }
+
     Kind kind() const { return kind_; }
     const std::string& executablePath() const { return executablePath_; }
     int status() const { return status_; }
@@ -36,6 +43,9 @@ public:
     std::optional<std::string> description() const override {
         if (kind_ == Kind::failed) {
             return executablePath_ + " exited with status " + std::to_string(status_);
+        }
+        if (kind_ == Kind::untrustedSocketFolder) {
+            return statusOutput_;
         }
         if (kind_ == Kind::silentBridge) {
             return executablePath_ + " still holds " + statusOutput_ +
@@ -47,6 +57,9 @@ public:
     std::string rendering() const override {
         if (kind_ == Kind::failed) {
             return "failed(" + executablePath_ + ", " + std::to_string(status_) + ")";
+        }
+        if (kind_ == Kind::untrustedSocketFolder) {
+            return "untrustedSocketFolder(" + executablePath_ + ", " + statusOutput_ + ")";
         }
         if (kind_ == Kind::silentBridge) {
             return "silentBridge(" + executablePath_ + ", " + statusOutput_ + ")";

@@ -19,6 +19,8 @@
 // The service's socket: $TIDEWELL_ENGINE_SOCKET, else $TIDEWELL_CONTAINER_ROOT/engine.sock, else
 // ~/.tidewell-container/engine.sock. SIGTERM ends it, as it would end the real bridge.
 
+#include "core/runtime/BridgeFolder.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -286,19 +288,16 @@ void refuse(int client) {
 }
 
 // The socket's folder, made private to this user when missing. One that cannot be made, or that
-// is something else than a folder, ends the bridge with a message saying why.
+// is not a real folder of this user's own, ends the bridge with a message saying why: in a link
+// or another user's folder, that user could move our socket aside and serve in its place.
 bool makeFolder(const std::string& folder) {
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         std::fprintf(stderr, "socktainer: cannot create the folder %s: %s\n", folder.c_str(),
                      std::strerror(errno));
         return false;
     }
-    struct stat status {};
-    const int number =
-        ::stat(folder.c_str(), &status) != 0 ? errno : (S_ISDIR(status.st_mode) ? 0 : ENOTDIR);
-    if (number != 0) {
-        std::fprintf(stderr, "socktainer: cannot create the folder %s: %s\n", folder.c_str(),
-                     std::strerror(number));
+    if (const auto refusal = tidewell::BridgeFolder::refusal(folder)) {
+        std::fprintf(stderr, "socktainer: %s\n", refusal->c_str());
         return false;
     }
     return true;

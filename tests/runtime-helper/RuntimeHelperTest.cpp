@@ -4,13 +4,62 @@
 #include "core/runtime/RuntimeTools.h"
 #include "runtime-helper/TidewellRuntime.h"
 
+#include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace tidewell {
 namespace {
 
 using namespace testing;
 using namespace std::chrono_literals;
+
+// A socket file that nobody listens on any more.
+void leaveStaleSocket(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+}
+
+// Another program's socket: it takes every connection and hangs up at once, answering nothing.
+class HangingUpListener {
+public:
+    explicit HangingUpListener(const std::string& path)
+        : listener_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(::listen(listener_, 16), 0);
+        thread_ = std::thread([this] {
+            for (;;) {
+                const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (client >= 0) {
+                    ::close(client);
+                } else if (stopping_) {
+                    return;
+                }
+            }
+        });
+    }
+    ~HangingUpListener() {
+        stopping_ = true;
+        ::shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        ::close(listener_);
+    }
+    HangingUpListener(const HangingUpListener&) = delete;
+    HangingUpListener& operator=(const HangingUpListener&) = delete;
+
+private:
+    int listener_;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
 
 class RuntimeHelperTest : public ::testing::Test {
 protected:
@@ -110,15 +159,7 @@ TEST_F(RuntimeHelperTest, FailingStepsWriteOneErrorLine) {
 
 TEST_F(RuntimeHelperTest, StaleSocketFileIsRemovedAndTheBridgeRuns) {
     std::filesystem::create_directories(home / ".socktainer");
-    {
-        // A socket file that nobody listens on any more.
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        socket.copy(address.sun_path, sizeof address.sun_path - 1);
-        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        ::close(fd);
-    }
+    leaveStaleSocket(socket);
     EXPECT_EQ(runHelper({{"TEST_BRIDGE_MODE", "exit"}, {"FIXTURE_RUNNING_FROM", "1"}}), 0);
     EXPECT_EQ(logBody(),
               "fixture: system start\nRemoved stale socket " + socket + ".\n" + bridgeLine());
@@ -140,6 +181,80 @@ TEST_F(RuntimeHelperTest, FolderAtTheSocketPathIsNeverRemoved) {
                              "test bridge: cannot listen on " + socket +
                              ": Address already in use\nTidewellRuntime: " + testBridge +
                              " exited with status 3\n");
+}
+
+TEST_F(RuntimeHelperTest, AFileThatIsNotASocketIsNeverRemoved) {
+    std::filesystem::create_directories(home / ".socktainer");
+    std::ofstream(home / "data") << "precious";
+    const std::vector<std::pair<std::string, std::function<void()>>> cases{
+        {"a regular file", [&] { std::ofstream(socket) << "precious"; }},
+        {"a link to one", [&] { std::filesystem::create_symlink(home / "data", socket); }},
+    };
+    for (const auto& [what, make] : cases) {
+        SCOPED_TRACE(what);
+        std::filesystem::remove(socket);
+        std::filesystem::remove(home / "Library/Logs/Tidewell/runtime.log");
+        make();
+        EXPECT_EQ(runHelper({{"TEST_BRIDGE_MODE", "exit"}}), 1);
+        EXPECT_EQ(slurp(socket), "precious");
+        EXPECT_EQ(logBody(), "fixture: system start\nLeft " + socket +
+                                 " in place: it is not a socket.\n" + bridgeLine() +
+                                 "test bridge: cannot listen on " + socket +
+                                 ": Address already in use\nTidewellRuntime: " + testBridge +
+                                 " exited with status 3\n");
+    }
+}
+
+// Another program's socket that takes connections but does not answer a ping: that program keeps
+// its socket, as a foreign bridge does, and no bridge of ours is started over it.
+TEST_F(RuntimeHelperTest, ALiveSocketThatDoesNotAnswerKeepsItsHolder) {
+    std::filesystem::create_directories(home / ".socktainer");
+    const HangingUpListener other(socket);
+    EXPECT_EQ(runHelper({{"TEST_BRIDGE_MODE", "exit"}}), 0);
+    EXPECT_EQ(logBody(), "fixture: system start\nDocker bridge on " + socket +
+                             " is not the one this build ships (" + testBridge +
+                             " is not running). Lifecycle calls may hang. Stop the other bridge, "
+                             "then start the runtime again.\n");
+    EXPECT_TRUE(accepts(socket)) << "the other program still listens under its name";
+    EXPECT_FALSE(std::filesystem::exists(home / "bridge.pid")) << "no bridge was started";
+}
+
+// A socket folder that is a link, or that belongs to another user, lets that user move our socket
+// aside and put theirs in its place: no socket in it is trusted, removed or served.
+TEST_F(RuntimeHelperTest, ASocketFolderNotOfThisUsersOwnIsRefused) {
+    const auto folder = home / ".socktainer";
+    const auto elsewhere = home / "elsewhere";
+    const std::vector<std::tuple<std::string, std::function<void()>, std::string>> cases{
+        {"a link",
+         [&] {
+             std::filesystem::create_directories(elsewhere);
+             std::filesystem::create_directory_symlink(elsewhere, folder);
+         },
+         "is a symbolic link"},
+        {"another user's folder",
+         [&] {
+             std::filesystem::create_directories(folder);
+             // Tests run as root: the folder is handed to nobody.
+             ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+         },
+         "belongs to another user"},
+    };
+    for (const auto& [what, make, reason] : cases) {
+        SCOPED_TRACE(what);
+        std::filesystem::remove_all(folder);
+        std::filesystem::remove_all(elsewhere);
+        std::filesystem::remove(home / "Library/Logs/Tidewell/runtime.log");
+        make();
+        leaveStaleSocket(socket);
+        EXPECT_EQ(runHelper({{"TEST_BRIDGE_MODE", "exit"}}), 1);
+        EXPECT_EQ(logBody(), "fixture: system start\nTidewellRuntime: the Docker socket's folder " +
+                                 folder.string() + " " + reason +
+                                 "; it must be a folder of this user's own\n");
+        EXPECT_EQ(std::filesystem::symlink_status(socket).type(),
+                  std::filesystem::file_type::socket)
+            << "the socket in it is left alone";
+        EXPECT_FALSE(std::filesystem::exists(home / "bridge.pid")) << "no bridge was started";
+    }
 }
 
 // Started with some of 0, 1 and 2 closed, the log's descriptor takes a closed number; the helper

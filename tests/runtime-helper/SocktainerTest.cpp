@@ -441,24 +441,44 @@ TEST_F(SocktainerTest, RefusesClientsBeyondItsLimitAndFreesPlacesOfClientsThatLe
     ::close(client);
 }
 
-// A home where the socket's folder cannot be made: the bridge stops at once and says why.
-TEST_F(SocktainerTest, StopsWhenItsSocketFolderCannotBeMade) {
-    const std::filesystem::path blocked = home / "blocked";
-    std::filesystem::create_directories(blocked);
-    { std::ofstream file(blocked / ".socktainer"); }
+// A home where the socket's folder cannot be made, or is not a real folder of this user's own
+// (whose owner could move the socket aside and serve in its place): the bridge stops at once,
+// says why, and listens nowhere.
+TEST_F(SocktainerTest, StopsWhenItsSocketFolderCannotBeMadeOrTrusted) {
+    const auto folderOf = [&](const std::string& name) {
+        std::filesystem::create_directories(home / name);
+        return (home / name / ".socktainer").string();
+    };
+    const std::string blocked = folderOf("blocked");
+    { std::ofstream file(blocked); }
+    const std::string linked = folderOf("linked");
+    std::filesystem::create_directories(home / "elsewhere");
+    std::filesystem::create_directory_symlink(home / "elsewhere", linked);
+    const std::string foreign = folderOf("foreign");
+    std::filesystem::create_directories(foreign);
+    // Tests run as root: the folder is handed to nobody.
+    ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+    const std::string own = "; it must be a folder of this user's own";
     const struct {
         std::filesystem::path home;
-        std::string reason;
-    } cases[] = {{home / "missing", "No such file or directory"}, {blocked, "Not a directory"}};
+        std::string message;
+    } cases[] = {
+        {home / "missing", "cannot create the folder " + (home / "missing/.socktainer").string() +
+                               ": No such file or directory"},
+        {home / "blocked", "the Docker socket's folder " + blocked + " is not a folder"},
+        {home / "linked", "the Docker socket's folder " + linked + " is a symbolic link" + own},
+        {home / "foreign",
+         "the Docker socket's folder " + foreign + " belongs to another user" + own},
+    };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.home);
         std::filesystem::remove(output);
         BridgeProcess bridge(each.home, engine, output);
         EXPECT_EQ(bridge.exitStatus(60s), 1);
-        EXPECT_EQ(slurp(output), "socktainer: cannot create the folder " +
-                                     (each.home / ".socktainer").string() + ": " + each.reason +
-                                     "\n");
+        EXPECT_EQ(slurp(output), "socktainer: " + each.message + "\n");
     }
+    EXPECT_TRUE(std::filesystem::is_empty(home / "elsewhere"));
+    EXPECT_TRUE(std::filesystem::is_empty(foreign));
 }
 
 } // namespace

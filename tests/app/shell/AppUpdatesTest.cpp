@@ -103,6 +103,29 @@ TEST(AppUpdatesTest, AReleaseIsNewerOnlyThanAnOlderRunningBuild) {
     EXPECT_EQ(FeedUpdater::judge("not json", "1.0.0").kind, UpdateCheckOutcome::Kind::failed);
 }
 
+// A version with a number too large to hold cannot be compared with anything: read up to that
+// number only, it passed for an older version while its whole text was handed on as the newest.
+TEST(AppUpdatesTest, AFeedVersionWithANumberTooLargeToHoldCannotBeRead) {
+    const auto feedListing = [](const std::string& version) {
+        return QByteArray::fromStdString(R"({"releases": [{"version": "1.1"}, {"version": ")" +
+                                         version + R"("}]})");
+    };
+    for (const std::string& version :
+         {"1." + std::string(500000, '9'), std::string("1.2147483648"), std::string("3000000000"),
+          std::string("2.0.99999999999999999999")}) {
+        SCOPED_TRACE(version.substr(0, 30));
+        EXPECT_FALSE(UpdateFeedDocument::parse(feedListing(version)));
+        const auto outcome = FeedUpdater::judge(feedListing(version), "1.0.0");
+        EXPECT_EQ(outcome.kind, UpdateCheckOutcome::Kind::failed);
+        EXPECT_EQ(outcome.failure, "the update feed could not be read.");
+        EXPECT_TRUE(outcome.version.isEmpty());
+    }
+    // The largest number that fits is read like any other.
+    const auto outcome = FeedUpdater::judge(feedListing("1.2147483647"), "1.0.0");
+    EXPECT_EQ(outcome.kind, UpdateCheckOutcome::Kind::available);
+    EXPECT_EQ(outcome.version, "1.2147483647");
+}
+
 // A real TLS server on the loopback address, serving the files of a folder, with a certificate
 // made for this run.
 class LocalHttpsServer {

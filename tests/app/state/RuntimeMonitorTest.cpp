@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace tidewell {
 namespace {
@@ -129,6 +130,32 @@ TEST(RuntimeMonitorTest, ProbeBranches) {
         EXPECT_EQ(order, (std::vector<std::string>{RuntimeState::running().rendering(), "staleness",
                                                    "refresh", "context"}));
         EXPECT_FALSE(model->runtimeFailure());
+    }
+}
+
+// Our bridge holding the socket counts only in a real folder of this user's own: in a link or in
+// another user's folder, that folder's owner may have put a socket of their own in its place.
+TEST(RuntimeMonitorTest, OurBridgeInASocketFolderNotOfThisUsersOwnIsForeign) {
+    for (const std::string kind : {"own", "link", "foreign"}) {
+        SCOPED_TRACE(kind);
+        RuntimeHarness model;
+        model.engineUp();
+        model.socketHeldBy(model.bridgePath());
+        const auto folder = model.home / ".socktainer";
+        if (kind == "link") {
+            std::filesystem::create_directories(model.home / "elsewhere");
+            std::filesystem::create_directory_symlink(model.home / "elsewhere", folder);
+        } else {
+            std::filesystem::create_directories(folder);
+        }
+        if (kind == "foreign") {
+            // Tests run as root: the folder is handed to nobody.
+            ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+        }
+        model->setRuntimeState(RuntimeState::running());
+        ASSERT_TRUE(test::finish(model->probeRuntime()));
+        EXPECT_EQ(model->runtimeState(), kind == "own" ? RuntimeState::running()
+                                                       : RuntimeState::foreignBridge(model.socket));
     }
 }
 
