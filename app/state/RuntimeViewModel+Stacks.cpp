@@ -159,6 +159,8 @@ std::string RuntimeViewModel::sanitizedStackName(const std::string& name) {
             out.push_back('-');
         }
     }
+    // Compose runs only a project whose name begins with a letter or a digit.
+    out.erase(0, out.find_first_not_of("-_"));
     return out;
 }
 

@@ -348,7 +348,8 @@ public:
 
     // The compose file a new stack starts with.
     static const std::string& starterTemplate();
-    // Lower-cased, every character outside [a-z0-9_-] turned into "-"; empty only for "".
+    // Lower-cased, every character outside [a-z0-9_-] turned into "-", then every leading "-"
+    // and "_" dropped (Compose wants a letter or a digit first); empty when nothing is left.
     static std::string sanitizedStackName(const std::string& name);
     // The registry file this model reads and writes.
     const std::filesystem::path& stackRegistryURL() const { return stackRegistryURL_; }

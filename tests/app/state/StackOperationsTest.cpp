@@ -380,11 +380,17 @@ TEST(StackOperationsTest, CreatingAStack) {
     EXPECT_FALSE(fs::exists(h.home / "nowhere.yaml"));
     EXPECT_EQ(h->stacks().size(), 2u);
 
-    // An empty name is refused before anything is looked at.
+    // A name with nothing Compose could run is refused before anything is looked at or written.
     h->setStacksErrorMessage(std::nullopt);
-    ASSERT_TRUE(finish(h->createStack("", h.home / "taken")));
-    EXPECT_EQ(h->stackMessage(), "Provide a stack name.");
+    fs::create_directories(h.home / "unnamed");
+    for (const char* name : {"", "   ", "\xE2\x9C\x93", "_-_"}) {
+        h->setStackMessage(std::nullopt);
+        ASSERT_TRUE(finish(h->createStack(name, h.home / "unnamed")));
+        EXPECT_EQ(h->stackMessage(), "Provide a stack name.") << name;
+    }
     EXPECT_FALSE(h->stacksErrorMessage());
+    EXPECT_TRUE(fs::is_empty(h.home / "unnamed"));
+    EXPECT_EQ(h->stacks().size(), 2u);
 
     // A missing folder, or a file where "static" should go: nothing is registered, and a
     // compose file already written stays.
@@ -399,17 +405,30 @@ TEST(StackOperationsTest, CreatingAStack) {
     EXPECT_EQ(h->stacks().size(), 2u);
 }
 
+// Every name that comes out is one Compose runs: a letter or a digit first, then letters,
+// digits, "_" and "-".
 TEST(StackOperationsTest, SanitizedNames) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"web", "web"},
         {"My Shop!", "my-shop-"},
-        {"  ", "--"},
+        {" My App ", "my-app-"},
         {"a_b-c9", "a_b-c9"},
         {"\xC3\x9C"
          "ber",
-         "-ber"}, // lower-cased first: one scalar, one "-"
+         "ber"}, // lower-cased first: one scalar, one "-", which leads and goes
+        {"\xC3\xBCn\xC3\xAF"
+         "c\xC3\xB8"
+         "d\xC3\xA9 Stack \xE2\x9C\x93",
+         "n-c-d--stack--"},
         {"A/../B", "a----b"},
+        {"--web", "web"},
+        {"_-_9", "9"},
+        {"9--", "9--"},
+        // Nothing Compose could run is left.
         {"", ""},
+        {"  ", ""},
+        {"\xE2\x9C\x93", ""},
+        {"-_-", ""},
     };
     for (const auto& [name, expected] : cases) {
         EXPECT_EQ(RuntimeViewModel::sanitizedStackName(name), expected) << name;
