@@ -137,6 +137,27 @@ TEST_F(StacksViewTest, CountsPillAndStatsFollowTheStatuses) {
     EXPECT_EQ(inspector->stats()->valueLabel(3)->text(), "\u2014");
 }
 
+// Compose lists only the containers it made: a configured service without one counts as not
+// running, also when the configuration is read after the statuses.
+TEST_F(StacksViewTest, ConfiguredServicesWithoutAContainerCountInTheTotals) {
+    harness->setStacks({web, db});
+    harness->setStackStatuses({{web.id, {status("api", "running")}}, {db.id, {}}});
+    auto view = makeView();
+    view->selectStack(web.id);
+    EXPECT_EQ(view->row(web.id)->countsLabel()->text(), "1/1");
+
+    harness->setStackModels(
+        {{web.id,
+          ComposeProjectModel::parse(R"({"services":{"api":{},"worker":{},"cache":{}}})", "web")},
+         {db.id, ComposeProjectModel::parse(R"({"services":{"db":{}}})", "db")}});
+    EXPECT_EQ(view->row(web.id)->countsLabel()->text(), "1/3");
+    ASSERT_NE(view->inspector()->header()->pillLabel(), nullptr);
+    EXPECT_EQ(view->inspector()->header()->pillLabel()->text(), "1/3");
+    EXPECT_EQ(view->inspector()->stats()->valueLabel(3)->text(), "api running");
+    // No container listed at all: nothing is known of the stack's state yet.
+    EXPECT_EQ(view->row(db.id)->countsLabel()->text(), "\u2014");
+}
+
 TEST_F(StacksViewTest, RowsAreUpdatedInPlaceNotRebuilt) {
     harness->setStacks({web, db});
     auto view = makeView();
