@@ -427,6 +427,13 @@ StacksView::StacksView(RuntimeViewModel& model, FileChooser& chooser, QWidget* p
           &RuntimeViewModel::stacksErrorMessageChanged, &RuntimeViewModel::runtimeStateChanged}) {
         connect(&model_, signal, this, [this] { refresh(); });
     }
+    for (auto signal :
+         {&RuntimeViewModel::stacksChanged, &RuntimeViewModel::discoveredProjectsChanged}) {
+        connect(&model_, signal, this, [this] { readStacksFound(); });
+    }
+    for (const auto& stack : mergedStacks()) {
+        listedIDs_.insert(stack.id);
+    }
     refresh();
 }
 
@@ -437,6 +444,20 @@ void StacksView::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
         (void)model_.refreshStacks();
     }
+}
+
+void StacksView::readStacksFound() {
+    // A project found among the containers while the screen is shown joins the list after the
+    // read of every stack that the screen started as it appeared, so it is read on its own. A
+    // registered stack is read as it is added.
+    std::set<Uuid> listed;
+    for (const ComposeStack& stack : mergedStacks()) {
+        listed.insert(stack.id);
+        if (!listedIDs_.contains(stack.id) && model_.isDiscovered(stack)) {
+            (void)model_.refreshStack(stack);
+        }
+    }
+    listedIDs_ = std::move(listed);
 }
 
 void StacksView::setSearchText(const QString& text) {

@@ -321,6 +321,9 @@ public:
     // Reads the configuration and status of every listed stack, registered or discovered.
     QCoro::Task<> refreshStacks();
     QCoro::Task<> refreshStackConfig(ComposeStack stack);
+    // Reads one stack's configuration and then its status, as a refresh reads each stack; a
+    // failed read keeps the stack's earlier entry and says so in the stack message.
+    QCoro::Task<> refreshStack(ComposeStack stack);
     QCoro::Task<> upStack(ComposeStack stack);
     QCoro::Task<> downStack(ComposeStack stack, bool removeVolumes);
     QCoro::Task<> restartStack(ComposeStack stack);

@@ -1,4 +1,5 @@
 #include "app/state/RuntimeViewModel.h"
+#include "core/compose/ComposeProjectDiscovery.h"
 #include "core/compose/StackRegistry.h"
 #include "core/support/AtomicFile.h"
 #include "support/TemporaryDirectory.h"
@@ -176,6 +177,39 @@ TEST(StackOperationsTest, RefreshReadsEveryListedStackSideBySide) {
     ASSERT_TRUE(finish(h->refreshStacks()));
     EXPECT_TRUE(h->stackModels().empty() && h->stackStatuses().empty());
     EXPECT_EQ(h->stackMessage(), "kept");
+}
+
+// A stack read on its own while a refresh that did not list it runs (it was found among the
+// containers meanwhile) keeps what that read filed when the refresh ends.
+TEST(StackOperationsTest, ARefreshKeepsWhatWasReadOfAStackItDidNotList) {
+    StackHarness h;
+    const ComposeStack shop = h.addFile("shop");
+    h.compose->answer("config", webConfig);
+    h.compose->answer("status", runningWeb);
+    h.compose->hold("status shop");
+    auto refresh = h->refreshStacks();
+    ASSERT_TRUE(runUntil([&] { return h.compose->started("status shop"); }));
+
+    h->setDiscoveredProjects({discovered("elsewhere", (h.home / "elsewhere").string())});
+    const ComposeStack found =
+        ComposeProjectDiscovery::merge(h->stacks(), h->discoveredProjects()).back();
+    ASSERT_TRUE(finish(h->refreshStack(found)));
+    EXPECT_EQ(h->stackStatuses().at(found.id).front().name, "web");
+    EXPECT_TRUE(h->stackModels().contains(found.id));
+
+    h.compose->release("status shop");
+    ASSERT_TRUE(finish(refresh));
+    EXPECT_TRUE(h->stackStatuses().contains(found.id));
+    EXPECT_TRUE(h->stackModels().contains(found.id));
+    EXPECT_TRUE(h->stackStatuses().contains(shop.id));
+    EXPECT_FALSE(h->stackMessage());
+
+    // A read that fails keeps the stack's earlier entries and says why.
+    h.compose->fail("status elsewhere", Error::commandFailed("no engine"));
+    ASSERT_TRUE(finish(h->refreshStack(found)));
+    EXPECT_EQ(h->stackMessage(),
+              "Could not read status for elsewhere: commandFailed(\"no engine\")");
+    EXPECT_TRUE(h->stackStatuses().contains(found.id));
 }
 
 TEST(StackOperationsTest, ComposeRunsLeaveTheOtherToolRunsTheirThreads) {
