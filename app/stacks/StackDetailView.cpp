@@ -425,24 +425,26 @@ void StackDetailView::readComposeText() {
 
 QString StackDetailView::aggregateState() const {
     const auto found = model_.stackStatuses().find(stack_.id);
-    const std::size_t total = found == model_.stackStatuses().end() ? 0 : found->second.size();
-    const int running = runningCount();
-    if (total == 0) {
+    if (found == model_.stackStatuses().end() || found->second.empty()) {
         return QStringLiteral("Not inspected");
     }
-    if (static_cast<std::size_t>(running) == total) {
+    const ComposeServiceCount count = serviceCount();
+    if (count.running == count.total) {
         return QStringLiteral("Running");
     }
-    return running > 0 ? QStringLiteral("Partial") : QStringLiteral("Stopped");
+    return count.running > 0 ? QStringLiteral("Partial") : QStringLiteral("Stopped");
 }
 
 int StackDetailView::runningCount() const {
+    return static_cast<int>(serviceCount().running);
+}
+
+ComposeServiceCount StackDetailView::serviceCount() const {
+    static const std::vector<ComposeServiceStatus> none;
     const auto found = model_.stackStatuses().find(stack_.id);
-    if (found == model_.stackStatuses().end()) {
-        return 0;
-    }
-    return static_cast<int>(std::count_if(found->second.begin(), found->second.end(),
-                                          [](const auto& status) { return status.isRunning; }));
+    // The services are those of the configuration the page shows.
+    return ComposeServiceCount::of(found == model_.stackStatuses().end() ? none : found->second,
+                                   lastConfig_ ? &*lastConfig_ : nullptr);
 }
 
 void StackDetailView::setComposeFileExpanded(bool expanded) {
@@ -507,13 +509,14 @@ bool StackDetailView::viewportEvent(QEvent* event) {
 
 void StackDetailView::refreshHeader() {
     const auto found = model_.stackStatuses().find(stack_.id);
-    const std::size_t total = found == model_.stackStatuses().end() ? 0 : found->second.size();
-    const int running = runningCount();
+    const bool inspected = found != model_.stackStatuses().end() && !found->second.empty();
+    const ComposeServiceCount count = serviceCount();
     state_->setText(aggregateState());
-    setTextColour(state_, running >= 1 ? NamedColors::green() : AppTheme::of(this).textSecondary);
-    running_->setText(QString::number(running) + "/" + QString::number(total) +
+    setTextColour(state_,
+                  count.running >= 1 ? NamedColors::green() : AppTheme::of(this).textSecondary);
+    running_->setText(QString::number(count.running) + "/" + QString::number(count.total) +
                       QStringLiteral(" running"));
-    running_->setVisible(total > 0);
+    running_->setVisible(inspected);
     const bool disabled =
         model_.busyStackID() == stack_.id || !model_.runtimeState().allowsMutations();
     for (QPushButton* button : {static_cast<QPushButton*>(up_), static_cast<QPushButton*>(down_),
@@ -532,6 +535,7 @@ void StackDetailView::configChanged() {
         return;
     }
     lastConfig_ = std::move(config);
+    refreshHeader();
     refreshServices();
     readComposeText();
 }

@@ -3,6 +3,7 @@
 #include "app/shell/CardBackground.h"
 #include "core/compose/ComposeProjectModel.h"
 #include "core/compose/ComposeService.h"
+#include "core/compose/ComposeServiceStatus.h"
 #include "core/compose/ComposeStack.h"
 
 #include <QCoroTask>
@@ -122,6 +123,8 @@ public:
     // "Not inspected", "Running", "Partial" or "Stopped".
     QString aggregateState() const;
     int runningCount() const;
+    // Running out of all services: those `ps` lists and the configured ones without a container.
+    ComposeServiceCount serviceCount() const;
     const std::optional<QString>& composeText() const { return composeText_; }
     EditGate& editGate() const { return *gate_; }
     bool isComposeFileExpanded() const { return expanded_; }

@@ -49,8 +49,12 @@ int runningCountOf(const std::vector<ComposeServiceStatus>& statuses) {
                                           [](const auto& status) { return status.isRunning; }));
 }
 
-QString countsText(const std::vector<ComposeServiceStatus>& statuses) {
-    return QString::number(runningCountOf(statuses)) + "/" + QString::number(statuses.size());
+// Running out of all the stack's services: those of its configuration, when read, count too.
+QString countsText(const RuntimeViewModel& model, const Uuid& id) {
+    const auto config = model.stackModels().find(id);
+    const auto count = ComposeServiceCount::of(
+        statusesOf(model, id), config == model.stackModels().end() ? nullptr : &config->second);
+    return QString::number(count.running) + "/" + QString::number(count.total);
 }
 
 QString joined(const std::vector<ComposeServiceStatus>& statuses,
@@ -165,7 +169,7 @@ void StackRow::update(ComposeStack stack, bool isSelected) {
     name_->setText(name);
     path_->setText(StackStyle::pathText(stack_.fileURL));
     const auto& statuses = statusesOf(model_, stack_.id);
-    counts_->setText(statuses.empty() ? dash : countsText(statuses));
+    counts_->setText(statuses.empty() ? dash : countsText(model_, stack_.id));
     if (row_->isSelected() != isSelected) {
         row_->setSelected(isSelected);
         start_->setSelected(isSelected);
@@ -235,6 +239,8 @@ void StackInspector::update(const std::optional<ComposeStack>& stack) {
             shown.push_back(status.name + '\n' + status.state + '\n' +
                             (status.isRunning ? "1" : "0"));
         }
+        // The pill also counts the services of the configuration, which is read on its own.
+        shown.push_back(countsText(model_, stack_->id).toStdString());
         wanted.emplace(*stack_, std::move(shown));
     }
     if (wanted != built_ || (!stack_ && empty_ == nullptr)) {
@@ -275,7 +281,7 @@ void StackInspector::rebuild() {
     const auto& statuses = statusesOf(model_, stack.id);
     std::optional<QString> pill;
     if (!statuses.empty()) {
-        pill = countsText(statuses);
+        pill = countsText(model_, stack.id);
     }
     start_ = new InspectorAction(QStringLiteral("Start"), true, false,
                                  [this, stack] { (void)model_.upStack(stack); });
@@ -416,10 +422,17 @@ StacksView::StacksView(RuntimeViewModel& model, FileChooser& chooser, QWidget* p
 
     for (auto signal :
          {&RuntimeViewModel::stacksChanged, &RuntimeViewModel::discoveredProjectsChanged,
-          &RuntimeViewModel::stackStatusesChanged, &RuntimeViewModel::busyStackIDChanged,
-          &RuntimeViewModel::stackMessageChanged, &RuntimeViewModel::stacksErrorMessageChanged,
-          &RuntimeViewModel::runtimeStateChanged}) {
+          &RuntimeViewModel::stackStatusesChanged, &RuntimeViewModel::stackModelsChanged,
+          &RuntimeViewModel::busyStackIDChanged, &RuntimeViewModel::stackMessageChanged,
+          &RuntimeViewModel::stacksErrorMessageChanged, &RuntimeViewModel::runtimeStateChanged}) {
         connect(&model_, signal, this, [this] { refresh(); });
+    }
+    for (auto signal :
+         {&RuntimeViewModel::stacksChanged, &RuntimeViewModel::discoveredProjectsChanged}) {
+        connect(&model_, signal, this, [this] { readStacksFound(); });
+    }
+    for (const auto& stack : mergedStacks()) {
+        listedIDs_.insert(stack.id);
     }
     refresh();
 }
@@ -431,6 +444,20 @@ void StacksView::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
         (void)model_.refreshStacks();
     }
+}
+
+void StacksView::readStacksFound() {
+    // A project found among the containers while the screen is shown joins the list after the
+    // read of every stack that the screen started as it appeared, so it is read on its own. A
+    // registered stack is read as it is added.
+    std::set<Uuid> listed;
+    for (const ComposeStack& stack : mergedStacks()) {
+        listed.insert(stack.id);
+        if (!listedIDs_.contains(stack.id) && model_.isDiscovered(stack)) {
+            (void)model_.refreshStack(stack);
+        }
+    }
+    listedIDs_ = std::move(listed);
 }
 
 void StacksView::setSearchText(const QString& text) {

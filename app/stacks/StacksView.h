@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 class QLabel;
@@ -184,6 +185,7 @@ private:
     void refreshDetail(const std::vector<ComposeStack>& merged);
     void refreshEnabling();
     void createStack();
+    void readStacksFound();
 
     RuntimeViewModel& model_;
     FileChooser& chooser_;
@@ -193,6 +195,8 @@ private:
     std::optional<std::filesystem::path> newStackDirectory_;
     std::optional<Uuid> selectedStackID_;
     std::optional<Uuid> openedStackID_;
+    // The stacks listed when the list last changed, to tell which ones have just joined it.
+    std::set<Uuid> listedIDs_;
 
     QStackedWidget* pages_;
     QWidget* listPage_;

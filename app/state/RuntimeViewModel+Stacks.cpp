@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <set>
 #include <type_traits>
 
 namespace tidewell {
@@ -159,6 +160,8 @@ std::string RuntimeViewModel::sanitizedStackName(const std::string& name) {
             out.push_back('-');
         }
     }
+    // Compose runs only a project whose name begins with a letter or a digit.
+    out.erase(0, out.find_first_not_of("-_"));
     return out;
 }
 
@@ -248,6 +251,23 @@ QCoro::Task<> RuntimeViewModel::refreshStacks() {
     }
     StackModels models;
     StackStatuses statuses;
+    // A stack that joined the list while this refresh ran (found among the containers, or
+    // added) was read on its own; what that read filed is not this refresh's to drop.
+    std::set<Uuid> read;
+    for (const ComposeStack& stack : listed) {
+        read.insert(stack.id);
+    }
+    for (const ComposeStack& stack : ComposeProjectDiscovery::merge(stacks_, discoveredProjects_)) {
+        if (read.contains(stack.id)) {
+            continue;
+        }
+        if (const auto model = stackModels_.find(stack.id); model != stackModels_.end()) {
+            models.insert_or_assign(stack.id, model->second);
+        }
+        if (const auto status = stackStatuses_.find(stack.id); status != stackStatuses_.end()) {
+            statuses.insert_or_assign(stack.id, status->second);
+        }
+    }
     std::vector<std::string> failures;
     for (StackRefresh& result : *results) {
         if (result.config) {
@@ -292,6 +312,15 @@ QCoro::Task<> RuntimeViewModel::refreshStackStatus(ComposeStack stack) {
     co_await refreshStackEntry(this, pools_->compose(), std::move(call), stack.id,
                                std::move(failure), &RuntimeViewModel::stackStatuses,
                                &RuntimeViewModel::setStackStatuses);
+}
+
+QCoro::Task<> RuntimeViewModel::refreshStack(ComposeStack stack) {
+    QPointer<RuntimeViewModel> self(this);
+    co_await refreshStackConfig(stack);
+    if (!self) {
+        co_return;
+    }
+    co_await refreshStackStatus(std::move(stack));
 }
 
 QCoro::Task<> RuntimeViewModel::runStackAction(ComposeStack stack, std::string verb,

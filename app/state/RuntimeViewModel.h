@@ -321,6 +321,9 @@ public:
     // Reads the configuration and status of every listed stack, registered or discovered.
     QCoro::Task<> refreshStacks();
     QCoro::Task<> refreshStackConfig(ComposeStack stack);
+    // Reads one stack's configuration and then its status, as a refresh reads each stack; a
+    // failed read keeps the stack's earlier entry and says so in the stack message.
+    QCoro::Task<> refreshStack(ComposeStack stack);
     QCoro::Task<> upStack(ComposeStack stack);
     QCoro::Task<> downStack(ComposeStack stack, bool removeVolumes);
     QCoro::Task<> restartStack(ComposeStack stack);
@@ -348,7 +351,8 @@ public:
 
     // The compose file a new stack starts with.
     static const std::string& starterTemplate();
-    // Lower-cased, every character outside [a-z0-9_-] turned into "-"; empty only for "".
+    // Lower-cased, every character outside [a-z0-9_-] turned into "-", then every leading "-"
+    // and "_" dropped (Compose wants a letter or a digit first); empty when nothing is left.
     static std::string sanitizedStackName(const std::string& name);
     // The registry file this model reads and writes.
     const std::filesystem::path& stackRegistryURL() const { return stackRegistryURL_; }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace tidewell {
+
+struct ComposeProjectModel;
 
 // One service of a stack as `docker compose ps` reports it.
 struct ComposeServiceStatus {
@@ -16,6 +19,22 @@ struct ComposeServiceStatus {
 
     const std::string& id() const { return name; }
     bool operator==(const ComposeServiceStatus&) const = default;
+};
+
+// How much of a stack runs: the screens show it as "running/total".
+struct ComposeServiceCount {
+    std::size_t running = 0;
+    std::size_t total = 0;
+
+    // Counts what `ps` listed (one entry a container) and, when the stack's configuration is
+    // known, one more not-running entry for each of its services that has no container: Compose
+    // lists only the containers it made, so a service whose container could not be created would
+    // otherwise vanish from the total and a stack with one of three services up would read as
+    // complete.
+    static ComposeServiceCount of(const std::vector<ComposeServiceStatus>& statuses,
+                                  const ComposeProjectModel* configuration);
+
+    bool operator==(const ComposeServiceCount&) const = default;
 };
 
 } // namespace tidewell

@@ -103,10 +103,11 @@ TEST_F(NewStackSheetTest, ReturnCreatesWithTheNameAsTypedAndTheSheetStartsEmptyA
     EXPECT_EQ(view->newStackName(), "");
     EXPECT_EQ(view->newStackDirectory(), std::nullopt);
 
-    ASSERT_TRUE(runUntil([&] { return harness.compose->count("config -my-app-") == 1; }));
+    ASSERT_TRUE(runUntil([&] { return harness.compose->count("config my-app-") == 1; }));
     ASSERT_EQ(harness->stacks().size(), 1u);
-    EXPECT_EQ(harness->stacks()[0].name, "-my-app-");
-    EXPECT_EQ(harness->stackMessage(), "Created -my-app- in My Folder.");
+    // Compose runs no project whose name starts with "-": the leading one goes.
+    EXPECT_EQ(harness->stacks()[0].name, "my-app-");
+    EXPECT_EQ(harness->stackMessage(), "Created my-app- in My Folder.");
     EXPECT_TRUE(std::filesystem::exists(folder / "compose.yaml"));
     EXPECT_TRUE(std::filesystem::is_directory(folder / "static"));
 

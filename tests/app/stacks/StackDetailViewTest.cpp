@@ -90,6 +90,31 @@ TEST_F(StackDetailViewTest, AggregateStateAndRunningLineFollowTheStatuses) {
     }
 }
 
+// Compose lists only the containers it made: a configured service without one counts as not
+// running, so one of three services up is partial, not running.
+TEST_F(StackDetailViewTest, ConfiguredServicesWithoutAContainerCountAsNotRunning) {
+    harness.compose->answer("config web", R"({"services":{"a":{},"b":{},"c":{}}})");
+    auto view = load();
+    ASSERT_TRUE(runUntil([&] { return harness->stackModels().contains(web.id); }));
+    harness->setStackStatuses({{web.id, {status("a", "running")}}});
+    EXPECT_EQ(view->stateLabel()->text(), "Partial");
+    EXPECT_EQ(view->runningLabel()->text(), "1/3 running");
+
+    // Every service with a container, one of them twice.
+    harness->setStackStatuses({{web.id,
+                                {status("a", "running"), status("a", "running"),
+                                 status("b", "running"), status("c", "running")}}});
+    EXPECT_EQ(view->stateLabel()->text(), "Running");
+    EXPECT_EQ(view->runningLabel()->text(), "4/4 running");
+
+    // The configuration read again with a service fewer: the header follows it.
+    harness->setStackStatuses({{web.id, {status("a", "running")}}});
+    harness->setStackModels(
+        {{web.id, ComposeProjectModel::parse(R"({"services":{"a":{}}})", "web")}});
+    EXPECT_EQ(view->stateLabel()->text(), "Running");
+    EXPECT_EQ(view->runningLabel()->text(), "1/1 running");
+}
+
 TEST_F(StackDetailViewTest, HeaderButtonsFollowRuntimeStateAndThisStacksBusyMark) {
     auto view = show();
     struct Case {

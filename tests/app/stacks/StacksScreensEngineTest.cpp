@@ -1,4 +1,6 @@
 #include "app/resources/InspectorAction.h"
+#include "app/resources/InspectorHeader.h"
+#include "app/resources/InspectorStatBlock.h"
 #include "app/shell/ElidedLabel.h"
 #include "app/stacks/EditGate.h"
 #include "app/stacks/NewStackSheet.h"
@@ -7,6 +9,7 @@
 #include "app/stacks/StackStyle.h"
 #include "app/stacks/StacksView.h"
 #include "tests/app/stacks/StackScreenSupport.h"
+#include "tests/app/support/ComposeEngineSteps.h"
 #include "tests/app/support/QtPrinting.h"
 #include "tests/support/PrivateEngine.h"
 #include "tests/support/RealEngine.h"
@@ -112,6 +115,89 @@ TEST(StacksScreensEngineTest, CreateEditAndRunAStackFromTheScreens) {
 
     view.backButton()->click();
     EXPECT_FALSE(view.isDetailPushed());
+    drainEvents();
+    pools.processes().waitForDone();
+    pools.compose().waitForDone();
+    pools.sockets().waitForDone();
+    drainEvents();
+}
+
+// A project brought up from a terminal while the stacks screen is shown joins the list when the
+// containers are next listed, and is read like a registered stack: its services and their states.
+// Two of its three services could not be created (their images are not on the engine), so one of
+// the three runs.
+TEST(StacksScreensEngineTest, AStackStartedFromATerminalShowsItsServices) {
+    const tidewell::testing::PrivateEngine engine;
+    QTemporaryDir folder;
+    const std::filesystem::path root = folder.path().toStdString();
+    useDockerCompose(root / "docker");
+    WorkPools pools;
+    FakeClock clock;
+    FakeLoginAgent service;
+    FakeUserDefaults defaults;
+    RuntimeViewModel::Wiring wiring{engine.socketPath(),
+                                    RuntimeViewModel::standardClient(engine.socketPath()),
+                                    &pools,
+                                    &clock,
+                                    &service,
+                                    &defaults};
+    wiring.stackRegistryURL = root / "registry" / "stacks.json";
+    RuntimeViewModel model(std::move(wiring));
+    model.setRuntimeState(RuntimeState::running());
+    FakeFileChooser chooser;
+
+    StacksView view(model, chooser);
+    view.resize(1100, 800);
+    view.show();
+    drainEvents();
+
+    std::mt19937 random(std::random_device{}());
+    const std::string name = "tw-terminal-" + std::to_string(random() % 1000000);
+    const std::filesystem::path project = root / name;
+    std::filesystem::create_directories(project);
+    std::ofstream(project / "compose.yaml") << "services:\n"
+                                               "  web:\n"
+                                               "    image: "
+                                            << RealEngine::image
+                                            << "\n"
+                                               "    command: [\"sleep\", \"600\"]\n"
+                                               "    stop_grace_period: 1s\n"
+                                               "  api:\n"
+                                               "    image: localhost/tw-missing-api:latest\n"
+                                               "  db:\n"
+                                               "    image: localhost/tw-missing-db:latest\n";
+    const auto up = upFromTerminal(project, engine.socketPath());
+    const TakenDownAtEnd takeDown{ComposeStack(Uuid::random(), name, project / "compose.yaml"),
+                                  engine.socketPath()};
+
+    // What the monitor does on each round.
+    auto listing = model.refreshContainers();
+    ASSERT_TRUE(runUntil([&] { return listing.isReady(); }, 60000));
+    const auto listed = view.mergedStacks();
+    ASSERT_EQ(listed.size(), 1u) << up.output;
+    const ComposeStack stack = listed.front();
+    EXPECT_EQ(stack.fileURL, project / "compose.yaml");
+    ASSERT_NE(view.row(stack.id), nullptr);
+
+    ASSERT_TRUE(
+        runUntil([&] { return view.row(stack.id)->countsLabel()->text() == "1/3"; }, 120000))
+        << view.row(stack.id)->countsLabel()->text().toStdString() << "\n"
+        << model.stackMessage().value_or("") << "\n"
+        << up.output;
+    view.selectStack(stack.id);
+    ASSERT_NE(view.inspector()->header()->pillLabel(), nullptr);
+    EXPECT_EQ(view.inspector()->header()->pillLabel()->text(), "1/3");
+    EXPECT_EQ(view.inspector()->stats()->valueLabel(2)->text(), "web");
+    EXPECT_EQ(view.inspector()->stats()->valueLabel(3)->text(), "web running");
+
+    view.inspector()->editAction()->click();
+    StackDetailView* detail = view.detail();
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->aggregateState(), "Partial");
+    EXPECT_EQ(detail->runningLabel()->text(), "1/3 running");
+    EXPECT_FALSE(model.stackMessage()) << *model.stackMessage();
+
+    view.backButton()->click();
     drainEvents();
     pools.processes().waitForDone();
     pools.compose().waitForDone();

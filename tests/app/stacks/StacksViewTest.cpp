@@ -14,6 +14,7 @@
 #include "app/stacks/EditGate.h"
 #include "app/stacks/ServiceEditors.h"
 #include "app/stacks/StackDetailView.h"
+#include "core/compose/ComposeProjectDiscovery.h"
 #include "tests/app/stacks/StackScreenSupport.h"
 #include "tests/app/support/MessageReach.h"
 #include "tests/app/support/QtPrinting.h"
@@ -135,6 +136,63 @@ TEST_F(StacksViewTest, CountsPillAndStatsFollowTheStatuses) {
     EXPECT_EQ(inspector->header()->pillLabel(), nullptr);
     EXPECT_EQ(inspector->stats()->valueLabel(2)->text(), "\u2014");
     EXPECT_EQ(inspector->stats()->valueLabel(3)->text(), "\u2014");
+}
+
+// Compose lists only the containers it made: a configured service without one counts as not
+// running, also when the configuration is read after the statuses.
+TEST_F(StacksViewTest, ConfiguredServicesWithoutAContainerCountInTheTotals) {
+    harness->setStacks({web, db});
+    harness->setStackStatuses({{web.id, {status("api", "running")}}, {db.id, {}}});
+    auto view = makeView();
+    view->selectStack(web.id);
+    EXPECT_EQ(view->row(web.id)->countsLabel()->text(), "1/1");
+
+    harness->setStackModels(
+        {{web.id,
+          ComposeProjectModel::parse(R"({"services":{"api":{},"worker":{},"cache":{}}})", "web")},
+         {db.id, ComposeProjectModel::parse(R"({"services":{"db":{}}})", "db")}});
+    EXPECT_EQ(view->row(web.id)->countsLabel()->text(), "1/3");
+    ASSERT_NE(view->inspector()->header()->pillLabel(), nullptr);
+    EXPECT_EQ(view->inspector()->header()->pillLabel()->text(), "1/3");
+    EXPECT_EQ(view->inspector()->stats()->valueLabel(3)->text(), "api running");
+    // No container listed at all: nothing is known of the stack's state yet.
+    EXPECT_EQ(view->row(db.id)->countsLabel()->text(), "\u2014");
+}
+
+// A project found among the containers while the screen is shown is read on its own: the read
+// of every stack that the screen started as it appeared is over by then.
+TEST_F(StacksViewTest, AProjectFoundWhileTheScreenIsShownIsRead) {
+    harness->setStacks({web});
+    auto view = makeView();
+    view->show();
+    ASSERT_TRUE(runUntil([&] { return harness.compose->count("status web") == 1; }));
+    harness.compose->answer("config metrics", R"({"services":{"api":{},"worker":{}}})");
+    harness.compose->answer("status metrics", R"({"Service":"api","State":"running"})");
+    DiscoveredComposeProject metrics;
+    metrics.name = "metrics";
+    metrics.configFiles = {harness.path("metrics/compose.yaml").string()};
+    harness->setDiscoveredProjects({metrics});
+    const Uuid id = ComposeProjectDiscovery::deterministicID(metrics);
+    ASSERT_NE(view->row(id), nullptr);
+    ASSERT_TRUE(runUntil([&] { return view->row(id)->countsLabel()->text() == "1/2"; }));
+    EXPECT_EQ(harness.compose->count("status web"), 1);
+
+    // Unregistering a stack whose containers run lists its project instead: that is read too,
+    // and the message about the unregistering stays.
+    DiscoveredComposeProject running;
+    running.name = "web";
+    running.configFiles = {web.fileURL.string()};
+    harness->setDiscoveredProjects({metrics, running});
+    EXPECT_EQ(harness.compose->count("status web"), 1); // the registered stack covers it
+    harness.compose->answer("status web", R"({"Service":"web","State":"running"})");
+    harness->removeStack(web);
+    const Uuid found = ComposeProjectDiscovery::deterministicID(running);
+    ASSERT_TRUE(runUntil([&] {
+        return view->row(found) != nullptr && view->row(found)->countsLabel()->text() == "1/1";
+    }));
+    EXPECT_EQ(harness->stackMessage(),
+              "Unregistered web. The compose file on disk was left untouched.");
+    EXPECT_EQ(harness.compose->count("status metrics"), 1);
 }
 
 TEST_F(StacksViewTest, RowsAreUpdatedInPlaceNotRebuilt) {

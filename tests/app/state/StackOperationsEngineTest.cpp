@@ -5,6 +5,7 @@
 #include "core/support/AtomicFile.h"
 #include "support/PrivateEngine.h"
 #include "support/TemporaryDirectory.h"
+#include "tests/app/support/ComposeEngineSteps.h"
 #include "tests/app/support/EventLoop.h"
 #include "tests/app/support/FakeClock.h"
 #include "tests/app/support/FakeLoginAgent.h"
@@ -23,17 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The real `docker` CLI with its Compose plugin; where the machine has none, the stand-in from
-// this tree is handed to the CLI through a private configuration folder.
-void useDockerCompose(const fs::path& configFolder) {
-    if (std::system("docker compose version >/dev/null 2>&1") == 0) {
-        return;
-    }
-    fs::create_directories(configFolder / "cli-plugins");
-    fs::copy_file(fs::path(TIDEWELL_SOURCE_DIR) / "platform/linux/compose/docker-compose",
-                  configFolder / "cli-plugins/docker-compose");
-    ::setenv("DOCKER_CONFIG", configFolder.c_str(), 1);
-}
+using test::TakenDownAtEnd;
+using test::useDockerCompose;
 
 bool finish(const QCoro::Task<>& task) {
     return test::runUntil([&] { return task.isReady(); }, 180000);
@@ -64,13 +56,6 @@ struct EngineStacks {
     }
 
     RuntimeViewModel* operator->() { return model.get(); }
-};
-
-// Brings the stack down with its volumes when the test ends, whatever it left running.
-struct TakenDownAtEnd {
-    ComposeStack stack;
-    std::string socket;
-    ~TakenDownAtEnd() { ComposeRunner(socket).down(stack, true); }
 };
 
 TEST(StackOperationsEngineTest, AStackFromCreationToTakingItDown) {

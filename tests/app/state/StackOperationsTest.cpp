@@ -1,4 +1,5 @@
 #include "app/state/RuntimeViewModel.h"
+#include "core/compose/ComposeProjectDiscovery.h"
 #include "core/compose/StackRegistry.h"
 #include "core/support/AtomicFile.h"
 #include "support/TemporaryDirectory.h"
@@ -176,6 +177,39 @@ TEST(StackOperationsTest, RefreshReadsEveryListedStackSideBySide) {
     ASSERT_TRUE(finish(h->refreshStacks()));
     EXPECT_TRUE(h->stackModels().empty() && h->stackStatuses().empty());
     EXPECT_EQ(h->stackMessage(), "kept");
+}
+
+// A stack read on its own while a refresh that did not list it runs (it was found among the
+// containers meanwhile) keeps what that read filed when the refresh ends.
+TEST(StackOperationsTest, ARefreshKeepsWhatWasReadOfAStackItDidNotList) {
+    StackHarness h;
+    const ComposeStack shop = h.addFile("shop");
+    h.compose->answer("config", webConfig);
+    h.compose->answer("status", runningWeb);
+    h.compose->hold("status shop");
+    auto refresh = h->refreshStacks();
+    ASSERT_TRUE(runUntil([&] { return h.compose->started("status shop"); }));
+
+    h->setDiscoveredProjects({discovered("elsewhere", (h.home / "elsewhere").string())});
+    const ComposeStack found =
+        ComposeProjectDiscovery::merge(h->stacks(), h->discoveredProjects()).back();
+    ASSERT_TRUE(finish(h->refreshStack(found)));
+    EXPECT_EQ(h->stackStatuses().at(found.id).front().name, "web");
+    EXPECT_TRUE(h->stackModels().contains(found.id));
+
+    h.compose->release("status shop");
+    ASSERT_TRUE(finish(refresh));
+    EXPECT_TRUE(h->stackStatuses().contains(found.id));
+    EXPECT_TRUE(h->stackModels().contains(found.id));
+    EXPECT_TRUE(h->stackStatuses().contains(shop.id));
+    EXPECT_FALSE(h->stackMessage());
+
+    // A read that fails keeps the stack's earlier entries and says why.
+    h.compose->fail("status elsewhere", Error::commandFailed("no engine"));
+    ASSERT_TRUE(finish(h->refreshStack(found)));
+    EXPECT_EQ(h->stackMessage(),
+              "Could not read status for elsewhere: commandFailed(\"no engine\")");
+    EXPECT_TRUE(h->stackStatuses().contains(found.id));
 }
 
 TEST(StackOperationsTest, ComposeRunsLeaveTheOtherToolRunsTheirThreads) {
@@ -380,11 +414,17 @@ TEST(StackOperationsTest, CreatingAStack) {
     EXPECT_FALSE(fs::exists(h.home / "nowhere.yaml"));
     EXPECT_EQ(h->stacks().size(), 2u);
 
-    // An empty name is refused before anything is looked at.
+    // A name with nothing Compose could run is refused before anything is looked at or written.
     h->setStacksErrorMessage(std::nullopt);
-    ASSERT_TRUE(finish(h->createStack("", h.home / "taken")));
-    EXPECT_EQ(h->stackMessage(), "Provide a stack name.");
+    fs::create_directories(h.home / "unnamed");
+    for (const char* name : {"", "   ", "\xE2\x9C\x93", "_-_"}) {
+        h->setStackMessage(std::nullopt);
+        ASSERT_TRUE(finish(h->createStack(name, h.home / "unnamed")));
+        EXPECT_EQ(h->stackMessage(), "Provide a stack name.") << name;
+    }
     EXPECT_FALSE(h->stacksErrorMessage());
+    EXPECT_TRUE(fs::is_empty(h.home / "unnamed"));
+    EXPECT_EQ(h->stacks().size(), 2u);
 
     // A missing folder, or a file where "static" should go: nothing is registered, and a
     // compose file already written stays.
@@ -399,17 +439,30 @@ TEST(StackOperationsTest, CreatingAStack) {
     EXPECT_EQ(h->stacks().size(), 2u);
 }
 
+// Every name that comes out is one Compose runs: a letter or a digit first, then letters,
+// digits, "_" and "-".
 TEST(StackOperationsTest, SanitizedNames) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"web", "web"},
         {"My Shop!", "my-shop-"},
-        {"  ", "--"},
+        {" My App ", "my-app-"},
         {"a_b-c9", "a_b-c9"},
         {"\xC3\x9C"
          "ber",
-         "-ber"}, // lower-cased first: one scalar, one "-"
+         "ber"}, // lower-cased first: one scalar, one "-", which leads and goes
+        {"\xC3\xBCn\xC3\xAF"
+         "c\xC3\xB8"
+         "d\xC3\xA9 Stack \xE2\x9C\x93",
+         "n-c-d--stack--"},
         {"A/../B", "a----b"},
+        {"--web", "web"},
+        {"_-_9", "9"},
+        {"9--", "9--"},
+        // Nothing Compose could run is left.
         {"", ""},
+        {"  ", ""},
+        {"\xE2\x9C\x93", ""},
+        {"-_-", ""},
     };
     for (const auto& [name, expected] : cases) {
         EXPECT_EQ(RuntimeViewModel::sanitizedStackName(name), expected) << name;
