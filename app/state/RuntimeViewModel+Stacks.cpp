@@ -349,6 +349,22 @@ QCoro::Task<> RuntimeViewModel::refreshStackStatus(ComposeStack stack) {
     }
 }
 
+QCoro::Task<std::optional<std::string>> RuntimeViewModel::readComposeFile(ComposeStack stack) {
+    // The file is the user's: it may be large, a link, or a pipe nobody writes to, so no byte of
+    // it is read on the main thread.
+    auto read = [file = stack.fileURL]() -> std::optional<std::string> {
+        try {
+            auto text = readFileIfExists(file);
+            if (text && text::isValidUtf8(*text)) {
+                return text;
+            }
+        } catch (const std::exception&) {
+        }
+        return std::nullopt;
+    };
+    co_return co_await offThread(pools_->compose(), std::move(read));
+}
+
 QCoro::Task<> RuntimeViewModel::runStackAction(ComposeStack stack, std::string verb,
                                                std::string pastTense, StackOperation operation) {
     // Gate, slot check and taking the slot happen with no wait in between.

@@ -335,6 +335,9 @@ public:
     QCoro::Task<> createStack(std::string name, std::filesystem::path directory);
     // Unregisters a stack; its files stay and nothing is taken down.
     void removeStack(const ComposeStack& stack);
+    // The stack's main compose file as UTF-8 text, read off the main thread; nothing when it
+    // cannot be read or is not UTF-8.
+    QCoro::Task<std::optional<std::string>> readComposeFile(ComposeStack stack);
     // A service's ports and volumes as last read, empty when unknown.
     std::vector<ComposePortMapping> ports(const ComposeStack& stack,
                                           const std::string& service) const;
