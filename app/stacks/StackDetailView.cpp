@@ -23,8 +23,6 @@
 #include <QStringDecoder>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 namespace tidewell {
 
@@ -406,20 +404,26 @@ QCoro::Task<> StackDetailView::load() {
 }
 
 void StackDetailView::readComposeText() {
-    std::optional<QString> text;
-    std::ifstream file(stack_.fileURL, std::ios::binary);
-    if (file) {
-        const std::string bytes{std::istreambuf_iterator<char>(file),
-                                std::istreambuf_iterator<char>()};
-        if (!file.bad()) {
-            QStringDecoder decoder(QStringDecoder::Utf8);
-            QString decoded = decoder(QByteArray::fromStdString(bytes));
-            if (!decoder.hasError()) {
-                text = std::move(decoded);
-            }
+    readingComposeFile_ = true;
+    (void)readComposeFile(++composeReads_);
+}
+
+QCoro::Task<> StackDetailView::readComposeFile(std::uint64_t read) {
+    QPointer<StackDetailView> self(this);
+    std::optional<std::string> text = co_await model_.readComposeFile(stack_);
+    // Only the newest read is shown: an older one may have found the file before it changed.
+    if (!self || read != composeReads_) {
+        co_return;
+    }
+    readingComposeFile_ = false;
+    composeText_.reset();
+    if (text) {
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        QString decoded = decoder(QByteArray::fromStdString(*text));
+        if (!decoder.hasError()) {
+            composeText_ = std::move(decoded);
         }
     }
-    composeText_ = std::move(text);
     refreshComposeCard();
 }
 

@@ -9,6 +9,7 @@
 #include <QCoroTask>
 #include <QLabel>
 #include <QScrollArea>
+#include <cstdint>
 #include <map>
 #include <optional>
 
@@ -147,8 +148,11 @@ public:
     QLabel* unreadableLabel() const { return unreadable_; }
     ComposeTextViewer* composeViewer() const { return viewer_; }
 
-    // Reads the compose file again now, as the page does when the configuration changes.
+    // Reads the compose file again, off the main thread, as the page does when the configuration
+    // changes; `composeText` follows once the read has ended.
     void readComposeText();
+    // True from a read's start until the newest read has ended.
+    bool isReadingComposeFile() const { return readingComposeFile_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -157,6 +161,7 @@ protected:
 
 private:
     QCoro::Task<> load();
+    QCoro::Task<> readComposeFile(std::uint64_t read);
     void refreshMessage();
     void placeMessage();
     void refreshHeader();
@@ -169,6 +174,9 @@ private:
     FileChooser& chooser_;
     EditGate* gate_;
     std::optional<QString> composeText_;
+    // Reads started; a read's answer counts only while it is the newest.
+    std::uint64_t composeReads_ = 0;
+    bool readingComposeFile_ = false;
     std::optional<ComposeProjectModel> lastConfig_;
     bool loadStarted_ = false;
     bool placing_ = false;

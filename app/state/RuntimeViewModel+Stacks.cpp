@@ -22,44 +22,11 @@ const std::string newComposeFileName = "compose.yaml";
 const std::string contentFolderName = "static";
 constexpr std::string_view allowedNameCharacters = "abcdefghijklmnopqrstuvwxyz0123456789_-";
 
-// One stack's refresh, made on a pool thread.
-struct StackRefresh {
-    Uuid id;
-    std::string name;
-    std::optional<ComposeProjectModel> config;
-    std::optional<std::string> configError;
-    std::vector<ComposeServiceStatus> status;
-    std::optional<std::string> statusError;
-};
-
-StackRefresh readStack(const ComposeRunnerInterface& runner, const ComposeStack& stack) {
-    StackRefresh result{stack.id, stack.name, std::nullopt, std::nullopt, {}, std::nullopt};
-    try {
-        result.config = runner.config(stack);
-    } catch (const std::exception& error) {
-        result.configError = errorText(error);
-    }
-    // The status is read also when the configuration was not: a running stack whose file has
-    // gone bad still shows its services.
-    try {
-        result.status = runner.status(stack);
-    } catch (const std::exception& error) {
-        result.statusError = errorText(error);
-    }
-    return result;
-}
-
-// What a Compose call made on a pool thread came to: its result, or the text of its failure.
-template <typename Result> struct Outcome {
-    std::optional<Result> result;
-    std::string failure;
-};
-
 // Callers hand in a named lambda: one made inside the co_await expression is destroyed twice
 // by this compiler.
 template <typename Call>
-QCoro::Task<Outcome<std::invoke_result_t<Call&>>> attempt(QThreadPool& pool, Call call) {
-    Outcome<std::invoke_result_t<Call&>> outcome;
+QCoro::Task<CallOutcome<std::invoke_result_t<Call&>>> attempt(QThreadPool& pool, Call call) {
+    CallOutcome<std::invoke_result_t<Call&>> outcome;
     try {
         outcome.result = co_await offThread(pool, std::move(call));
     } catch (const std::exception& error) {
@@ -68,22 +35,16 @@ QCoro::Task<Outcome<std::invoke_result_t<Call&>>> attempt(QThreadPool& pool, Cal
     co_return outcome;
 }
 
-// Reads one entry of a stack (its configuration or its services' status) with `call` on `pool`
-// and files it under the stack's id in the model's map of such entries; a failed read leaves the
-// map as it was and says "`failure`: reason" in the stack message.
-template <typename Call, typename Entries>
-QCoro::Task<> refreshStackEntry(RuntimeViewModel* model, QThreadPool& pool, Call call, Uuid id,
-                                std::string failure,
-                                const Entries& (RuntimeViewModel::*entries)() const,
-                                void (RuntimeViewModel::*store)(Entries)) {
-    QPointer<RuntimeViewModel> self(model);
-    auto read = co_await attempt(pool, std::move(call));
-    if (!self) {
-        co_return;
-    }
+// Files one entry of a stack that was read (its configuration or its services' status) under the
+// stack's id in the model's map of such entries; a failed read leaves the map as it was and says
+// "`failure`: reason" in the stack message.
+template <typename Result, typename Entries>
+void fileStackEntry(RuntimeViewModel* model, CallOutcome<Result> read, Uuid id,
+                    const std::string& failure, const Entries& (RuntimeViewModel::*entries)() const,
+                    void (RuntimeViewModel::*store)(Entries)) {
     if (!read.result) {
         model->setStackMessage(failure + ": " + read.failure);
-        co_return;
+        return;
     }
     auto updated = (model->*entries)();
     updated.insert_or_assign(id, std::move(*read.result));
@@ -92,6 +53,7 @@ QCoro::Task<> refreshStackEntry(RuntimeViewModel* model, QThreadPool& pool, Call
 
 // Awaits one stack's refresh and files it the moment it arrives, so the results stand in the
 // order the children finished.
+template <typename StackRefresh>
 QCoro::Task<> collect(QCoro::Task<StackRefresh> child,
                       std::shared_ptr<std::vector<StackRefresh>> results) {
     results->push_back(co_await std::move(child));
@@ -125,7 +87,101 @@ const ComposeService* lastReadService(const RuntimeViewModel::StackModels& model
     return nullptr;
 }
 
+// The read of `stack` in flight in `reads`, when there is one for that very record.
+template <typename Reads>
+auto joinable(const Reads& reads, const ComposeStack& stack)
+    -> decltype(reads.begin()->second.call) {
+    const auto found = reads.find(stack.id);
+    if (found == reads.end() || !(found->second.stack == stack)) {
+        return nullptr;
+    }
+    return found->second.call;
+}
+
 } // namespace
+
+// One stack's refresh.
+struct RuntimeViewModel::StackRefresh {
+    Uuid id;
+    std::string name;
+    std::optional<ComposeProjectModel> config;
+    std::optional<std::string> configError;
+    std::vector<ComposeServiceStatus> status;
+    std::optional<std::string> statusError;
+};
+
+template <typename Result, typename Call>
+QCoro::Task<CallOutcome<Result>>
+RuntimeViewModel::readShared(StackReads<Result> RuntimeViewModel::*readsOf, ComposeStack stack,
+                             bool afterChange, Call call) {
+    QPointer<RuntimeViewModel> self(this);
+    if (auto running = joinable(this->*readsOf, stack)) {
+        if (!afterChange) {
+            co_return co_await running->outcome();
+        }
+        // That read may have begun before the caller's change: let it end, then read again,
+        // together with any other caller that has been waiting for the same.
+        (void)co_await running->outcome();
+        if (!self) {
+            co_return CallOutcome<Result>{};
+        }
+        if (auto next = joinable(this->*readsOf, stack)) {
+            co_return co_await next->outcome();
+        }
+    }
+    auto shared = std::make_shared<SharedCall<Result>>();
+    (this->*readsOf).insert_or_assign(stack.id, StackRead<Result>{stack, shared});
+    CallOutcome<Result> outcome = co_await attempt(pools_->compose(), std::move(call));
+    if (self) {
+        auto& reads = this->*readsOf;
+        if (const auto found = reads.find(stack.id);
+            found != reads.end() && found->second.call == shared) {
+            reads.erase(found);
+        }
+    }
+    shared->finish(outcome);
+    co_return outcome;
+}
+
+QCoro::Task<CallOutcome<ComposeProjectModel>> RuntimeViewModel::readStackConfig(ComposeStack stack,
+                                                                                bool afterChange) {
+    auto runner = composeRunner();
+    auto call = [runner, stack] { return runner->config(stack); };
+    co_return co_await readShared<ComposeProjectModel>(
+        &RuntimeViewModel::stackConfigReads_, std::move(stack), afterChange, std::move(call));
+}
+
+QCoro::Task<CallOutcome<std::vector<ComposeServiceStatus>>>
+RuntimeViewModel::readStackStatus(ComposeStack stack, bool afterChange) {
+    auto runner = composeRunner();
+    auto call = [runner, stack] { return runner->status(stack); };
+    co_return co_await readShared<std::vector<ComposeServiceStatus>>(
+        &RuntimeViewModel::stackStatusReads_, std::move(stack), afterChange, std::move(call));
+}
+
+QCoro::Task<RuntimeViewModel::StackRefresh>
+RuntimeViewModel::refreshListedStack(ComposeStack stack) {
+    QPointer<RuntimeViewModel> self(this);
+    StackRefresh result{stack.id, stack.name, std::nullopt, std::nullopt, {}, std::nullopt};
+    auto config = co_await readStackConfig(stack, false);
+    if (!self) {
+        co_return result;
+    }
+    if (config.result) {
+        result.config = std::move(config.result);
+    } else {
+        result.configError = std::move(config.failure);
+    }
+    // The status is read also when the configuration was not: a running stack whose file has
+    // gone bad still shows its services.
+    auto status = co_await readStackStatus(std::move(stack), false);
+    if (status.result) {
+        result.status = std::move(*status.result);
+    } else {
+        result.statusError = std::move(status.failure);
+    }
+    co_return result;
+}
 
 std::shared_ptr<const ComposeRunnerInterface> RuntimeViewModel::composeRunner() const {
     if (composeRunnerFactory_) {
@@ -238,10 +294,8 @@ QCoro::Task<> RuntimeViewModel::refreshStacks() {
     std::vector<QCoro::Task<>> children;
     children.reserve(listed.size());
     for (const ComposeStack& stack : listed) {
-        auto runner = composeRunner();
-        auto read = [runner, stack] { return readStack(*runner, stack); };
         // Every child starts here, before any is awaited, so they run side by side.
-        children.push_back(collect(offThread(pools_->compose(), std::move(read)), results));
+        children.push_back(collect(refreshListedStack(stack), results));
     }
     for (auto& child : children) {
         co_await child;
@@ -297,21 +351,38 @@ QCoro::Task<> RuntimeViewModel::refreshStacks() {
 }
 
 QCoro::Task<> RuntimeViewModel::refreshStackConfig(ComposeStack stack) {
-    auto runner = composeRunner();
-    auto call = [runner, stack] { return runner->config(stack); };
-    std::string failure = "Could not parse " + stack.name;
-    co_await refreshStackEntry(this, pools_->compose(), std::move(call), stack.id,
-                               std::move(failure), &RuntimeViewModel::stackModels,
-                               &RuntimeViewModel::setStackModels);
+    QPointer<RuntimeViewModel> self(this);
+    auto read = co_await readStackConfig(stack, true);
+    if (self) {
+        fileStackEntry(this, std::move(read), stack.id, "Could not parse " + stack.name,
+                       &RuntimeViewModel::stackModels, &RuntimeViewModel::setStackModels);
+    }
 }
 
+// Only ever asked for after an action, which changes what the read would find.
 QCoro::Task<> RuntimeViewModel::refreshStackStatus(ComposeStack stack) {
-    auto runner = composeRunner();
-    auto call = [runner, stack] { return runner->status(stack); };
-    std::string failure = "Could not read status for " + stack.name;
-    co_await refreshStackEntry(this, pools_->compose(), std::move(call), stack.id,
-                               std::move(failure), &RuntimeViewModel::stackStatuses,
-                               &RuntimeViewModel::setStackStatuses);
+    QPointer<RuntimeViewModel> self(this);
+    auto read = co_await readStackStatus(stack, true);
+    if (self) {
+        fileStackEntry(this, std::move(read), stack.id, "Could not read status for " + stack.name,
+                       &RuntimeViewModel::stackStatuses, &RuntimeViewModel::setStackStatuses);
+    }
+}
+
+QCoro::Task<std::optional<std::string>> RuntimeViewModel::readComposeFile(ComposeStack stack) {
+    // The file is the user's: it may be large, a link, or a pipe nobody writes to, so no byte of
+    // it is read on the main thread.
+    auto read = [file = stack.fileURL]() -> std::optional<std::string> {
+        try {
+            auto text = readFileIfExists(file);
+            if (text && text::isValidUtf8(*text)) {
+                return text;
+            }
+        } catch (const std::exception&) {
+        }
+        return std::nullopt;
+    };
+    co_return co_await offThread(pools_->compose(), std::move(read));
 }
 
 QCoro::Task<> RuntimeViewModel::refreshStack(ComposeStack stack) {
@@ -343,8 +414,7 @@ QCoro::Task<> RuntimeViewModel::runStackAction(ComposeStack stack, std::string v
         setStackMessage(stack.name + " failed: " + act.failure);
         // A failed run may still have changed the services (an up that started one of two), so
         // the status is read again; the failure stays the message, as it is what the user needs.
-        auto statusCall = [runner, stack] { return runner->status(stack); };
-        auto read = co_await attempt(pools_->compose(), std::move(statusCall));
+        auto read = co_await readStackStatus(stack, true);
         if (!self) {
             co_return;
         }

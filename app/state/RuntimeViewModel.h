@@ -14,6 +14,7 @@
 #include "app/state/HelperLauncher.h"
 #include "app/state/OffThread.h"
 #include "app/state/RuntimeShell.h"
+#include "app/state/SharedCall.h"
 #include "app/state/Sleeper.h"
 #include "app/state/WorkPools.h"
 #include "core/api/DockerAPIClient.h"
@@ -318,8 +319,12 @@ public:
     // ---- Stack operations ----
     // Reads the registry into `stacks`; an unreadable file is kept and reported.
     void loadStacks();
-    // Reads the configuration and status of every listed stack, registered or discovered.
+    // Reads the configuration and status of every listed stack, registered or discovered. A
+    // stack's read already in flight (from an earlier refresh) is awaited, not made again.
     QCoro::Task<> refreshStacks();
+    // Reads one stack's configuration. A read of it in flight may predate a change the caller
+    // made (an edit, a new stack), so it is let finish and a new one made, shared with every
+    // such caller that asks meanwhile.
     QCoro::Task<> refreshStackConfig(ComposeStack stack);
     // Reads one stack's configuration and then its status, as a refresh reads each stack; a
     // failed read keeps the stack's earlier entry and says so in the stack message.
@@ -333,6 +338,9 @@ public:
     QCoro::Task<> createStack(std::string name, std::filesystem::path directory);
     // Unregisters a stack; its files stay and nothing is taken down.
     void removeStack(const ComposeStack& stack);
+    // The stack's main compose file as UTF-8 text, read off the main thread; nothing when it
+    // cannot be read or is not UTF-8.
+    QCoro::Task<std::optional<std::string>> readComposeFile(ComposeStack stack);
     // A service's ports and volumes as last read, empty when unknown.
     std::vector<ComposePortMapping> ports(const ComposeStack& stack,
                                           const std::string& service) const;
@@ -561,6 +569,23 @@ private:
     // Stacks.
     std::shared_ptr<const ComposeRunnerInterface> composeRunner() const;
     QCoro::Task<> refreshStackStatus(ComposeStack stack);
+    // One stack's part of refreshStacks.
+    struct StackRefresh;
+    QCoro::Task<StackRefresh> refreshListedStack(ComposeStack stack);
+    // A stack's configuration or status, read by at most one child at a time: a caller joins the
+    // read in flight, or with `afterChange` waits for it to end and joins the next one.
+    template <typename Result> struct StackRead {
+        ComposeStack stack;
+        std::shared_ptr<SharedCall<Result>> call;
+    };
+    template <typename Result> using StackReads = std::map<Uuid, StackRead<Result>>;
+    template <typename Result, typename Call>
+    QCoro::Task<CallOutcome<Result>> readShared(StackReads<Result> RuntimeViewModel::*readsOf,
+                                                ComposeStack stack, bool afterChange, Call call);
+    QCoro::Task<CallOutcome<ComposeProjectModel>> readStackConfig(ComposeStack stack,
+                                                                  bool afterChange);
+    QCoro::Task<CallOutcome<std::vector<ComposeServiceStatus>>> readStackStatus(ComposeStack stack,
+                                                                                bool afterChange);
     using StackOperation = std::function<std::string(const ComposeRunnerInterface&)>;
     QCoro::Task<> runStackAction(ComposeStack stack, std::string verb, std::string pastTense,
                                  StackOperation operation);
@@ -664,6 +689,9 @@ private:
     std::optional<std::string> stacksErrorMessage_;
     // The compose files (links followed) with an edit in flight.
     std::set<std::filesystem::path> composeFilesBeingEdited_;
+    // The reads of each stack in flight, with the stack record each reads.
+    StackReads<ComposeProjectModel> stackConfigReads_;
+    StackReads<std::vector<ComposeServiceStatus>> stackStatusReads_;
 
     // ---- Runtime supervision wiring ----
     // Held by value in the work handed to other threads, so that a model destroyed meanwhile

@@ -4,6 +4,7 @@
 #include "core/runtime/ProcessRunner.h"
 #include "core/support/Text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
@@ -14,7 +15,9 @@
 #include <poll.h>
 #include <set>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tidewell {
@@ -27,19 +30,45 @@ using spawn::EnvironmentVector;
 using spawn::openPipe;
 using spawn::SpawnSetup;
 
-// Reads every open descriptor until each reaches end of file (or fails).
-void drain(std::vector<std::pair<int, std::string*>> streams) {
+struct Stream {
+    int fd;
+    std::string* sink;
+};
+
+// Keeps the latest `limit` bytes of `sink`. Trimming waits until twice the limit is held, so
+// the bytes are moved only once per `limit` read.
+void keepLatest(std::string& sink, std::size_t limit, bool force) {
+    if (sink.size() > limit && (force || sink.size() - limit >= limit)) {
+        sink.erase(0, sink.size() - limit);
+    }
+}
+
+// Reads every open descriptor until each reaches end of file (or fails), the deadline passes, or
+// a stream holds more than the limit when that stops the run.
+ComposeProcess::Ending drain(std::vector<Stream> streams, const ComposeProcess::Limits& limits,
+                             std::optional<std::chrono::steady_clock::time_point> deadline,
+                             bool& cut) {
     char buffer[65536];
     while (!streams.empty()) {
-        std::vector<pollfd> entries;
-        for (const auto& [fd, sink] : streams) {
-            entries.push_back(pollfd{fd, POLLIN, 0});
+        int timeout = -1;
+        if (deadline) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                *deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                return ComposeProcess::Ending::pastDeadline;
+            }
+            timeout = static_cast<int>(std::min<long long>(left.count(), 60'000));
         }
-        if (::poll(entries.data(), entries.size(), -1) < 0) {
+        std::vector<pollfd> entries;
+        for (const auto& stream : streams) {
+            entries.push_back(pollfd{stream.fd, POLLIN, 0});
+        }
+        const int ready = ::poll(entries.data(), entries.size(), timeout);
+        if (ready < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            return;
+            return ComposeProcess::Ending::exited;
         }
         for (std::size_t i = entries.size(); i-- > 0;) {
             if (entries[i].revents == 0) {
@@ -47,11 +76,70 @@ void drain(std::vector<std::pair<int, std::string*>> streams) {
             }
             const ssize_t n = ::read(entries[i].fd, buffer, sizeof buffer);
             if (n > 0) {
-                streams[i].second->append(buffer, static_cast<std::size_t>(n));
+                std::string& sink = *streams[i].sink;
+                sink.append(buffer, static_cast<std::size_t>(n));
+                if (sink.size() > limits.outputLimit) {
+                    if (limits.stopPastOutputLimit) {
+                        return ComposeProcess::Ending::pastOutputLimit;
+                    }
+                    cut = true;
+                    keepLatest(sink, limits.outputLimit, false);
+                }
             } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
                 streams.erase(streams.begin() + static_cast<std::ptrdiff_t>(i));
             }
         }
+    }
+    return ComposeProcess::Ending::exited;
+}
+
+// Whether the child is still ours to signal: running, or ended and not yet reaped (so its number
+// and its process group's cannot have been handed out again). `ended` says which.
+bool isUnreaped(pid_t pid, bool& ended) {
+    for (;;) {
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0) {
+            ended = info.si_pid == pid;
+            return true;
+        }
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+}
+
+// Waits, without reaping, until the child has ended or `until` has passed; true when it ended
+// (or can no longer be waited for, which the caller learns when it reaps).
+bool endsBy(pid_t pid, std::chrono::steady_clock::time_point until) {
+    const Descriptor handle(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    for (;;) {
+        bool ended = false;
+        if (!isUnreaped(pid, ended) || ended) {
+            return true;
+        }
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return false;
+        }
+        if (handle.get() >= 0) {
+            pollfd entry{handle.get(), POLLIN, 0};
+            ::poll(&entry, 1, static_cast<int>(std::min<long long>(left.count(), 60'000)));
+        } else {
+            std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(10)));
+        }
+    }
+}
+
+// Stops a child that overstayed, with everything it started in its process group: SIGTERM, then
+// after the grace period SIGKILL to the group, since a helper it started may ignore SIGTERM or
+// outlive the child itself.
+void stopGroup(pid_t pid, std::chrono::milliseconds gracePeriod) {
+    ::kill(-pid, SIGTERM);
+    endsBy(pid, std::chrono::steady_clock::now() + gracePeriod);
+    bool ended = false;
+    if (isUnreaped(pid, ended)) {
+        ::kill(-pid, SIGKILL);
     }
 }
 
@@ -124,7 +212,7 @@ std::string ComposeProcess::WaitError::rendering() const {
 ComposeProcess::Output ComposeProcess::run(const std::string& executablePath,
                                            const std::vector<std::string>& arguments,
                                            const std::map<std::string, std::string>& environment,
-                                           bool combineStandardError) {
+                                           bool combineStandardError, const Limits& limits) {
     SpawnSetup setup;
     Descriptor outRead, outWrite, errRead, errWrite;
     openPipe(outRead, outWrite, executablePath);
@@ -147,6 +235,7 @@ ComposeProcess::Output ComposeProcess::run(const std::string& executablePath,
 
     pid_t pid = -1;
     int launched = 0;
+    const auto startedAt = std::chrono::steady_clock::now();
     const bool started = runningChildren().startListed([&]() -> std::optional<pid_t> {
         launched = ::posix_spawn(&pid, executablePath.c_str(), &setup.actions, &setup.attributes,
                                  argv.pointers.data(), envp.pointers.data());
@@ -165,11 +254,27 @@ ComposeProcess::Output ComposeProcess::run(const std::string& executablePath,
 
     std::string standardOutput;
     std::string standardError;
-    std::vector<std::pair<int, std::string*>> streams = {{outRead.get(), &standardOutput}};
+    std::vector<Stream> streams = {{outRead.get(), &standardOutput}};
     if (!combineStandardError) {
-        streams.emplace_back(errRead.get(), &standardError);
+        streams.push_back({errRead.get(), &standardError});
     }
-    drain(std::move(streams));
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    if (limits.deadline) {
+        deadline = startedAt + *limits.deadline;
+    }
+    bool cut = false;
+    Ending ending = drain(std::move(streams), limits, deadline, cut);
+    // A child may close its output and still go on; the deadline covers its end as well.
+    if (ending == Ending::exited && deadline && !endsBy(pid, *deadline)) {
+        ending = Ending::pastDeadline;
+    }
+    if (ending != Ending::exited) {
+        stopGroup(pid, limits.gracePeriod);
+        // What is left in the pipes is not wanted; whatever of the group escaped the signals
+        // gets a broken pipe rather than a reader.
+        outRead.reset();
+        errRead.reset();
+    }
 
     // Learn that the child ended without reaping it, leave the list, and only then reap.
     siginfo_t ended{};
@@ -194,6 +299,12 @@ ComposeProcess::Output ComposeProcess::run(const std::string& executablePath,
     result.status = WIFEXITED(status)     ? WEXITSTATUS(status)
                     : WIFSIGNALED(status) ? WTERMSIG(status)
                                           : status;
+    if (cut) {
+        keepLatest(standardOutput, limits.outputLimit, true);
+        keepLatest(standardError, limits.outputLimit, true);
+    }
+    result.ending = ending;
+    result.outputCut = cut;
     result.output = text::decodeUtf8Lossy(standardOutput);
     result.errorOutput = text::decodeUtf8Lossy(standardError);
     return result;

@@ -16,7 +16,40 @@
 
 namespace tidewell {
 
+namespace {
+
+// 60000 ms as "60 seconds", 1500 ms as "1.5 seconds", 1000 ms as "1 second".
+std::string secondsText(std::uint64_t milliseconds) {
+    std::string number = std::to_string(milliseconds / 1000);
+    if (const std::uint64_t rest = milliseconds % 1000; rest != 0) {
+        std::string fraction = std::to_string(rest);
+        fraction.insert(0, 3 - fraction.size(), '0');
+        while (fraction.back() == '0') {
+            fraction.pop_back();
+        }
+        number += "." + fraction;
+    }
+    return number + (milliseconds == 1000 ? " second" : " seconds");
+}
+
+// 16777216 as "16 MiB"; a count that is no whole number of MiB in bytes.
+std::string bytesText(std::uint64_t bytes) {
+    constexpr std::uint64_t mebibyte = 1024 * 1024;
+    if (bytes >= mebibyte && bytes % mebibyte == 0) {
+        return std::to_string(bytes / mebibyte) + " MiB";
+    }
+    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
+} // namespace
+
 std::optional<std::string> ComposeRunner::RunnerError::description() const {
+    if (kind_ == Kind::timedOut) {
+        return "Compose did not answer within " + secondsText(limit_) + " for " + value_;
+    }
+    if (kind_ == Kind::outputTooLarge) {
+        return "Compose printed more than " + bytesText(limit_) + " for " + value_;
+    }
     if (kind_ == Kind::fileChanged) {
         return std::filesystem::path(value_).filename().string() +
                " was changed by another program while the edit was being checked, so the edit "
@@ -42,6 +75,10 @@ std::string ComposeRunner::RunnerError::rendering() const {
         return "invalidStackName(\"" + value_ + "\")";
     case Kind::fileChanged:
         return "fileChanged(\"" + value_ + "\")";
+    case Kind::timedOut:
+        return "timedOut(\"" + value_ + "\", " + std::to_string(limit_) + ")";
+    case Kind::outputTooLarge:
+        return "outputTooLarge(\"" + value_ + "\", " + std::to_string(limit_) + ")";
     }
     return "unknown";
 }
@@ -198,21 +235,39 @@ std::vector<ComposeServiceStatus> ComposeRunner::parseStatus(const std::string& 
     return statuses;
 }
 
-ComposeRunner::Finished ComposeRunner::run(const std::vector<std::string>& arguments,
-                                           bool combined) const {
+ComposeRunner::Finished ComposeRunner::run(const std::vector<std::string>& arguments, bool combined,
+                                           const std::string& stackName, bool isRead) const {
     const ComposeCommand::Plan plan =
         ComposeCommand::plan(socketPath_, arguments, currentEnvironment(), executableExists_);
     if (!plan.executablePath) {
         throw RunnerError::dockerCLIMissing();
     }
-    auto finished =
-        ComposeProcess::run(*plan.executablePath, plan.arguments, plan.environment, combined);
+    ComposeProcess::Limits limits;
+    limits.outputLimit = limits_.outputLimit;
+    limits.stopPastOutputLimit = isRead;
+    if (isRead) {
+        limits.deadline = limits_.readDeadline;
+    }
+    auto finished = ComposeProcess::run(*plan.executablePath, plan.arguments, plan.environment,
+                                        combined, limits);
+    switch (finished.ending) {
+    case ComposeProcess::Ending::pastDeadline:
+        throw RunnerError::timedOut(stackName, limits_.readDeadline);
+    case ComposeProcess::Ending::pastOutputLimit:
+        throw RunnerError::outputTooLarge(stackName, limits_.outputLimit);
+    case ComposeProcess::Ending::exited:
+        break;
+    }
+    if (finished.outputCut) {
+        // Errors come last, so the end of a long output is what is kept.
+        finished.output.insert(0, "(earlier output left out)\n");
+    }
     return {finished.status, std::move(finished.output), std::move(finished.errorOutput)};
 }
 
 std::string ComposeRunner::runAction(const ComposeStack& stack, const std::string& verb,
-                                     const std::vector<std::string>& extra) const {
-    Finished finished = run(composeArguments(stack, verb, extra), true);
+                                     const std::vector<std::string>& extra, bool isRead) const {
+    Finished finished = run(composeArguments(stack, verb, extra), true, stack.name, isRead);
     if (finished.status != 0) {
         throw RunnerError::commandFailed(std::move(finished.output));
     }
@@ -220,7 +275,8 @@ std::string ComposeRunner::runAction(const ComposeStack& stack, const std::strin
 }
 
 ComposeProjectModel ComposeRunner::config(const ComposeStack& stack) const {
-    Finished finished = run(composeArguments(stack, "config", {"--format", "json"}), false);
+    Finished finished =
+        run(composeArguments(stack, "config", {"--format", "json"}), false, stack.name, true);
     if (finished.status != 0) {
         throw RunnerError::invalidComposeFile(std::move(finished.errorOutput));
     }
@@ -228,11 +284,11 @@ ComposeProjectModel ComposeRunner::config(const ComposeStack& stack) const {
 }
 
 std::vector<ComposeServiceStatus> ComposeRunner::status(const ComposeStack& stack) const {
-    return parseStatus(runAction(stack, "ps", {"--format", "json", "--all"}));
+    return parseStatus(runAction(stack, "ps", {"--format", "json", "--all"}, true));
 }
 
 std::string ComposeRunner::up(const ComposeStack& stack) const {
-    return runAction(stack, "up", {"--detach", "--remove-orphans"});
+    return runAction(stack, "up", {"--detach", "--remove-orphans"}, false);
 }
 
 std::string ComposeRunner::down(const ComposeStack& stack, bool removeVolumes) const {
@@ -240,11 +296,11 @@ std::string ComposeRunner::down(const ComposeStack& stack, bool removeVolumes) c
     if (removeVolumes) {
         extra.push_back("--volumes");
     }
-    return runAction(stack, "down", extra);
+    return runAction(stack, "down", extra, false);
 }
 
 std::string ComposeRunner::restart(const ComposeStack& stack) const {
-    return runAction(stack, "restart", {});
+    return runAction(stack, "restart", {}, false);
 }
 
 std::string ComposeRunner::logs(const ComposeStack& stack,
@@ -253,7 +309,7 @@ std::string ComposeRunner::logs(const ComposeStack& stack,
     if (service) {
         extra.push_back(*service);
     }
-    return runAction(stack, "logs", extra);
+    return runAction(stack, "logs", extra, false);
 }
 
 namespace {
@@ -306,7 +362,7 @@ void ComposeRunner::saveValidated(const std::string& text, const ComposeStack& s
     try {
         Finished finished = run({"--project-name", stack.name, "--file", validation.string(),
                                  "--project-directory", folder.string(), "config", "-q"},
-                                true);
+                                true, stack.name, true);
         if (finished.status != 0) {
             throw RunnerError::invalidComposeFile(std::move(finished.output));
         }

@@ -4,6 +4,9 @@
 #include "core/compose/ComposeRunnerInterface.h"
 #include "core/support/Error.h"
 
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,7 +16,14 @@ namespace tidewell {
 // Runs `docker compose` for one stack against the product's Docker socket, one child per call,
 // and turns what the tool prints into values. The runner keeps nothing between calls; make one
 // per call from the socket path. Each call blocks until its child has closed its output and
-// exited; nothing stops a child early.
+// exited.
+//
+// Reading a stack (its configuration, its status, and the validation of an edit) only asks
+// Compose a question, so the answer has a deadline and a size limit (`Limits`): a compose file
+// can keep Compose busy for many minutes (deeply nested anchors, a huge line, a pipe it waits on)
+// and a tool can print without end. Past either the child is stopped with everything it started
+// and timedOut or outputTooLarge thrown. The actions (up, down, restart, logs) may rightly take
+// long and have no deadline; of their output only the latest `outputLimit` bytes are kept.
 //
 // Every command is: compose --project-name NAME (--file PATH)... --project-directory FOLDER
 // VERB EXTRA..., run with this process's environment and DOCKER_HOST=unix://SOCKET.
@@ -30,7 +40,9 @@ public:
             commandFailed,
             dockerCLIMissing,
             invalidStackName,
-            fileChanged
+            fileChanged,
+            timedOut,
+            outputTooLarge
         };
         // Compose rejected the configuration: its standard error for a configuration read,
         // its combined output for a validation.
@@ -55,26 +67,58 @@ public:
             return {Kind::fileChanged, std::move(path)};
         }
 
+        // Compose did not answer a read of the stack (named) within the deadline; it was
+        // stopped.
+        static RunnerError timedOut(std::string stackName, std::chrono::milliseconds deadline) {
+            return {Kind::timedOut, std::move(stackName),
+                    static_cast<std::uint64_t>(deadline.count())};
+        }
+        // Compose printed more than the limit (in bytes) in answer to a read of the stack
+        // (named); it was stopped and what it printed dropped.
+        static RunnerError outputTooLarge(std::string stackName, std::size_t limit) {
+            return {Kind::outputTooLarge, std::move(stackName), limit};
+        }
+
         Kind kind() const { return kind_; }
         const std::string& value() const { return value_; }
-        // Only the stack-name refusal and the changed file describe themselves; the others show
-        // their rendering.
+        // The deadline in milliseconds or the limit in bytes; 0 for the other cases.
+        std::uint64_t limit() const { return limit_; }
+        // The stack-name refusal, the changed file, the deadline and the size limit describe
+        // themselves; the others show their rendering.
         std::optional<std::string> description() const override;
         // The case name and its text in double quotes: commandFailed("...").
         std::string rendering() const override;
         bool operator==(const RunnerError& other) const {
-            return kind_ == other.kind_ && value_ == other.value_;
+            return kind_ == other.kind_ && value_ == other.value_ && limit_ == other.limit_;
         }
 
     private:
-        RunnerError(Kind kind, std::string value) : kind_(kind), value_(std::move(value)) {}
+        RunnerError(Kind kind, std::string value, std::uint64_t limit = 0)
+            : kind_(kind), value_(std::move(value)), limit_(limit) {}
         Kind kind_;
         std::string value_;
+        std::uint64_t limit_;
+    };
+
+    // Generous: a large project resolves in a second or two, also on a busy machine.
+    static constexpr std::chrono::milliseconds standardReadDeadline{60'000};
+    // Far more than the resolved configuration of any compose file the stack page would show.
+    static constexpr std::size_t standardOutputLimit = 16 * 1024 * 1024;
+
+    struct Limits {
+        // How long a read of a stack may take.
+        std::chrono::milliseconds readDeadline = standardReadDeadline;
+        // The most bytes kept of each output stream of any run.
+        std::size_t outputLimit = standardOutputLimit;
     };
 
     explicit ComposeRunner(std::string socketPath, ComposeCommand::ExecutableTest executableExists =
                                                        DockerCLI::isExecutableFile)
-        : socketPath_(std::move(socketPath)), executableExists_(std::move(executableExists)) {}
+        : ComposeRunner(std::move(socketPath), std::move(executableExists), Limits{}) {}
+    ComposeRunner(std::string socketPath, ComposeCommand::ExecutableTest executableExists,
+                  Limits limits)
+        : socketPath_(std::move(socketPath)), executableExists_(std::move(executableExists)),
+          limits_(limits) {}
 
     const std::string& socketPath() const { return socketPath_; }
 
@@ -115,12 +159,16 @@ private:
         std::string output;
         std::string errorOutput;
     };
-    Finished run(const std::vector<std::string>& arguments, bool combined) const;
+    // `stackName` names the stack in the errors of a read (`isRead`): a read has the deadline and
+    // is stopped past the output limit.
+    Finished run(const std::vector<std::string>& arguments, bool combined,
+                 const std::string& stackName, bool isRead) const;
     std::string runAction(const ComposeStack& stack, const std::string& verb,
-                          const std::vector<std::string>& extra) const;
+                          const std::vector<std::string>& extra, bool isRead) const;
 
     std::string socketPath_;
     ComposeCommand::ExecutableTest executableExists_;
+    Limits limits_;
 };
 
 } // namespace tidewell

@@ -11,8 +11,9 @@
 namespace tidewell {
 
 // The Compose operations on one stack, so that the application can be tested with a fake.
-// Every call blocks until its `docker compose` child has ended (there is no time-out); run them
-// off the main thread, on a pool apart from the socket exchanges.
+// Every call blocks until its `docker compose` child has ended: the reads (config, status and the
+// validation of a save) at most until their deadline, the actions for as long as they take. Run
+// them off the main thread, on a pool apart from the socket exchanges.
 class ComposeRunnerInterface {
 public:
     virtual ~ComposeRunnerInterface() = default;

@@ -14,7 +14,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
+#include <atomic>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace tidewell::test {
 namespace {
@@ -200,6 +206,8 @@ TEST_F(StackDetailViewTest, ComposeFileIsReadAfterTheRefreshAndAgainWhenTheConfi
     std::ofstream(web.fileURL, std::ios::trunc) << "services: {}\n";
     harness->setStackModels(
         {{web.id, ComposeProjectModel::parse(R"({"services":{"api":{}}})", "web")}});
+    EXPECT_TRUE(view->isReadingComposeFile());
+    ASSERT_TRUE(runUntil([&] { return !view->isReadingComposeFile(); }));
     EXPECT_EQ(*view->composeText(), "services: {}\n");
     view->setComposeFileExpanded(true);
     EXPECT_EQ(view->composeViewer()->textLabel()->text(), "services: {}\n");
@@ -209,6 +217,8 @@ TEST_F(StackDetailViewTest, ComposeFileIsReadAfterTheRefreshAndAgainWhenTheConfi
     std::ofstream(web.fileURL, std::ios::trunc) << "changed\n";
     harness->setStackModels(
         {{web.id, ComposeProjectModel::parse(R"({"services":{"api":{}}})", "web")}});
+    EXPECT_FALSE(view->isReadingComposeFile());
+    drainEvents();
     EXPECT_EQ(*view->composeText(), "services: {}\n");
 }
 
@@ -219,16 +229,64 @@ TEST_F(StackDetailViewTest, UnreadableOrNonUtf8ComposeFileSaysSo) {
         } else {
             std::ofstream(web.fileURL, std::ios::binary | std::ios::trunc) << "name: \xff\xfe\n";
         }
+        harness->setStackModels({});
         auto view = show();
-        ASSERT_TRUE(
-            runUntil([&] { return harness.compose->count("config web") == (missing ? 1 : 2); }));
-        drainEvents();
+        ASSERT_TRUE(runUntil([&] { return harness->stackModels().contains(web.id); }));
+        ASSERT_TRUE(runUntil([&] { return !view->isReadingComposeFile(); }));
         view->setComposeFileExpanded(true);
         EXPECT_EQ(view->composeText(), std::nullopt);
         EXPECT_TRUE(view->unreadableLabel()->isVisibleTo(view.get()));
         EXPECT_EQ(view->unreadableLabel()->text(), "The compose file could not be read.");
         EXPECT_FALSE(view->composeViewer()->isVisibleTo(view.get()));
     }
+}
+
+TEST_F(StackDetailViewTest, AComposeFileThatIsAPipeNeverHoldsUpThePage) {
+    std::filesystem::remove(web.fileURL);
+    ASSERT_EQ(::mkfifo(web.fileURL.c_str(), 0600), 0);
+    // Lets a reader of the pipe go: a writer that comes and leaves at once is an end of file.
+    const auto releaseReaders = [&] {
+        const int fd = ::open(web.fileURL.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return fd >= 0;
+    };
+    // Should the page read on the main thread, this lets it go after a while, so that the test
+    // fails instead of hanging.
+    std::atomic<bool> finished{false};
+    std::atomic<bool> rescued{false};
+    std::thread rescuer([&] {
+        for (int i = 0; i < 500 && !finished; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        while (!finished) {
+            if (releaseReaders()) {
+                rescued = true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+
+    auto view = show();
+    const bool configured = runUntil([&] { return harness->stackModels().contains(web.id); });
+    bool ticked = false;
+    QTimer::singleShot(0, view.get(), [&] { ticked = true; });
+    const bool answered = runUntil([&] { return ticked; });
+    const bool heldUp = rescued;
+    finished = true;
+    rescuer.join();
+    EXPECT_TRUE(configured && answered);
+    EXPECT_FALSE(heldUp) << "the main thread waited on the pipe";
+    view->setComposeFileExpanded(true);
+    EXPECT_TRUE(view->unreadableLabel()->isVisibleTo(view.get()));
+
+    // Whatever still waits on the pipe off the main thread is let go.
+    while (!harness.pools.compose().waitForDone(10)) {
+        releaseReaders();
+    }
+    ASSERT_TRUE(runUntil([&] { return !view->isReadingComposeFile(); }));
+    EXPECT_TRUE(!view->composeText() || view->composeText()->isEmpty());
 }
 
 TEST_F(StackDetailViewTest, ComposeViewerStaysBetween180And400High) {

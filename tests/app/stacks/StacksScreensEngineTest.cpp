@@ -115,10 +115,14 @@ TEST(StacksScreensEngineTest, CreateEditAndRunAStackFromTheScreens) {
 
     view.backButton()->click();
     EXPECT_FALSE(view.isDetailPushed());
-    drainEvents();
-    pools.processes().waitForDone();
-    pools.compose().waitForDone();
-    pools.sockets().waitForDone();
+    // A stack's refresh reads its configuration, then its status, each on a pool thread and
+    // resumed here; let every step of that chain end.
+    for (int step = 0; step < 5; ++step) {
+        drainEvents();
+        pools.processes().waitForDone();
+        pools.compose().waitForDone();
+        pools.sockets().waitForDone();
+    }
     drainEvents();
 }
 

@@ -178,6 +178,7 @@ TEST_P(StacksScreenshotTest, DetailPageAndEditors) {
     StackDetailView detail(shop, *harness, chooser);
     detail.setComposeFileExpanded(true);
     detail.readComposeText();
+    ASSERT_TRUE(runUntil([&] { return !detail.isReadingComposeFile(); }));
     write(&detail, "stack-detail-whole", QSize(900, 1700));
 
     EditGate gate;

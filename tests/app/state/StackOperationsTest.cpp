@@ -1,7 +1,9 @@
 #include "app/state/RuntimeViewModel.h"
 #include "core/compose/ComposeProjectDiscovery.h"
+#include "core/compose/ComposeRunner.h"
 #include "core/compose/StackRegistry.h"
 #include "core/support/AtomicFile.h"
+#include "support/ScopedVariable.h"
 #include "support/TemporaryDirectory.h"
 #include "tests/app/support/FakeComposeRunner.h"
 #include "tests/app/support/ModelHarness.h"
@@ -559,6 +561,144 @@ TEST(StackOperationsTest, EditsReportAndReadTheConfigurationAgain) {
     h.compose->answer("config", webConfig);
     ASSERT_TRUE(finish(h->addPort(port, "web", shop)));
     EXPECT_EQ(h->stackMessage(), "Added 8080:80 to web.");
+}
+
+// A model whose Compose is the real docker CLI with the recording plugin of the runner's tests,
+// which counts the children started and can keep one waiting.
+struct PluginHarness {
+    testing::TemporaryDirectory home;
+    testing::ScopedVariable config{"DOCKER_CONFIG", (home / "config").string()};
+    testing::ScopedVariable fake{"TIDEWELL_FAKE_COMPOSE", (home / "fake").string()};
+    WorkPools pools;
+    test::FakeClock clock;
+    test::FakeLoginAgent service;
+    test::FakeUserDefaults defaults;
+    std::unique_ptr<RuntimeViewModel> model;
+    ComposeStack shop;
+
+    explicit PluginHarness(ComposeRunner::Limits limits = {}) {
+        fs::create_directories(home / "config/cli-plugins");
+        fs::create_directories(home / "fake");
+        fs::copy_file(std::string(TIDEWELL_FIXTURES_DIR) + "/compose/docker-compose",
+                      home / "config/cli-plugins/docker-compose");
+        fs::permissions(home / "config/cli-plugins/docker-compose", fs::perms::owner_all);
+        RuntimeViewModel::Wiring wiring{
+            "/tmp/tidewell-test/container.sock", nullptr, &pools, &clock, &service, &defaults};
+        wiring.composeRunnerFactory = [limits](const std::string& socket) {
+            return std::make_shared<ComposeRunner>(socket, DockerCLI::isExecutableFile, limits);
+        };
+        wiring.stackRegistryURL = home / "data/stacks.json";
+        model = std::make_unique<RuntimeViewModel>(std::move(wiring));
+        model->setRuntimeState(RuntimeState::running());
+        fs::create_directories(home / "shop");
+        writeFileAtomically(home / "shop/compose.yaml", "services: {}\n");
+        shop = ComposeStack(Uuid::random(), "shop", home / "shop/compose.yaml");
+        model->setStacks({shop});
+    }
+    ~PluginHarness() {
+        fs::remove(home / "fake/play/hold");
+        model.reset();
+        pools.compose().waitForDone();
+        test::drainEvents();
+    }
+
+    RuntimeViewModel* operator->() { return model.get(); }
+
+    // What every call prints; while `hold` is set, each waits until `release`.
+    void play(const std::string& out, bool hold) {
+        fs::create_directories(home / "fake/play");
+        writeFileAtomically(home / "fake/play/stdout", out);
+        if (hold) {
+            writeFileAtomically(home / "fake/play/hold", "");
+        }
+    }
+    void release() { fs::remove(home / "fake/play/hold"); }
+    int children() const {
+        const auto count = readFileIfExists(home / "fake/count");
+        return count ? std::stoi(*count) : 0;
+    }
+    bool isHeld(int child) const {
+        return fs::exists(home / "fake" / ("call-" + std::to_string(child)) / "held");
+    }
+    std::string verb(int child) const {
+        const std::string args =
+            readFile(home / "fake" / ("call-" + std::to_string(child)) / "args");
+        return args.find("\nconfig\n") != std::string::npos ? "config" : "ps";
+    }
+};
+
+TEST(StackOperationsTest, ARefreshAskedForWhileAReadRunsSharesItsResult) {
+    PluginHarness h;
+    // One answer serves both reads: a configuration object, and a status line the status reader
+    // takes as one service (the configuration reader ignores its keys).
+    h.play(R"({"name":"shop","services":{"web":{}},"Service":"web","State":"running"})"
+           "\n",
+           true);
+    auto first = h->refreshStacks();
+    ASSERT_TRUE(runUntil([&] { return h.isHeld(1); }));
+    // Four more visits of the stacks screen while the configuration is still being read.
+    std::vector<QCoro::Task<>> more;
+    for (int i = 0; i < 4; ++i) {
+        more.push_back(h->refreshStacks());
+    }
+    test::drainEvents();
+    EXPECT_EQ(h.pools.compose().activeThreadCount(), 1) << "more than one run under way";
+    h.release();
+    ASSERT_TRUE(finish(first));
+    for (const auto& task : more) {
+        ASSERT_TRUE(finish(task));
+    }
+    // One configuration and one status read in all, and every refresh got their result.
+    EXPECT_EQ(h.children(), 2);
+    EXPECT_EQ(h.verb(1), "config");
+    EXPECT_EQ(h.verb(2), "ps");
+    ASSERT_TRUE(h->stackModels().contains(h.shop.id));
+    EXPECT_EQ(h->stackModels().at(h.shop.id).services.front().name, "web");
+    ASSERT_TRUE(h->stackStatuses().contains(h.shop.id));
+    EXPECT_TRUE(h->stackStatuses().at(h.shop.id).front().isRunning);
+    EXPECT_FALSE(h->stackMessage());
+}
+
+TEST(StackOperationsTest, AReadAfterAChangeWaitsForTheOneInFlightAndReadsAgain) {
+    StackHarness h;
+    const ComposeStack shop = h.addFile("shop");
+    // The file as it was before an edit is being read when the edit asks for the configuration.
+    auto answered = std::make_shared<std::atomic<int>>(0);
+    h.compose->answer("config", [answered] {
+        return ++*answered == 1 ? std::string(R"({"services":{}})")
+                                : std::string(R"({"services":{"web":{}}})");
+    });
+    h.compose->hold("config");
+    h.compose->hold("status");
+    auto refresh = h->refreshStacks();
+    ASSERT_TRUE(runUntil([&] { return h.compose->count("config shop") == 2; }));
+    // The edit and the page both ask; neither takes the older answer nor reads beside it.
+    auto afterEdit = h->refreshStackConfig(shop);
+    auto page = h->refreshStackConfig(shop);
+    test::drainEvents();
+    EXPECT_EQ(h.compose->running(), 1);
+    h.compose->release("config");
+    ASSERT_TRUE(finish(afterEdit));
+    ASSERT_TRUE(finish(page));
+    // One more read for both, run beside nothing but the refresh's status read.
+    EXPECT_EQ(h.compose->count("config shop"), 3);
+    EXPECT_EQ(h.compose->mostAtOnce(), 2);
+    EXPECT_EQ(h->stackModels().at(shop.id).services.size(), 1u);
+    h.compose->release("status");
+    ASSERT_TRUE(finish(refresh));
+}
+
+TEST(StackOperationsTest, AReadThatComposeDoesNotAnswerInTimeIsReported) {
+    PluginHarness h({std::chrono::milliseconds(300), ComposeRunner::standardOutputLimit});
+    h.play("{}", true);
+    ASSERT_TRUE(finish(h->refreshStacks()));
+    EXPECT_EQ(h->stackMessage(),
+              "Some stacks could not be refreshed: shop: Compose did not answer within 0.3 "
+              "seconds for shop, shop status: Compose did not answer within 0.3 seconds for shop");
+    EXPECT_TRUE(h->stackModels().empty());
+    ASSERT_TRUE(finish(h->refreshStackConfig(h.shop)));
+    EXPECT_EQ(h->stackMessage(),
+              "Could not parse shop: Compose did not answer within 0.3 seconds for shop");
 }
 
 } // namespace

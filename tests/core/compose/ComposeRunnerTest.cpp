@@ -379,6 +379,136 @@ TEST_F(ComposeRunnerTest, SaveValidatedRefusals) {
     EXPECT_EQ(folderEntries(), Args{"compose.yaml"});
 }
 
+// True while the process runs (a zombie has ended).
+bool isAlive(pid_t pid) {
+    const auto stat = readFileIfExists("/proc/" + std::to_string(pid) + "/stat");
+    return stat && stat->find(") Z ") == std::string::npos;
+}
+
+bool endsSoon(pid_t pid) {
+    for (int i = 0; i < 2000 && isAlive(pid); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return !isAlive(pid);
+}
+
+TEST_F(ComposeRunnerTest, AReadThatDoesNotAnswerInTimeIsStoppedWithAllItStarted) {
+    const ComposeRunner bounded(
+        socket, DockerCLI::isExecutableFile,
+        {std::chrono::milliseconds(500), ComposeRunner::standardOutputLimit});
+    writeFileAtomically(stack.fileURL, "original\n");
+    play("{}");
+    writeFileAtomically(temp / "fake/play/hold", ""); // every call waits, as a hung Compose
+    const RunnerError expected = RunnerError::timedOut("shop", std::chrono::milliseconds(500));
+    EXPECT_EQ(runnerError([&] { bounded.config(stack); }), expected);
+    EXPECT_EQ(runnerError([&] { bounded.status(stack); }), expected);
+    // Validating an edit is a read as well; the compose file stays as it was.
+    EXPECT_EQ(runnerError([&] { bounded.saveValidated("services: {}\n", stack, "original\n"); }),
+              expected);
+    EXPECT_EQ(readFile(stack.fileURL), "original\n");
+    EXPECT_EQ(folderEntries(), Args{"compose.yaml"});
+    ASSERT_EQ(calls(), 3);
+    for (int n = 1; n <= 3; ++n) {
+        // The plugin, started by the docker CLI that was the run's child, went with it.
+        EXPECT_TRUE(endsSoon(std::stoi(readFile(record(n) / "pid")))) << "call " << n;
+    }
+    EXPECT_EQ(expected.message(), "Compose did not answer within 0.5 seconds for shop");
+    EXPECT_EQ(expected.rendering(), "timedOut(\"shop\", 500)");
+    EXPECT_EQ(RunnerError::timedOut("web", std::chrono::seconds(60)).message(),
+              "Compose did not answer within 60 seconds for web");
+    EXPECT_EQ(RunnerError::timedOut("web", std::chrono::seconds(1)).message(),
+              "Compose did not answer within 1 second for web");
+}
+
+TEST_F(ComposeRunnerTest, AReadThatPrintsWithoutEndIsStopped) {
+    const ComposeRunner bounded(socket, DockerCLI::isExecutableFile,
+                                {ComposeRunner::standardReadDeadline, 1024 * 1024});
+    play("");
+    writeFileAtomically(temp / "fake/play/endless", R"({"Service":"web","State":"running"})");
+    const RunnerError expected = RunnerError::outputTooLarge("shop", 1024 * 1024);
+    EXPECT_EQ(runnerError([&] { bounded.config(stack); }), expected);
+    EXPECT_EQ(runnerError([&] { bounded.status(stack); }), expected);
+    EXPECT_TRUE(endsSoon(std::stoi(readFile(record(2) / "pid"))));
+    EXPECT_EQ(expected.message(), "Compose printed more than 1 MiB for shop");
+}
+
+TEST_F(ComposeRunnerTest, ActionsHaveNoDeadlineAndKeepTheEndOfALongOutput) {
+    const ComposeRunner bounded(socket, DockerCLI::isExecutableFile,
+                                {std::chrono::milliseconds(200), 1024 * 1024});
+    // An up that takes longer than a read may still succeeds.
+    play("Container shop-web-1  Started\n");
+    writeFileAtomically(temp / "fake/play/hold", "");
+    std::string output;
+    std::thread up([&] { output = bounded.up(stack); });
+    ASSERT_TRUE(waitFor(record(1) / "held"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    fs::remove(temp / "fake/play/hold");
+    up.join();
+    EXPECT_EQ(output, "Container shop-web-1  Started\n");
+
+    // Of a failure that prints 3 MiB, the end says what went wrong.
+    const std::string line(1023, 'x');
+    std::string printed;
+    for (int i = 0; i < 3 * 1024; ++i) {
+        printed += line + "\n";
+    }
+    printed += "Error: the last line\n";
+    play(printed, "", 1);
+    const RunnerError failed = runnerError([&] { bounded.down(stack, false); });
+    ASSERT_EQ(failed.kind(), RunnerError::Kind::commandFailed);
+    EXPECT_TRUE(failed.value().starts_with("(earlier output left out)\nx"))
+        << failed.value().substr(0, 80);
+    EXPECT_TRUE(failed.value().ends_with("x\nError: the last line\n"));
+    EXPECT_EQ(failed.value().size(),
+              std::string("(earlier output left out)\n").size() + 1024 * 1024);
+}
+
+// The real Compose plugin of this machine (or its stand-in), not the recording fake.
+TEST_F(ComposeRunnerTest, AComposeFileThatIsAPipeEndsAtTheDeadline) {
+    fs::create_directories(temp / "plain");
+    ::setenv("DOCKER_CONFIG", (temp / "plain").c_str(), 1);
+    ASSERT_EQ(ProcessRunner::run("/usr/local/bin/docker", {"compose", "version"},
+                                 ProcessRunner::OutputMode::discard(), std::nullopt,
+                                 ProcessRunner::diagnosticTimeout,
+                                 ProcessRunner::standardGracePeriod)
+                  .status,
+              0)
+        << "these tests need a Compose plugin for the docker CLI (scripts/setup.sh installs one)";
+    ComposeStack piped(Uuid::random(), "piped", temp / "my shop/compose.yaml");
+    ASSERT_EQ(::mkfifo(piped.fileURL.c_str(), 0600), 0);
+    // Nobody ever writes to it: Compose waits in opening it until it is stopped.
+    const ComposeRunner bounded(
+        socket, DockerCLI::isExecutableFile,
+        {std::chrono::milliseconds(1500), ComposeRunner::standardOutputLimit});
+    EXPECT_EQ(runnerError([&] { bounded.config(piped); }),
+              RunnerError::timedOut("piped", std::chrono::milliseconds(1500)));
+    // Nothing that run started is left waiting on the pipe.
+    const auto waiting = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos) {
+                continue;
+            }
+            std::string line;
+            try {
+                line = readFileIfExists(entry.path() / "cmdline").value_or("");
+            } catch (const FileError&) {
+                continue;
+            }
+            if (line.find(piped.fileURL.string()) != std::string::npos &&
+                isAlive(std::stoi(name))) {
+                found.push_back(name);
+            }
+        }
+        return found;
+    };
+    for (int i = 0; i < 400 && !waiting().empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(waiting(), std::vector<std::string>{});
+}
+
 // Ignoring SIGCHLD for as long as it lives: the system then reaps every child itself, so
 // waiting for one fails with ECHILD once it has ended.
 class ChildrenReapedBehindOurBack {
@@ -427,6 +557,33 @@ TEST_F(ComposeRunnerTest, AnEndThatCannotBeLearnedFailsTheRun) {
     // Once children can be waited for again, the same call reports the tool's own failure.
     EXPECT_EQ(runnerError([&] { runner.up(stack); }),
               RunnerError::commandFailed("Container shop-web-1  Started\n"));
+}
+
+TEST(ComposeProcessTest, ARunPastItsDeadlineEndsWithEverythingItStarted) {
+    testing::TemporaryDirectory folder;
+    ComposeProcess::Limits limits;
+    limits.deadline = std::chrono::milliseconds(300);
+    limits.gracePeriod = std::chrono::milliseconds(200);
+    // The child and the grandchild it started both ignore SIGTERM; the SIGKILL that follows the
+    // grace period ends them.
+    const std::string marker = (folder / "grandchild").string();
+    const auto stubborn = ComposeProcess::run(
+        "/bin/sh", {"-c", "trap '' TERM; sleep 600 & echo $! > '" + marker + "'; wait; wait"}, {},
+        true, limits);
+    EXPECT_EQ(stubborn.ending, ComposeProcess::Ending::pastDeadline);
+    EXPECT_EQ(stubborn.status, SIGKILL);
+    EXPECT_TRUE(endsSoon(std::stoi(readFile(marker))));
+
+    // A child that closes its output and goes on is stopped as well.
+    const auto silent = ComposeProcess::run(
+        "/bin/sh", {"-c", "exec >/dev/null 2>&1; exec sleep 600"}, {}, false, limits);
+    EXPECT_EQ(silent.ending, ComposeProcess::Ending::pastDeadline);
+    EXPECT_EQ(silent.status, SIGTERM);
+
+    // One that ends in time is untouched.
+    const auto quick = ComposeProcess::run("/bin/sh", {"-c", "echo done"}, {}, true, limits);
+    EXPECT_EQ(quick.ending, ComposeProcess::Ending::exited);
+    EXPECT_EQ(quick.output, "done\n");
 }
 
 // Ending the runs lasts for the rest of the process, so this runs in a process of its own.
