@@ -150,6 +150,9 @@ bool replaceFile(const std::filesystem::path& path, std::string_view bytes, mode
     const bool exists = ::stat(path.c_str(), &existing) == 0;
     // A link may name a pipe or a device (a registry linked to /dev/zero): renaming over it would
     // replace that node itself, which as root means a device of the whole system.
+    if (exists && S_ISDIR(existing.st_mode)) {
+        throw FileError("replace", path.string(), EISDIR);
+    }
     if (exists && !S_ISREG(existing.st_mode)) {
         throw FileError("replace", path.string(), EINVAL, "it is not a regular file");
     }

@@ -27,6 +27,18 @@ using tidewell::testing::RealEngine;
 // The screens over the model's real Compose path: the docker CLI's compose against an engine of
 // the test's own (the stacks list shows every project an engine runs), and the stack registry in
 // a folder of the test's own.
+// A stack's refresh reads its configuration, then its status, each on a pool thread and resumed
+// here; every step of that chain ends before the model goes.
+void settle(WorkPools& pools) {
+    for (int step = 0; step < 5; ++step) {
+        drainEvents();
+        pools.processes().waitForDone();
+        pools.compose().waitForDone();
+        pools.sockets().waitForDone();
+    }
+    drainEvents();
+}
+
 TEST(StacksScreensEngineTest, CreateEditAndRunAStackFromTheScreens) {
     const tidewell::testing::PrivateEngine engine;
     QTemporaryDir folder;
@@ -115,15 +127,7 @@ TEST(StacksScreensEngineTest, CreateEditAndRunAStackFromTheScreens) {
 
     view.backButton()->click();
     EXPECT_FALSE(view.isDetailPushed());
-    // A stack's refresh reads its configuration, then its status, each on a pool thread and
-    // resumed here; let every step of that chain end.
-    for (int step = 0; step < 5; ++step) {
-        drainEvents();
-        pools.processes().waitForDone();
-        pools.compose().waitForDone();
-        pools.sockets().waitForDone();
-    }
-    drainEvents();
+    settle(pools);
 }
 
 // A project brought up from a terminal while the stacks screen is shown joins the list when the
@@ -202,11 +206,7 @@ TEST(StacksScreensEngineTest, AStackStartedFromATerminalShowsItsServices) {
     EXPECT_FALSE(model.stackMessage()) << *model.stackMessage();
 
     view.backButton()->click();
-    drainEvents();
-    pools.processes().waitForDone();
-    pools.compose().waitForDone();
-    pools.sockets().waitForDone();
-    drainEvents();
+    settle(pools);
 }
 
 } // namespace
