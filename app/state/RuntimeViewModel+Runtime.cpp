@@ -434,6 +434,7 @@ QCoro::Task<bool> RuntimeViewModel::restartRuntime() {
     QPointer<RuntimeViewModel> self(this);
     setIsRestarting(true);
     setRuntimeFailure(std::nullopt);
+    const int comeUpsBefore = comeUps_;
     const auto steps = RuntimeRestartPlan::steps(runtimeConfiguration(),
                                                  service_->status() == LoginAgentStatus::enabled);
     for (const auto& step : steps) {
@@ -477,6 +478,12 @@ QCoro::Task<bool> RuntimeViewModel::restartRuntime() {
         co_return false;
     }
     setRuntimeMessage("Runtime restarted.");
+    // The state may never have left running while the runtime restarted under it: what the lists
+    // and stacks showed is from before all the same.
+    if (comeUps_ == comeUpsBefore) {
+        markListsUnread();
+        readListsAgain();
+    }
     co_await refresh();
     if (!self) {
         co_return false;

@@ -201,6 +201,33 @@ TEST(RuntimeStopTest, StoppingEndsOnlyTheBridgeAndProbes) {
     EXPECT_FALSE(model->isRestarting());
 }
 
+// The restart ran under a state that never left running (no probe caught the socket silent):
+// the lists and the stacks' statuses from before are read again all the same.
+TEST(RuntimeRestartTest, AfterARestartEveryStackIsReadAgain) {
+    RuntimeHarness model;
+    model.service.currentStatus = LoginAgentStatus::enabled;
+    model.engineUp();
+    model.socketHeldBy(model.bridgePath());
+    model->setRuntimeState(RuntimeState::running());
+    model->setStacks({ComposeStack(Uuid::random(), "shop", "/srv/shop/compose.yaml")});
+    model.compose->answer("status shop", R"({"Service":"web","State":"running"})");
+    ASSERT_TRUE(test::finish(model->refreshStacks()));
+    ASSERT_EQ(model->stackStatuses().begin()->second.front().state, "running");
+
+    // The restart stops and starts the container system: the service is stopped now.
+    model.compose->answer("status shop", R"({"Service":"web","State":"exited"})");
+    std::optional<bool> restarted;
+    auto restart = restartAnswerOf(model->restartRuntime(), restarted);
+    while (!restart.isReady() && model.step()) {
+    }
+    ASSERT_EQ(restarted, true);
+    model.settle();
+    EXPECT_EQ(model->runtimeState(), RuntimeState::running());
+    EXPECT_EQ(model.compose->count("status shop"), 2);
+    EXPECT_EQ(model->stackStatuses().begin()->second.front().state, "exited");
+    EXPECT_TRUE(model->unreadLists().empty());
+}
+
 // ---- Staleness ----
 
 RuntimeHelperIdentity identity(std::string version) {
