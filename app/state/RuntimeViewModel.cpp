@@ -15,6 +15,9 @@ namespace {
 
 constexpr std::chrono::seconds serviceMessageLifetime{5};
 
+// The offline reason after our own stop: the stop's own outcome line.
+const std::string bridgeStoppedText = "Docker bridge stopped.";
+
 } // namespace
 
 std::string errorText(const std::exception& error) {
@@ -236,9 +239,16 @@ void RuntimeViewModel::deriveRuntimeState(bool socketResponds,
                                           const std::vector<UnroutableNetwork>& unroutableNetworks,
                                           const std::optional<std::string>& missingAppRoot,
                                           const std::optional<std::string>& foreignBridge) {
+    // An answer while no restart or stop of ours runs means the runtime is back (or never went).
+    if (socketResponds && !isRestarting_) {
+        bridgeStoppedByUs_ = false;
+    }
+    const auto reason = runtimeFailure_      ? runtimeFailure_
+                        : bridgeStoppedByUs_ ? std::optional<std::string>(bridgeStoppedText)
+                                             : std::nullopt;
     auto state =
         RuntimeState::resolve(socketResponds, socketWaits_ > 0 && helperRunning(), isStarting_,
-                              runtimeFailure_, unroutableNetworks, missingAppRoot, foreignBridge);
+                              reason, unroutableNetworks, missingAppRoot, foreignBridge);
     // Whatever the lists held is from before the runtime came up: they are read again now, not
     // only after the health request and the diagnostics that a full refresh runs first. Marked
     // before the state is stored, so no screen takes the runtime up with an empty list for none.

@@ -676,10 +676,13 @@ private:
     std::optional<std::string> stacksErrorMessage_;
     // The compose files (links followed) with an edit in flight.
     std::set<std::filesystem::path> composeFilesBeingEdited_;
-    // ---- Coming up ----
+    // ---- Coming up, and our own stop ----
     std::set<ResourceList> unreadLists_;
     // How often the runtime came up: a read of an earlier coming-up leaves a later one's marks.
     int comeUps_ = 0;
+    // Our own stop (or restart) ended the bridge, and nothing has started or answered since: a
+    // silent socket is then a runtime we stopped, not one that fails to respond.
+    bool bridgeStoppedByUs_ = false;
 
     // ---- Runtime supervision wiring ----
     // Held by value in the work handed to other threads, so that a model destroyed meanwhile
