@@ -461,6 +461,7 @@ ContainersView::ContainersView(RuntimeViewModel& model, Workspace& workspace, QW
     connect(&model_, &RuntimeViewModel::containersErrorMessageChanged, this,
             &ContainersView::refreshList);
     connect(&model_, &RuntimeViewModel::runtimeStateChanged, this, &ContainersView::refreshList);
+    connect(&model_, &RuntimeViewModel::unreadListsChanged, this, &ContainersView::refreshList);
     connect(&model_, &RuntimeViewModel::selectedContainerIDChanged, this,
             &ContainersView::refreshInspector);
     connect(&model_, &RuntimeViewModel::containerMessageChanged, this,
@@ -556,11 +557,13 @@ void ContainersView::refreshList() {
     }
     const auto down =
         model_.containers().empty()
-            ? ResourceScreen::runtimeEmptyState(model_.runtimeState(), QStringLiteral("Containers"))
+            ? ResourceScreen::runtimeEmptyState(model_, RuntimeViewModel::ResourceList::containers,
+                                                QStringLiteral("Containers"))
             : std::nullopt;
+    empty_->setLoading(down && down->loading);
     if (down) {
-        empty_->titleLabel()->setText(down->first);
-        empty_->descriptionLabel()->setText(down->second);
+        empty_->titleLabel()->setText(down->title);
+        empty_->descriptionLabel()->setText(down->description);
     } else if (model_.containers().empty()) {
         empty_->titleLabel()->setText(QStringLiteral("No containers"));
         empty_->descriptionLabel()->setText(

@@ -14,6 +14,7 @@
 #include "SelectableResourceRow.h"
 #include "app/shell/AppTheme.h"
 #include "app/shell/DisplayText.h"
+#include "app/shell/EmptyResourceView.h"
 #include "app/shell/MessageArea.h"
 #include "app/shell/OutputCard.h"
 #include "app/shell/ResourceCreateBar.h"
@@ -175,6 +176,7 @@ ImagesView::ImagesView(RuntimeViewModel& model, QWidget* parent) : QWidget(paren
             &ImagesView::refreshEnabling);
     connect(&model, &RuntimeViewModel::runtimeStateChanged, this, &ImagesView::refreshEnabling);
     connect(&model, &RuntimeViewModel::runtimeStateChanged, this, &ImagesView::refreshList);
+    connect(&model, &RuntimeViewModel::unreadListsChanged, this, &ImagesView::refreshList);
     connect(&model, &RuntimeViewModel::containerMessageChanged, containerStatus_,
             &StatusCard::refresh);
     connect(&model, &RuntimeViewModel::containerOutputChanged, this, &ImagesView::refreshOutput);
@@ -295,15 +297,18 @@ void ImagesView::refreshList() {
             keys.push_back(qs(image.id));
         }
     }
+    const auto down =
+        images.empty()
+            ? ResourceScreen::runtimeEmptyState(model_, RuntimeViewModel::ResourceList::images,
+                                                QStringLiteral("Images"))
+            : std::nullopt;
+    body_->emptyView()->setLoading(down && down->loading);
     if (model_.imagesErrorMessage()) {
         body_->showError(qs(*model_.imagesErrorMessage()));
     } else if (!filtered_.empty()) {
         body_->showList();
-    } else if (const auto down = images.empty()
-                                     ? ResourceScreen::runtimeEmptyState(model_.runtimeState(),
-                                                                         QStringLiteral("Images"))
-                                     : std::nullopt) {
-        body_->showEmpty(down->first, down->second);
+    } else if (down) {
+        body_->showEmpty(down->title, down->description);
     } else if (images.empty()) {
         body_->showEmpty("No images",
                          "Pull an image above, or use the Docker CLI against the Tidewell socket.");

@@ -93,6 +93,7 @@ NetworksView::NetworksView(RuntimeViewModel& model, QWidget* parent)
     connect(&model, &RuntimeViewModel::busyResourceChanged, this, &NetworksView::refreshEnabling);
     connect(&model, &RuntimeViewModel::runtimeStateChanged, this, &NetworksView::refreshEnabling);
     connect(&model, &RuntimeViewModel::runtimeStateChanged, this, &NetworksView::refreshList);
+    connect(&model, &RuntimeViewModel::unreadListsChanged, this, &NetworksView::refreshList);
 
     refreshEnabling();
     refreshList();
@@ -139,7 +140,7 @@ void NetworksView::refreshList() {
         *body_, model_.networksErrorMessage(), !filtered_.empty(), !networks.empty(),
         {"No networks", "Create a network above to give containers their own subnet.",
          "No matching networks", "Networks"},
-        searchText_, model_.runtimeState());
+        searchText_, model_, RuntimeViewModel::ResourceList::networks);
     list_->setKeys(std::move(keys));
     refreshInspector();
 }

@@ -5,6 +5,7 @@
 #include "ResourceBody.h"
 #include "app/shell/AppTheme.h"
 #include "app/shell/DisplayText.h"
+#include "app/shell/EmptyResourceView.h"
 #include "app/shell/MessageArea.h"
 #include "app/shell/ResourceSearch.h"
 #include "app/state/RuntimeViewModel.h"
@@ -46,10 +47,20 @@ void layOut(QWidget& screen, QLayout* top, QWidget* body, QWidget* status) {
         screen, [top](QVBoxLayout& layout) { layout.addLayout(top); }, body, status);
 }
 
-std::optional<std::pair<QString, QString>> runtimeEmptyState(const RuntimeState& state,
-                                                             const QString& things) {
+std::optional<RuntimeEmptyState> runtimeEmptyState(const RuntimeViewModel& model,
+                                                   RuntimeViewModel::ResourceList list,
+                                                   const QString& things) {
+    const RuntimeState& state = model.runtimeState();
     if (state.isHealthy()) {
-        return std::nullopt;
+        if (!model.isUnread(list)) {
+            return std::nullopt;
+        }
+        // The runtime has just come up and this list is on its way: empty says nothing yet.
+        return RuntimeEmptyState{QStringLiteral("Loading ") + things.toLower() +
+                                     QStringLiteral("…"),
+                                 things + QStringLiteral(" appear here as soon as the runtime "
+                                                         "lists them."),
+                                 true};
     }
     QString description = things + QStringLiteral(" are listed here once the runtime answers.");
     if (const auto detail = state.detail()) {
@@ -63,7 +74,7 @@ std::optional<std::pair<QString, QString>> runtimeEmptyState(const RuntimeState&
             description = reason + u' ' + description;
         }
     }
-    return std::make_pair(qs(state.title()), description);
+    return RuntimeEmptyState{qs(state.title()), description, false};
 }
 
 std::optional<QString> refusal(const RuntimeViewModel& model, const QString& nothingDone) {
@@ -82,14 +93,15 @@ std::optional<QString> refusal(const RuntimeViewModel& model, const QString& not
 
 void showState(ResourceBody& body, const std::optional<std::string>& error, bool anyShown,
                bool anyAtAll, const EmptyTexts& texts, const QString& searchText,
-               const RuntimeState& state) {
-    const auto down = anyAtAll ? std::nullopt : runtimeEmptyState(state, texts.things);
+               const RuntimeViewModel& model, RuntimeViewModel::ResourceList list) {
+    const auto down = anyAtAll ? std::nullopt : runtimeEmptyState(model, list, texts.things);
+    body.emptyView()->setLoading(down && down->loading);
     if (error) {
         body.showError(qs(*error));
     } else if (anyShown) {
         body.showList();
     } else if (down) {
-        body.showEmpty(down->first, down->second);
+        body.showEmpty(down->title, down->description);
     } else if (!anyAtAll) {
         body.showEmpty(texts.noneTitle, texts.noneDescription);
     } else {

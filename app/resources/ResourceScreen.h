@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/state/RuntimeViewModel.h"
+
 #include <QList>
 #include <QString>
 #include <cstddef>
@@ -16,8 +18,6 @@ namespace tidewell {
 
 class DestructiveConfirmation;
 class ResourceBody;
-class RuntimeState;
-class RuntimeViewModel;
 
 // What the screens of named resources (volumes, networks) share: the layout, the filtered list
 // with its empty and error states, and the confirmed delete.
@@ -62,21 +62,30 @@ struct EmptyTexts {
     QString things;
 };
 
+// An empty state that the runtime, not the user's records, explains.
+struct RuntimeEmptyState {
+    QString title;
+    QString description;
+    // The list is being read: a progress indicator in place of the icon.
+    bool loading = false;
+};
+
 // While the runtime does not answer, an empty list says nothing about the user's records: the
-// empty state names the runtime's state (its title, then its detail) instead of "No …". None
-// while the runtime answers.
-std::optional<std::pair<QString, QString>> runtimeEmptyState(const RuntimeState& state,
-                                                             const QString& things);
+// empty state names the runtime's state (its title, then its detail) instead of "No …". Once it
+// answers, a list not read since it came up is loading ("Loading volumes…"). None otherwise.
+std::optional<RuntimeEmptyState> runtimeEmptyState(const RuntimeViewModel& model,
+                                                   RuntimeViewModel::ResourceList list,
+                                                   const QString& things);
 
 // Why the creation bar's Return did nothing, or none when the model would take the text:
 // "Runtime unavailable — nothing was pulled. …". `nothingDone` is "nothing was pulled".
 std::optional<QString> refusal(const RuntimeViewModel& model, const QString& nothingDone);
 
 // The body's error, list, empty or no-match state; an empty list while the runtime does not
-// answer shows the runtime's state.
+// answer shows the runtime's state, and one not yet read since it came up shows it loading.
 void showState(ResourceBody& body, const std::optional<std::string>& error, bool anyShown,
                bool anyAtAll, const EmptyTexts& texts, const QString& searchText,
-               const RuntimeState& state);
+               const RuntimeViewModel& model, RuntimeViewModel::ResourceList list);
 
 // Asks first, then runs `remove`; a second ask while the first is on screen is ignored.
 void confirmRemoval(QWidget* parent, DestructiveConfirmation*& confirmation,

@@ -142,6 +142,7 @@ VolumesView::VolumesView(RuntimeViewModel& model, QWidget* parent)
     connect(&model, &RuntimeViewModel::volumesErrorMessageChanged, this, &VolumesView::refreshList);
     connect(&model, &RuntimeViewModel::busyResourceChanged, this, &VolumesView::refreshEnabling);
     connect(&model, &RuntimeViewModel::runtimeStateChanged, this, &VolumesView::refreshList);
+    connect(&model, &RuntimeViewModel::unreadListsChanged, this, &VolumesView::refreshList);
 
     refreshList();
     refreshEnabling();
@@ -180,7 +181,7 @@ void VolumesView::refreshList() {
         *body_, model_.volumesErrorMessage(), !filtered_.empty(), !volumes.empty(),
         {"No volumes", "Create a volume above to persist container data between runs.",
          "No matching volumes", "Volumes"},
-        searchText_, model_.runtimeState());
+        searchText_, model_, RuntimeViewModel::ResourceList::volumes);
     list_->setKeys(std::move(keys));
     // The prune button looks at the whole list.
     refreshEnabling();

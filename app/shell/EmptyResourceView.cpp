@@ -1,5 +1,6 @@
 #include "EmptyResourceView.h"
 
+#include "BusyIndicator.h"
 #include "LucideIcon.h"
 #include "TextStyle.h"
 #include "WrappingLabel.h"
@@ -18,6 +19,9 @@ EmptyResourceView::EmptyResourceView(const QString& title, const QString& descri
     : QWidget(parent) {
     icon_ = new LucideIcon(icon, this);
     icon_->setFixedSize(28, 28);
+    progress_ = new BusyIndicator(this);
+    progress_->setFixedSize(28, 28);
+    progress_->hide();
 
     title_ = new QLabel(this);
     title_->setTextFormat(Qt::PlainText);
@@ -39,6 +43,7 @@ EmptyResourceView::EmptyResourceView(const QString& title, const QString& descri
     layout->setContentsMargins(30, 30, 30, 30);
     layout->setSpacing(10);
     layout->addWidget(icon_, 0, Qt::AlignHCenter);
+    layout->addWidget(progress_, 0, Qt::AlignHCenter);
     layout->addWidget(title_, 0, Qt::AlignHCenter);
     // Centred by stretches rather than by alignment, so the wrapped text gets its full height.
     auto* descriptionRow = new QHBoxLayout;
@@ -47,6 +52,15 @@ EmptyResourceView::EmptyResourceView(const QString& title, const QString& descri
     descriptionRow->addStretch(1);
     layout->addLayout(descriptionRow);
     refreshColours();
+}
+
+void EmptyResourceView::setLoading(bool loading) {
+    if (loading == loading_) {
+        return;
+    }
+    loading_ = loading;
+    icon_->setVisible(!loading);
+    progress_->setVisible(loading);
 }
 
 void EmptyResourceView::changeEvent(QEvent* event) {
@@ -59,6 +73,9 @@ void EmptyResourceView::changeEvent(QEvent* event) {
 void EmptyResourceView::refreshColours() {
     const QColor secondary = TextStyle::foreground(this, Level::secondary);
     icon_->setColor(secondary);
+    QPalette progressPalette = progress_->palette();
+    progressPalette.setColor(QPalette::WindowText, secondary);
+    progress_->setPalette(progressPalette);
     QPalette descriptionPalette = description_->palette();
     descriptionPalette.setColor(QPalette::WindowText, secondary);
     description_->setPalette(descriptionPalette);

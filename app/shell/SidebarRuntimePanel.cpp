@@ -158,10 +158,24 @@ bool SidebarRuntimePanel::hasConflict() const {
         .has_value();
 }
 
+std::optional<QString> SidebarRuntimePanel::ownRestartProgress() const {
+    // While our own restart or stop runs, the socket goes silent and its holder changes under
+    // the probes: what they find then (a foreign holder, a socket that does not respond) is our
+    // own doing, not something for the user to act on.
+    const auto& progress = model_.runtimeMessage();
+    if (!model_.isRestarting() || !progress || progress->empty()) {
+        return std::nullopt;
+    }
+    return qs(*progress);
+}
+
 QString SidebarRuntimePanel::footerLabel() const {
     const auto& message = model_.serviceMessage();
     if (message && !message->empty()) {
         return qs(*message);
+    }
+    if (const auto progress = ownRestartProgress()) {
+        return *progress;
     }
     const RuntimeState& state = model_.runtimeState();
     if (state.kind() == Kind::starting) {
@@ -196,7 +210,9 @@ QString SidebarRuntimePanel::footerHelp() const {
     }
     lines << qs(model_.socketPath());
     const RuntimeState& state = model_.runtimeState();
-    if (auto detail = state.detail()) {
+    if (const auto progress = ownRestartProgress()) {
+        lines << *progress;
+    } else if (auto detail = state.detail()) {
         lines << qs(*detail);
     } else if (state.kind() != Kind::running && state.kind() != Kind::degraded &&
                state.kind() != Kind::detached && state.kind() != Kind::foreignBridge &&
@@ -237,6 +253,9 @@ bool SidebarRuntimePanel::isButtonEnabled() const {
 }
 
 QColor SidebarRuntimePanel::indicatorColor() const {
+    if (ownRestartProgress()) {
+        return {};
+    }
     switch (model_.runtimeState().kind()) {
     case Kind::degraded:
     case Kind::detached:

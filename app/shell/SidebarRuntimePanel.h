@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QString>
 #include <QWidget>
+#include <optional>
 
 class QLabel;
 class QMenu;
@@ -49,6 +50,8 @@ private:
     void showLogLocation(const QString& path);
     void rebuildMenu();
     bool hasConflict() const;
+    // The progress line of a restart or stop of ours while it runs; none otherwise.
+    std::optional<QString> ownRestartProgress() const;
     void buttonPressed();
 
     RuntimeViewModel& model_;

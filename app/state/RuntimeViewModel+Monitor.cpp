@@ -138,6 +138,57 @@ QCoro::Task<> RuntimeViewModel::probeRuntime() {
     }
 }
 
+// ---- Coming up ----
+
+void RuntimeViewModel::markListsUnread() {
+    ++comeUps_;
+    setUnreadLists({ResourceList::images, ResourceList::containers, ResourceList::volumes,
+                    ResourceList::networks});
+}
+
+void RuntimeViewModel::readListsAgain() {
+    // Side by side: one slow answer holds up no other list.
+    for (const auto list : {ResourceList::containers, ResourceList::images, ResourceList::volumes,
+                            ResourceList::networks}) {
+        readAgain(list, comeUps_);
+    }
+}
+
+QCoro::Task<> RuntimeViewModel::readAgain(ResourceList list, int comeUp) {
+    QPointer<RuntimeViewModel> self(this);
+    switch (list) {
+    case ResourceList::images:
+        co_await refreshImages();
+        break;
+    case ResourceList::containers:
+        co_await refreshContainers();
+        break;
+    case ResourceList::volumes:
+        co_await refreshVolumes();
+        break;
+    case ResourceList::networks:
+        co_await refreshNetworks();
+        break;
+    }
+    if (!self) {
+        co_return;
+    }
+    // Read, or failed with its error shown: either way no longer unknown.
+    if (comeUp == comeUps_) {
+        auto unread = unreadLists_;
+        unread.erase(list);
+        setUnreadLists(std::move(unread));
+    }
+    // After the containers, so that the stacks found among them are read too: a stack's services
+    // may have stopped or started with the runtime. Until the model watches the runtime and no
+    // registry has been read, the window's start-up reads the registry and then the stacks
+    // itself; a read from here could end after that one and leave the registered stacks out.
+    if (list == ResourceList::containers && comeUp == comeUps_ &&
+        (monitorTask_ || !stacks_.empty())) {
+        co_await refreshStacks();
+    }
+}
+
 // ---- Full refresh ----
 
 QCoro::Task<> RuntimeViewModel::refresh() {

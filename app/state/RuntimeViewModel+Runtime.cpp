@@ -132,6 +132,7 @@ void RuntimeViewModel::startRuntime() {
     if (helperRunning()) {
         return;
     }
+    bridgeStoppedByUs_ = false;
     setIsStarting(true);
     deriveRuntimeState(false);
     QTimer::singleShot(0, this, [this] { startRuntimeIfSocketIsDown(); });
@@ -401,7 +402,11 @@ QCoro::Task<> RuntimeViewModel::perform(RuntimeControlStep step) {
     case RuntimeControlStep::Kind::stopBridge: {
         auto shell = shell_;
         auto terminate = [shell, path = step.executablePath] { shell->terminate(path); };
+        QPointer<RuntimeViewModel> self(this);
         co_await offThread(pools_->processes(), std::move(terminate));
+        if (self) {
+            bridgeStoppedByUs_ = true;
+        }
         break;
     }
     case RuntimeControlStep::Kind::run: {
@@ -434,6 +439,7 @@ QCoro::Task<bool> RuntimeViewModel::restartRuntime() {
     QPointer<RuntimeViewModel> self(this);
     setIsRestarting(true);
     setRuntimeFailure(std::nullopt);
+    const int comeUpsBefore = comeUps_;
     const auto steps = RuntimeRestartPlan::steps(runtimeConfiguration(),
                                                  service_->status() == LoginAgentStatus::enabled);
     for (const auto& step : steps) {
@@ -450,6 +456,7 @@ QCoro::Task<bool> RuntimeViewModel::restartRuntime() {
         }
         if (failure) {
             failRuntime("Restart failed at " + text + ": " + *failure);
+            bridgeStoppedByUs_ = false;
             setIsRestarting(false);
             co_return false;
         }
@@ -463,6 +470,7 @@ QCoro::Task<bool> RuntimeViewModel::restartRuntime() {
             co_return false;
         }
         if (!slept) {
+            bridgeStoppedByUs_ = false;
             setIsRestarting(false);
             co_return false;
         }
@@ -473,10 +481,18 @@ QCoro::Task<bool> RuntimeViewModel::restartRuntime() {
     }
     if (!answered) {
         failRuntime("Runtime did not come back within 60 seconds.");
+        bridgeStoppedByUs_ = false;
         setIsRestarting(false);
         co_return false;
     }
+    bridgeStoppedByUs_ = false;
     setRuntimeMessage("Runtime restarted.");
+    // The state may never have left running while the runtime restarted under it: what the lists
+    // and stacks showed is from before all the same.
+    if (comeUps_ == comeUpsBefore) {
+        markListsUnread();
+        readListsAgain();
+    }
     co_await refresh();
     if (!self) {
         co_return false;

@@ -15,6 +15,9 @@ namespace {
 
 constexpr std::chrono::seconds serviceMessageLifetime{5};
 
+// The offline reason after our own stop: the stop's own outcome line.
+const std::string bridgeStoppedText = "Docker bridge stopped.";
+
 } // namespace
 
 std::string errorText(const std::exception& error) {
@@ -222,6 +225,9 @@ void RuntimeViewModel::setStackMessage(std::optional<std::string> value) {
 void RuntimeViewModel::setStacksErrorMessage(std::optional<std::string> value) {
     store(stacksErrorMessage_, std::move(value), &RuntimeViewModel::stacksErrorMessageChanged);
 }
+void RuntimeViewModel::setUnreadLists(std::set<ResourceList> value) {
+    store(unreadLists_, std::move(value), &RuntimeViewModel::unreadListsChanged);
+}
 
 // ---- Shared members ----
 
@@ -233,9 +239,27 @@ void RuntimeViewModel::deriveRuntimeState(bool socketResponds,
                                           const std::vector<UnroutableNetwork>& unroutableNetworks,
                                           const std::optional<std::string>& missingAppRoot,
                                           const std::optional<std::string>& foreignBridge) {
-    setRuntimeState(RuntimeState::resolve(socketResponds, socketWaits_ > 0 && helperRunning(),
-                                          isStarting_, runtimeFailure_, unroutableNetworks,
-                                          missingAppRoot, foreignBridge));
+    // An answer while no restart or stop of ours runs means the runtime is back (or never went).
+    if (socketResponds && !isRestarting_) {
+        bridgeStoppedByUs_ = false;
+    }
+    const auto reason = runtimeFailure_      ? runtimeFailure_
+                        : bridgeStoppedByUs_ ? std::optional<std::string>(bridgeStoppedText)
+                                             : std::nullopt;
+    auto state =
+        RuntimeState::resolve(socketResponds, socketWaits_ > 0 && helperRunning(), isStarting_,
+                              reason, unroutableNetworks, missingAppRoot, foreignBridge);
+    // Whatever the lists held is from before the runtime came up: they are read again now, not
+    // only after the health request and the diagnostics that a full refresh runs first. Marked
+    // before the state is stored, so no screen takes the runtime up with an empty list for none.
+    const bool comingUp = !runtimeState_.isHealthy() && state.isHealthy();
+    if (comingUp) {
+        markListsUnread();
+    }
+    setRuntimeState(std::move(state));
+    if (comingUp) {
+        readListsAgain();
+    }
 }
 
 void RuntimeViewModel::failRuntime(const std::string& message) {

@@ -270,6 +270,15 @@ public:
     const std::optional<std::string>& stacksErrorMessage() const { return stacksErrorMessage_; }
     void setStacksErrorMessage(std::optional<std::string> value);
 
+    // ---- Listing after the runtime comes up ----
+    // The lists the resource screens show. Each time the runtime comes up (its state turns
+    // healthy) every list is marked unread and read again at once; until its read has landed, an
+    // empty list means "not known yet", not "nothing there".
+    enum class ResourceList { images, containers, volumes, networks };
+    const std::set<ResourceList>& unreadLists() const { return unreadLists_; }
+    void setUnreadLists(std::set<ResourceList> value);
+    bool isUnread(ResourceList list) const { return unreadLists_.count(list) != 0; }
+
     // ---- Shared members ----
 
     // Records a runtime failure: its text becomes the offline reason and the progress line.
@@ -516,6 +525,7 @@ signals:
     void stackMessageChanged();
     void composeEditsChanged();
     void stacksErrorMessageChanged();
+    void unreadListsChanged();
 
 private:
     // An action's body: awaited inside a frame, it throws to report failure.
@@ -622,6 +632,12 @@ private:
     QCoro::Task<> applyDockerContext(bool state);
     QCoro::Task<> installDockerContext();
     QCoro::Task<> uninstallDockerContext();
+    // ---- Coming up ----
+    // Counts one more coming-up and marks every list unread.
+    void markListsUnread();
+    // Reads every list again at once, and every stack's status once the containers are in.
+    void readListsAgain();
+    QCoro::Task<> readAgain(ResourceList list, int comeUp);
 
     std::string socketPath_;
     std::shared_ptr<const DockerAPIClient> client_;
@@ -692,6 +708,14 @@ private:
     // The reads of each stack in flight, with the stack record each reads.
     StackReads<ComposeProjectModel> stackConfigReads_;
     StackReads<std::vector<ComposeServiceStatus>> stackStatusReads_;
+
+    // ---- Coming up, and our own stop ----
+    std::set<ResourceList> unreadLists_;
+    // How often the runtime came up: a read of an earlier coming-up leaves a later one's marks.
+    int comeUps_ = 0;
+    // Our own stop (or restart) ended the bridge, and nothing has started or answered since: a
+    // silent socket is then a runtime we stopped, not one that fails to respond.
+    bool bridgeStoppedByUs_ = false;
 
     // ---- Runtime supervision wiring ----
     // Held by value in the work handed to other threads, so that a model destroyed meanwhile

@@ -12,7 +12,9 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace tidewell {
 namespace {
@@ -223,6 +225,90 @@ TEST(SidebarRuntimePanelTest, RevealingTheLogWhereNothingCanShowItSaysWhereItIs)
             EXPECT_EQ(notice->textFormat(), Qt::PlainText);
         }
     }
+}
+
+// While our own restart runs, the probes find the socket held by another program or silent:
+// that is our doing, and the panel shows the restart's own progress, not a foreign bridge.
+TEST(SidebarRuntimePanelTest, OurOwnRestartShowsItsProgressNotAForeignBridge) {
+    test::RuntimeHarness model;
+    model.service.currentStatus = LoginAgentStatus::enabled;
+    model.engineUp();
+    std::atomic<bool> stopping{false};
+    std::atomic<bool> letGo{false};
+    model.commands.setScript([&](const std::string& path, const std::vector<std::string>& args) {
+        if (args == std::vector<std::string>{"system", "stop"}) {
+            stopping = true;
+            while (!letGo) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        } else if (path.find("lsof") != std::string::npos) {
+            return ProcessRunner::Result{0, "p4242\nn" + args.back() + "\n"};
+        } else if (path.find("/ps") != std::string::npos) {
+            return ProcessRunner::Result{0, " 4242 /opt/other/bridge\n"};
+        }
+        return ProcessRunner::Result{};
+    });
+    model->setRuntimeState(RuntimeState::running());
+    SidebarRuntimePanel panel(*model);
+    auto restart = model->restartRuntime();
+    ASSERT_TRUE(test::runUntil([&] { return stopping.load(); }));
+    test::drainEvents();
+    const QString step = QString::fromUtf8("Stopping Apple Container\u2026");
+    ASSERT_EQ(model->runtimeMessage(), step.toStdString());
+
+    ASSERT_TRUE(test::finish(model->probeRuntime()));
+    ASSERT_EQ(model->runtimeState(), RuntimeState::foreignBridge(model.socket));
+    EXPECT_EQ(panel.label()->text(), step);
+    EXPECT_FALSE(panel.indicatorColor().isValid()) << "the progress indicator, not the yellow dot";
+    EXPECT_FALSE(panel.footerHelp().contains("Another Docker bridge"));
+    EXPECT_EQ(panel.footerHelp().split('\n').value(1), step);
+    EXPECT_FALSE(panel.button()->isEnabled());
+
+    model.engineDown();
+    ASSERT_TRUE(test::finish(model->probeRuntime()));
+    ASSERT_EQ(model->runtimeState().kind(), RuntimeState::Kind::offline);
+    EXPECT_EQ(panel.label()->text(), step);
+    EXPECT_FALSE(panel.indicatorColor().isValid());
+    EXPECT_FALSE(panel.footerHelp().contains("not responding"));
+
+    model.engineUp();
+    model.socketHeldBy(model.bridgePath());
+    letGo = true;
+    while (!restart.isReady() && model.step()) {
+    }
+    ASSERT_TRUE(restart.isReady());
+    EXPECT_EQ(panel.label()->text(), "Engine running · 1.2.2");
+    EXPECT_EQ(panel.indicatorColor(), QColor(52, 199, 89));
+}
+
+// A stop the user chose is no alarm: while it runs the panel shows its lines, and afterwards the
+// runtime reads as stopped, not as a socket that fails to respond.
+TEST(SidebarRuntimePanelTest, AfterOurStopThePanelSaysStoppedNotUnresponsive) {
+    test::RuntimeHarness model;
+    model.engineDown();
+    model->setRuntimeState(RuntimeState::running());
+    SidebarRuntimePanel panel(*model);
+    QStringList labelsWhileStopping;
+    QStringList tooltips;
+    const auto record = [&] {
+        if (model->isRestarting()) {
+            labelsWhileStopping << panel.label()->text();
+        }
+        tooltips << panel.footerHelp();
+    };
+    for (auto signal :
+         {&RuntimeViewModel::runtimeStateChanged, &RuntimeViewModel::runtimeMessageChanged}) {
+        QObject::connect(model.model.get(), signal, record);
+    }
+    ASSERT_TRUE(test::finish(model->stopRuntime()));
+    labelsWhileStopping.removeDuplicates();
+    EXPECT_EQ(labelsWhileStopping, (QStringList{QString::fromUtf8("Stopping Docker bridge\u2026"),
+                                                "Docker bridge stopped."}));
+    EXPECT_FALSE(tooltips.join('\n').contains("not responding"));
+    EXPECT_EQ(panel.label()->text(), "Runtime unavailable");
+    EXPECT_EQ(panel.footerHelp().split('\n').value(1), "Docker bridge stopped.");
+    EXPECT_EQ(panel.buttonTitle(), "Start");
+    EXPECT_TRUE(panel.button()->isEnabled());
 }
 
 TEST(SidebarRuntimePanelTest, Screenshots) {

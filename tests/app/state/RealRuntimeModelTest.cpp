@@ -208,7 +208,8 @@ TEST_F(RealRuntimeModelTest, StartAdoptRestartAndStopTheStagedRuntime) {
     ASSERT_TRUE(test::runUntil([&] { return !first->runtimeProcess()->isRunning(); }, 30000));
     auto probe = first->probeRuntime();
     ASSERT_TRUE(test::runUntil([&] { return probe.isReady(); }, 30000));
-    EXPECT_EQ(first->runtimeState(), RuntimeState::offline("Docker socket is not responding."));
+    // Stopped by the user's own hand: it says so, not that the socket fails to respond.
+    EXPECT_EQ(first->runtimeState(), RuntimeState::offline("Docker bridge stopped."));
     EXPECT_TRUE(first->containers().empty());
     EXPECT_FALSE(first->snapshot());
 }

@@ -233,6 +233,57 @@ TEST(RuntimeMonitorTest, RefreshFailures) {
     }
 }
 
+// The runtime came back (here behind the model's back): the screens must not show it running
+// with its old lists, or none, while the full refresh first asks for the engine's health and runs
+// its diagnostics. Every list is marked unread and read again at once, then every stack.
+TEST(RuntimeMonitorTest, ComingUpReadsEveryListAndStackAtOnce) {
+    using List = RuntimeViewModel::ResourceList;
+    RuntimeHarness model;
+    model.engineUp();
+    model.socketHeldBy(model.bridgePath());
+    model->setHasCheckedBridgeIdentity(true);
+    model.transport->answer("GET /containers/json?all=1",
+                            Reply::json(200, R"([{"Id":"c1","Names":["/web"],"State":"exited"}])"));
+    model.transport->answer("GET /volumes", Reply::json(200, R"({"Volumes":[{"Name":"data"}]})"));
+    // The refresh's health request waits until the test answers it.
+    model.transport->stopAnswering("GET /version");
+    model->setStacks({ComposeStack(Uuid::random(), "shop", "/srv/shop/compose.yaml")});
+    model.compose->answer("status shop", R"({"Service":"web","State":"exited"})");
+    model->setRuntimeState(RuntimeState::offline(RuntimeState::genericFailure));
+
+    std::optional<std::set<List>> unreadWhenUp;
+    QObject::connect(model.model.get(), &RuntimeViewModel::runtimeStateChanged, [&] {
+        if (!unreadWhenUp && model->runtimeState().isHealthy()) {
+            unreadWhenUp = model->unreadLists();
+        }
+    });
+    auto probe = model->probeRuntime();
+    ASSERT_EQ(model.transport->waitForHeld(), "GET /version");
+    ASSERT_TRUE(test::runUntil(
+        [&] { return model->unreadLists().empty() && !model->stackStatuses().empty(); }));
+    EXPECT_EQ(unreadWhenUp,
+              (std::set<List>{List::images, List::containers, List::volumes, List::networks}))
+        << "no screen sees the runtime up with a list it has not read";
+    EXPECT_EQ(model->containers().size(), 1u);
+    EXPECT_EQ(model->volumes().size(), 1u);
+    ASSERT_EQ(model->stackStatuses().size(), 1u);
+    ASSERT_EQ(model->stackStatuses().begin()->second.size(), 1u);
+    EXPECT_EQ(model->stackStatuses().begin()->second.front().state, "exited");
+    EXPECT_FALSE(model->snapshot()) << "all before the health answer";
+
+    model.transport->release(Reply::json(200, R"({"Version":"5.0","ApiVersion":"1.41"})"));
+    model.transport->answer("GET /version",
+                            Reply::json(200, R"({"Version":"5.0","ApiVersion":"1.41"})"));
+    model.settle();
+    EXPECT_TRUE(probe.isReady());
+    EXPECT_TRUE(model->snapshot());
+    EXPECT_TRUE(model->unreadLists().empty());
+
+    // Healthy to healthy is no coming up: nothing is marked again.
+    ASSERT_TRUE(test::finish(model->probeRuntime()));
+    EXPECT_TRUE(model->unreadLists().empty());
+}
+
 TEST(RuntimeMonitorTest, RoutesAreReadOnlyForNetworksThatPublishPorts) {
     RuntimeHarness model;
     model.engineUp();

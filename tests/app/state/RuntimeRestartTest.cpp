@@ -196,9 +196,76 @@ TEST(RuntimeStopTest, StoppingEndsOnlyTheBridgeAndProbes) {
     EXPECT_FALSE(model->snapshot());
     EXPECT_TRUE(model->images().empty());
     EXPECT_EQ(model->containersErrorMessage(), "kept");
-    EXPECT_EQ(model->runtimeState(), RuntimeState::offline(RuntimeState::genericFailure));
+    // Stopped by the user's own hand: said so, not that the socket fails to respond.
+    EXPECT_EQ(model->runtimeState(), RuntimeState::offline("Docker bridge stopped."));
     EXPECT_FALSE(model->runtimeFailure());
     EXPECT_FALSE(model->isRestarting());
+}
+
+TEST(RuntimeStopTest, TheRuntimeReadsAsStoppedUntilItAnswersOrStartsAgain) {
+    RuntimeHarness model;
+    model.engineDown();
+    model->setRuntimeState(RuntimeState::running());
+    ASSERT_TRUE(test::finish(model->stopRuntime()));
+    ASSERT_EQ(model->runtimeState(), RuntimeState::offline("Docker bridge stopped."));
+    // Probes of the silent socket keep the reason.
+    ASSERT_TRUE(test::finish(model->probeRuntime()));
+    EXPECT_EQ(model->runtimeState(), RuntimeState::offline("Docker bridge stopped."));
+
+    // The runtime comes back behind the model, and later goes away by itself: that loss is not
+    // ours.
+    model.engineUp();
+    model.socketHeldBy(model.bridgePath());
+    model->setHasCheckedBridgeIdentity(true);
+    ASSERT_TRUE(test::finish(model->probeRuntime()));
+    model.settle();
+    ASSERT_EQ(model->runtimeState(), RuntimeState::running());
+    model.engineDown();
+    ASSERT_TRUE(test::finish(model->probeRuntime()));
+    EXPECT_EQ(model->runtimeState(), RuntimeState::offline(RuntimeState::genericFailure));
+
+    // Stopped again, then started: a start of the user's forgets the stop.
+    model.engineUp();
+    ASSERT_TRUE(test::finish(model->probeRuntime()));
+    model.settle();
+    model.engineDown();
+    ASSERT_TRUE(test::finish(model->stopRuntime()));
+    ASSERT_EQ(model->runtimeState(), RuntimeState::offline("Docker bridge stopped."));
+    model.launcher.childrenRun = false; // the helper ends at once, its engine never answering
+    model->startRuntime();
+    ASSERT_TRUE(model.step());
+    ASSERT_TRUE(model->runtimeState().reason());
+    EXPECT_EQ(model->runtimeState().reason()->rfind("Runtime helper exited.", 0), 0u);
+    model->setRuntimeFailure(std::nullopt);
+    ASSERT_TRUE(test::finish(model->probeRuntime()));
+    EXPECT_EQ(model->runtimeState(), RuntimeState::offline(RuntimeState::genericFailure));
+}
+
+// The restart ran under a state that never left running (no probe caught the socket silent):
+// the lists and the stacks' statuses from before are read again all the same.
+TEST(RuntimeRestartTest, AfterARestartEveryStackIsReadAgain) {
+    RuntimeHarness model;
+    model.service.currentStatus = LoginAgentStatus::enabled;
+    model.engineUp();
+    model.socketHeldBy(model.bridgePath());
+    model->setRuntimeState(RuntimeState::running());
+    model->setStacks({ComposeStack(Uuid::random(), "shop", "/srv/shop/compose.yaml")});
+    model.compose->answer("status shop", R"({"Service":"web","State":"running"})");
+    ASSERT_TRUE(test::finish(model->refreshStacks()));
+    ASSERT_EQ(model->stackStatuses().begin()->second.front().state, "running");
+
+    // The restart stops and starts the container system: the service is stopped now.
+    model.compose->answer("status shop", R"({"Service":"web","State":"exited"})");
+    std::optional<bool> restarted;
+    auto restart = restartAnswerOf(model->restartRuntime(), restarted);
+    while (!restart.isReady() && model.step()) {
+    }
+    ASSERT_EQ(restarted, true);
+    model.settle();
+    EXPECT_EQ(model->runtimeState(), RuntimeState::running());
+    EXPECT_EQ(model.compose->count("status shop"), 2);
+    EXPECT_EQ(model->stackStatuses().begin()->second.front().state, "exited");
+    EXPECT_TRUE(model->unreadLists().empty());
 }
 
 // ---- Staleness ----

@@ -3,6 +3,7 @@
 #include "app/state/RuntimeViewModel.h"
 #include "core/api/UnixSocketError.h"
 #include "support/TemporaryDirectory.h"
+#include "tests/app/support/FakeComposeRunner.h"
 #include "tests/app/support/FakeRuntimeHost.h"
 #include "tests/app/support/FakeSleeper.h"
 #include "tests/app/support/FakeWorkspace.h"
@@ -42,6 +43,8 @@ struct RuntimeHarness {
     FakeHelperLauncher launcher;
     FakeDockerContextTool docker;
     FakeWorkspace workspace;
+    // Stacks are read each time the runtime comes up: never by the real Compose here.
+    std::shared_ptr<FakeComposeRunner> compose = std::make_shared<FakeComposeRunner>();
     std::shared_ptr<SteppedTransport> transport = std::make_shared<SteppedTransport>();
     std::unique_ptr<RuntimeViewModel> model;
 
@@ -81,10 +84,12 @@ struct RuntimeHarness {
         wiring.bundlePath = bundle;
         wiring.bundleVersion = options.bundleVersion;
         wiring.homeFolder = home.path().string();
+        wiring.composeRunnerFactory = [runner = compose](const std::string&) { return runner; };
         model = std::make_unique<RuntimeViewModel>(std::move(wiring));
     }
 
     ~RuntimeHarness() {
+        compose->releaseAll();
         model.reset();
         docker.releaseAll();
         transport->failEverything();
