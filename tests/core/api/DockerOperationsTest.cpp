@@ -135,17 +135,22 @@ TEST_F(DockerOperationsTest, ContainerOperationsSendTheirRequests) {
               "DELETE /containers/web-1_a.b?force=1");
 }
 
-// 304 is the engine's "already in that state": what the caller asked for holds.
+// 304 is the engine's "already in that state": what the caller asked for holds. Any other
+// refusal, a container that is gone among them, is a failure.
 TEST_F(DockerOperationsTest, AlreadyInTheStateAskedForIsASuccess) {
     const std::vector<std::function<void()>> changes{[&] { client.startContainer("abc"); },
                                                      [&] { client.stopContainer("abc"); },
                                                      [&] { client.restartContainer("abc"); }};
+    const std::pair<int, const char*> refusals[] = {{404, "no such container"},
+                                                    {409, "container is paused"}};
     for (const auto& change : changes) {
         engine.enqueue(FakeReply::answer(304, ""));
         EXPECT_NO_THROW(change());
-        engine.enqueue(FakeReply::json(409, R"({"message":"container is paused"})"));
-        EXPECT_EQ(apiErrorOf(change),
-                  DockerAPIError::httpStatus(409, std::string("container is paused")));
+        for (const auto& [status, message] : refusals) {
+            engine.enqueue(
+                FakeReply::json(status, std::string(R"({"message":")") + message + "\"}"));
+            EXPECT_EQ(apiErrorOf(change), DockerAPIError::httpStatus(status, std::string(message)));
+        }
     }
 }
 
