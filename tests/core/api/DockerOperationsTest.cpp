@@ -215,6 +215,24 @@ TEST_F(DockerOperationsTest, OneUndecodableElementFailsTheWholeList) {
     }
 }
 
+// A listing well under the answer limit whose elements are not records: the decoding error
+// arrives, the listing is not read into a tree whole (that took gigabytes for 240 MB).
+TEST_F(DockerOperationsTest, AListingOfNumbersFailsAsUndecodable) {
+    std::string numbers = "[0";
+    while (numbers.size() < 16 * 1000 * 1000) {
+        numbers += ",0";
+    }
+    numbers += "]";
+    engine.setHandler(
+        [&numbers](const testing::FakeRequest&) { return FakeReply::json(200, numbers); });
+    const std::function<void()> lists[] = {[&] { client.listContainers(true); },
+                                           [&] { client.listImages(); },
+                                           [&] { client.listNetworks(); }};
+    for (const auto& list : lists) {
+        EXPECT_EQ(apiErrorOf(list), DockerAPIError::invalidResponseBody());
+    }
+}
+
 TEST_F(DockerOperationsTest, VolumeOperationsEncodeTheNameAndForceOnlyWhenAsked) {
     engine.enqueue(FakeReply::json(200, R"({"Volumes":null})"));
     engine.enqueue(FakeReply::json(200, R"({})"));
