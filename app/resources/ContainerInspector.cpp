@@ -22,6 +22,8 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QStackedLayout>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QVBoxLayout>
 #include <array>
 
@@ -29,6 +31,14 @@ namespace tidewell {
 namespace {
 
 using Tab = ContainerInspector::Tab;
+
+// Every line reads left to right like the window around it, whatever script it starts with: a
+// line that starts in Arabic or Hebrew would otherwise sit at the right edge.
+void keepLinesLeftToRight(QPlainTextEdit* text) {
+    QTextOption option = text->document()->defaultTextOption();
+    option.setTextDirection(Qt::LeftToRight);
+    text->document()->setDefaultTextOption(option);
+}
 
 constexpr std::array<Tab, 3> allTabs = {Tab::stats, Tab::logs, Tab::ports};
 
@@ -262,6 +272,7 @@ public:
         text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         text_->document()->setDocumentMargin(10);
+        keepLinesLeftToRight(text_);
         text_->viewport()->setAutoFillBackground(false);
         text_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
         cardLayout->addWidget(text_);

@@ -20,8 +20,12 @@
 #include "tests/app/support/WidgetEvents.h"
 
 #include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace tidewell {
@@ -465,6 +469,40 @@ TEST_F(ContainersViewFixture, TheInspectorIsKeyedByContainerID) {
     model.transport->release(Reply::json(500, R"({"message":"gone"})"));
     ASSERT_TRUE(test::runUntil([&] { return logText().startsWith("Logs could not be read: "); }));
     EXPECT_EQ(view().inspectorTab(), Tab::logs);
+}
+
+// Where the cursor stands on screen before each of `positions` in a block of a text view.
+std::vector<qreal> cursorXs(QPlainTextEdit* text, int blockNumber,
+                            const std::vector<int>& positions) {
+    const QTextBlock block = text->document()->findBlockByNumber(blockNumber);
+    text->document()->documentLayout()->blockBoundingRect(block); // lays the block out
+    std::vector<qreal> xs;
+    for (const int position : positions) {
+        xs.push_back(block.layout()->lineForTextPosition(position).cursorToX(position));
+    }
+    return xs;
+}
+
+// A log line reads left to right whatever it holds: a right-to-left override does not turn what
+// follows it around, and a line that starts in Hebrew starts at the left edge.
+TEST_F(ContainersViewFixture, LogLinesAreLaidOutLeftToRight) {
+    list(shop);
+    model->setSelectedContainerID("a1");
+    view().inspector()->setTab(Tab::logs);
+    EXPECT_EQ(model.transport->waitForHeld(), logsLine("a1"));
+    model.transport->release(logReply("\u202Etxt.exe is a file\n\u05E9\u05DC\u05D5\u05DD world\n"));
+    ASSERT_TRUE(test::runUntil([&] { return logText().contains("world"); }));
+    auto* text = inInspector<QPlainTextEdit>("logText");
+    // After the override (and the end of it that closes it at once): "txt.exe".
+    const QString first = text->document()->findBlockByNumber(0).text();
+    const int t = static_cast<int>(first.indexOf('t'));
+    const auto overridden = cursorXs(text, 0, {t, t + 1, t + 2, t + 3});
+    EXPECT_TRUE(std::is_sorted(overridden.begin(), overridden.end()) &&
+                overridden.front() < overridden.back())
+        << first.toStdString();
+    // "world" stands right of the Hebrew word before it.
+    const auto hebrewFirst = cursorXs(text, 1, {0, 5});
+    EXPECT_GT(hebrewFirst[1], hebrewFirst[0]);
 }
 
 TEST_F(ContainersViewFixture, ARowsLogsButtonSelectsItAndShowsItsLog) {

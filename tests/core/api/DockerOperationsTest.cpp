@@ -38,8 +38,9 @@ protected:
 };
 
 TEST_F(DockerOperationsTest, EveryExchangeIsGivenItsOperationsTimeLimit) {
-    // Quick calls allow 5 s; life-cycle calls, which may take the engine long, 120 s; calls
-    // that last as long as the engine works (logs, pull) none at all.
+    // Quick calls allow 5 s; life-cycle calls, which may take the engine long, and log reads,
+    // which may be long (25 s for a 30 MiB log), 120 s; calls that last as long as the engine
+    // works (pull) none at all.
     const std::map<std::string, std::string> answers = {
         {"/_ping", "OK"},
         {"/version", R"({"Version":"4.3.1","ApiVersion":"1.41","Os":"linux","Arch":"amd64"})"},
@@ -74,7 +75,7 @@ TEST_F(DockerOperationsTest, EveryExchangeIsGivenItsOperationsTimeLimit) {
         {[&] { client.removeContainer("abc", true); }, {{"DELETE /containers/abc?force=1", 120s}}},
         {[&] { client.inspectContainer("abc"); }, {{"GET /containers/abc/json", 5s}}},
         {[&] { client.containerLogs("abc", 500); },
-         {{"GET /containers/abc/logs?stdout=1&stderr=1&tail=500", none}}},
+         {{"GET /containers/abc/logs?stdout=1&stderr=1&tail=500", 120s}}},
         {[&] { client.pruneContainers(); }, {{"POST /containers/prune", 5s}}},
         {[&] { client.pullImage("nginx"); },
          {{"POST /images/create?fromImage=nginx&tag=latest", none}}},
@@ -231,6 +232,20 @@ TEST_F(DockerOperationsTest, AListingOfNumbersFailsAsUndecodable) {
     for (const auto& list : lists) {
         EXPECT_EQ(apiErrorOf(list), DockerAPIError::invalidResponseBody());
     }
+}
+
+// A log view lays each line out whole before it draws any of it: a log read gives no line longer
+// than one it lays out at once, and says so.
+TEST_F(DockerOperationsTest, ALogReadCutsLinesTooLongForALogView) {
+    engine.enqueue(FakeReply::answer(200, logFrame(1, "start\n") +
+                                              logFrame(1, std::string(1024 * 1024, 'x')) +
+                                              logFrame(2, "\nend\n")));
+    EXPECT_EQ(client.containerLogs("abc", 500),
+              "[1 line longer than 16 KiB is cut short.]\nstart\n" + std::string(16 * 1024, 'x') +
+                  "\u2026 [line cut: 1.0 MB in all]\nend\n");
+    engine.enqueue(FakeReply::answer(200, logFrame(1, "one\ntwo\nthree\n")));
+    EXPECT_EQ(client.containerLogs("abc", 500, {9, 100}),
+              "[Only the last 9 bytes of the log are shown.]\nthree\n");
 }
 
 TEST_F(DockerOperationsTest, VolumeOperationsEncodeTheNameAndForceOnlyWhenAsked) {
