@@ -3,6 +3,7 @@
 #include "app/state/OffThread.h"
 #include "app/state/RuntimeViewModel.h"
 #include "core/api/DockerAPIError.h"
+#include "core/api/DockerContainerDetail.h"
 #include "core/compose/ComposeProjectDiscovery.h"
 
 #include <algorithm>
@@ -179,6 +180,21 @@ QCoro::Task<> RuntimeViewModel::refreshImages() {
     auto list = [](const DockerAPIClient& client) { return client.listImages(); };
     return refreshList(list, &RuntimeViewModel::setImages, &RuntimeViewModel::setImagesErrorMessage,
                        "Images could not be listed: ");
+}
+
+QCoro::Task<std::vector<DockerPort>>
+RuntimeViewModel::containerPorts(DockerContainerSummary container) {
+    const std::string id = container.id;
+    auto inspect = [id](const DockerAPIClient& client) {
+        return client.inspectContainer(id).ports;
+    };
+    std::optional<std::vector<DockerPort>> inspected;
+    try {
+        inspected = co_await onSockets(inspect);
+    } catch (const std::exception&) {
+        // The listed record's ports still stand.
+    }
+    co_return allPorts(inspected, container.ports);
 }
 
 } // namespace tidewell

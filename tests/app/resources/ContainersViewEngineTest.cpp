@@ -167,5 +167,44 @@ TEST_F(ContainersViewEngineTest, ALogOfOneHugeLineOpensCutShortAndTheWindowAnswe
     EXPECT_TRUE(sheet.text()->toPlainText() == shown);
 }
 
+// The listing names a published range by its first port alone (podman's does): the ports tab
+// shows each port. The container is only created, so nothing binds the host's ports.
+TEST_F(ContainersViewEngineTest, ThePortsTabListsEveryPortOfAPublishedRange) {
+    json::Json bindings = {{"80/tcp", {{{"HostIp", "127.0.0.1"}, {"HostPort", "18080"}}}}};
+    for (int i = 0; i < 10; ++i) {
+        bindings[std::to_string(9000 + i) + "/tcp"] = {{{"HostPort", std::to_string(19000 + i)}}};
+    }
+    const std::string name = prefix_ + "-ports";
+    const json::Json body = {{"Image", testing::RealEngine::image},
+                             {"Cmd", {"true"}},
+                             {"HostConfig", {{"PortBindings", bindings}}}};
+    model_.client().request("POST", "/containers/create?name=" + DockerAPIClient::pathEncoded(name),
+                            body.dump(), std::chrono::seconds(60));
+    model_.perform(model_->refreshContainers());
+    const DockerContainerSummary* listed = model_.container(name);
+    ASSERT_NE(listed, nullptr);
+
+    ContainersView view(*model_, workspace_);
+    view.resize(1100, 720);
+    view.show();
+    model_->setSelectedContainerID(listed->id);
+    view.inspector()->setTab(ContainerInspector::Tab::ports);
+    QStringList expected = {"127.0.0.1:18080->80/tcp"};
+    for (int i = 0; i < 10; ++i) {
+        expected.append(QString("%1->%2/tcp").arg(19000 + i).arg(9000 + i));
+    }
+    QStringList summaries;
+    ASSERT_TRUE(test::runUntil(
+        [&] {
+            summaries.clear();
+            for (auto* label : view.inspector()->findChildren<QLabel*>("portSummary")) {
+                summaries.append(label->text());
+            }
+            return summaries == expected;
+        },
+        60000))
+        << summaries.join(", ").toStdString();
+}
+
 } // namespace
 } // namespace tidewell

@@ -652,6 +652,45 @@ TEST(ContainerInspectorTest, PillFollowsHealthThenState) {
     EXPECT_EQ(ContainerInspector::tabFromTitle("logs"), std::nullopt);
 }
 
+// The listing names a published range by its first port alone (podman's does): the tab shows the
+// record's ports at once and every port once the container's inspection is read.
+TEST_F(ContainersViewFixture, ThePortsTabShowsEveryPortTheInspectionLists) {
+    auto specs = shop;
+    specs[0].ports = R"([{"PrivatePort":9000,"PublicPort":19000,"Type":"tcp"}])";
+    specs[2].ports = R"([{"IP":"0.0.0.0","PrivatePort":80,"PublicPort":8080,"Type":"tcp"}])";
+    list(specs);
+    const auto summaries = [&] {
+        QStringList out;
+        for (auto* label : populated()->findChildren<QLabel*>("portSummary")) {
+            out.append(label->text());
+        }
+        return out;
+    };
+    model->setSelectedContainerID("a1");
+    view().inspector()->setTab(Tab::ports);
+    EXPECT_EQ(model.transport->waitForHeld(), "GET /containers/a1/json");
+    EXPECT_EQ(summaries(), QStringList{"19000->9000/tcp"});
+    model.transport->release(Reply::json(200, R"({"Id":"a1","NetworkSettings":{"Ports":{
+        "9000/tcp":[{"HostIp":"","HostPort":"19000"}],"9001/tcp":[{"HostIp":"","HostPort":"19001"}],
+        "7000/udp":null}}})"));
+    const QStringList all = {"7000/udp", "19000->9000/tcp", "19001->9001/tcp"};
+    ASSERT_TRUE(test::runUntil([&] { return summaries() == all; }));
+
+    // A new record with the same ports keeps them and reads nothing again.
+    const auto requestsBefore = model.transport->requests().size();
+    specs[0].status = "Up 3 hours";
+    list(specs);
+    EXPECT_EQ(summaries(), all);
+    EXPECT_EQ(model.transport->requests().size(), requestsBefore + 1); // the listing alone
+
+    // An inspection that fails leaves the record's ports.
+    model->setSelectedContainerID("b1");
+    EXPECT_EQ(model.transport->waitForHeld(), "GET /containers/b1/json");
+    model.transport->release(Reply::json(500, R"({"message":"gone"})"));
+    test::drainEvents();
+    EXPECT_EQ(summaries(), QStringList{"0.0.0.0:8080->80/tcp"});
+}
+
 TEST_F(ContainersViewFixture, OpenUsesTheLoopbackAddressForEveryBoundAddress) {
     auto specs = shop;
     specs[0].ports = R"([{"IP":"0.0.0.0","PrivatePort":80,"PublicPort":8080,"Type":"tcp"},
