@@ -25,6 +25,7 @@
 #include <QTextDocument>
 #include <QTextOption>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 
 namespace tidewell {
@@ -167,6 +168,10 @@ protected:
     }
 };
 
+// A published range may hold thousands of ports; a card each would hold the window while they
+// are made. The tab shows this many and says how many more there are.
+constexpr std::size_t portRowLimit = 100;
+
 // The ports tab: the heading, then one card per port, or "No published ports".
 QWidget* portsList(const std::vector<DockerPort>& ports, Workspace& workspace) {
     auto* content = new QWidget;
@@ -187,7 +192,9 @@ QWidget* portsList(const std::vector<DockerPort>& ports, Workspace& workspace) {
         layout->addWidget(none);
         secondary.push_back(none);
     } else {
-        for (const DockerPort& port : ports) {
+        const std::size_t shown = std::min(ports.size(), portRowLimit);
+        for (std::size_t index = 0; index < shown; ++index) {
+            const DockerPort& port = ports[index];
             const bool published = port.publicPort.has_value();
             auto* card = new CardBackground(QColor(), 6, content);
             card->setObjectName("portRow");
@@ -222,6 +229,15 @@ QWidget* portsList(const std::vector<DockerPort>& ports, Workspace& workspace) {
             primary.push_back(summary);
             secondary.push_back(caption);
             cards.push_back(card);
+        }
+        if (ports.size() > shown) {
+            auto* more = TextStyle::plainLabel(QString::number(ports.size() - shown) +
+                                                   QStringLiteral(" more ports not shown"),
+                                               TextStyle::system(12), content);
+            more->setObjectName("morePorts");
+            more->setContentsMargins(0, 8, 0, 8);
+            layout->addWidget(more);
+            secondary.push_back(more);
         }
     }
     layout->addStretch(1);

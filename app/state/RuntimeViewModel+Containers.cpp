@@ -184,17 +184,16 @@ QCoro::Task<> RuntimeViewModel::refreshImages() {
 
 QCoro::Task<std::vector<DockerPort>>
 RuntimeViewModel::containerPorts(DockerContainerSummary container) {
-    const std::string id = container.id;
-    auto inspect = [id](const DockerAPIClient& client) {
-        return client.inspectContainer(id).ports;
+    // A published range may hold thousands of ports: they are put together off the main thread.
+    auto inspect = [container](const DockerAPIClient& client) {
+        return allPorts(client.inspectContainer(container.id).ports, container.ports);
     };
-    std::optional<std::vector<DockerPort>> inspected;
     try {
-        inspected = co_await onSockets(inspect);
+        co_return co_await onSockets(inspect);
     } catch (const std::exception&) {
         // The listed record's ports still stand.
     }
-    co_return allPorts(inspected, container.ports);
+    co_return container.ports.value_or(std::vector<DockerPort>{});
 }
 
 } // namespace tidewell

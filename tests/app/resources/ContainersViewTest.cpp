@@ -689,6 +689,23 @@ TEST_F(ContainersViewFixture, ThePortsTabShowsEveryPortTheInspectionLists) {
     model.transport->release(Reply::json(500, R"({"message":"gone"})"));
     test::drainEvents();
     EXPECT_EQ(summaries(), QStringList{"0.0.0.0:8080->80/tcp"});
+
+    // A range of thousands of ports: the first hundred, and how many more there are.
+    std::string range;
+    for (int port = 10000; port <= 20000; ++port) {
+        range += (range.empty() ? "" : ",") + std::string("\"") + std::to_string(port) +
+                 "/udp\":[{\"HostPort\":\"" + std::to_string(port) + "\"}]";
+    }
+    model->setSelectedContainerID("s2");
+    EXPECT_EQ(model.transport->waitForHeld(), "GET /containers/s2/json");
+    model.transport->release(
+        Reply::json(200, R"({"Id":"s2","NetworkSettings":{"Ports":{)" + range + "}}}"));
+    ASSERT_TRUE(test::runUntil([&] { return summaries().size() == 100; }));
+    EXPECT_EQ(summaries().front(), "10000->10000/udp");
+    EXPECT_EQ(summaries().back(), "10099->10099/udp");
+    auto* more = populated()->findChild<QLabel*>("morePorts");
+    ASSERT_NE(more, nullptr);
+    EXPECT_EQ(more->text(), "9901 more ports not shown");
 }
 
 TEST_F(ContainersViewFixture, OpenUsesTheLoopbackAddressForEveryBoundAddress) {
