@@ -7,7 +7,7 @@
 // memory a listing adds, and the peak of reading a 100 MB log, each in a fresh process. The fake
 // engines serve from a process of their own, so that the warm figures of this process hold only
 // the client's work, as curl's do; and this process keeps freed memory for reuse as the
-// application does.
+// application does. Also the peak of decoding 64 MB listings that the streaming reader refuses.
 //
 // Run by hand from a release build (the machine may be loaded: quote the ratios):
 //   cmake --build build-bench --target EngineListBench && build-bench/bin/EngineListBench
@@ -210,6 +210,46 @@ int logsOnce(const std::string& socket) {
     return 0;
 }
 
+// Decodes a listing the streaming reader refuses, in memory, as `listContainers` would after
+// reading it: a 64 MB listing of numbers, which fails on its first element, and a 64 MB listing
+// of containers the streaming reader refuses (each gives its "Id" twice, first as a number),
+// which is read element by element. Prints each body's size and the peak its decode added in kB.
+int refusedListingsOnce() {
+    std::string numbers = "[0";
+    while (numbers.size() < 64'000'000) {
+        numbers += ",0";
+    }
+    numbers += "]";
+    std::string refused = "[";
+    for (int i = 0; refused.size() < 64'000'000; ++i) {
+        refused += (i == 0 ? R"({"Id":0,)" : R"(,{"Id":0,)") + containerJson(i).substr(1);
+    }
+    refused += "]";
+    using Containers = std::vector<tidewell::DockerContainerSummary>;
+    // The peak counts from here: building the bodies went higher than decoding should.
+    const auto peakOf = [](const std::string& body, bool shouldFail) {
+        std::FILE* clear = std::fopen("/proc/self/clear_refs", "w");
+        if (clear == nullptr || std::fputs("5", clear) < 0 || std::fclose(clear) != 0) {
+            std::abort();
+        }
+        const long before = statusKilobytes("VmRSS:");
+        bool failed = false;
+        try {
+            const Containers list = tidewell::decodeDockerJson<Containers>(body);
+        } catch (const std::exception&) {
+            failed = true;
+        }
+        if (failed != shouldFail) {
+            std::abort();
+        }
+        return statusKilobytes("VmHWM:") - before;
+    };
+    const long numbersPeak = peakOf(numbers, true);
+    const long refusedPeak = peakOf(refused, false);
+    std::printf("%zu %ld %zu %ld\n", numbers.size(), numbersPeak, refused.size(), refusedPeak);
+    return 0;
+}
+
 std::string framedLog(std::size_t total) {
     std::string out;
     out.reserve(total + total / 4096 * 8 + 8);
@@ -291,6 +331,9 @@ int main(int argc, char** argv) {
     }
     if (argc == 3 && std::string(argv[1]) == "--logs") {
         return logsOnce(argv[2]);
+    }
+    if (argc == 2 && std::string(argv[1]) == "--refused-listings") {
+        return refusedListingsOnce();
     }
     // "--memory" or "--speed" runs one half only.
     const std::string only = argc == 2 ? argv[1] : "";
@@ -492,6 +535,33 @@ int main(int argc, char** argv) {
             std::printf("%-46s %ld kB = %.2f x the body\n", "  heap the records hold", records,
                         times(records));
         }
+    }
+    // A listing the streaming reader refuses is read element by element, never into one tree
+    // whole: a tree takes many times its bytes (a 240 MB listing of numbers took 3.9 GB).
+    if (memory) {
+        const std::string out = (directory / "refused.txt").string();
+        run({"sh", "-c", "exec \"$0\" --refused-listings > \"$1\"", self, out}, {});
+        std::size_t numbersSize = 0;
+        std::size_t refusedSize = 0;
+        long numbersPeak = -1;
+        long refusedPeak = -1;
+        if (FILE* f = std::fopen(out.c_str(), "r")) {
+            if (std::fscanf(f, "%zu %ld %zu %ld", &numbersSize, &numbersPeak, &refusedSize,
+                            &refusedPeak) != 4) {
+                numbersPeak = refusedPeak = -1;
+            }
+            std::fclose(f);
+        }
+        const auto times = [](long kilobytes, std::size_t size) {
+            return static_cast<double>(kilobytes) * 1024 / static_cast<double>(size);
+        };
+        std::printf("%-46s %ld kB = %.2f x the body (goal < 0.1: %s)\n",
+                    "peak decoding a 64 MB listing of numbers", numbersPeak,
+                    times(numbersPeak, numbersSize),
+                    times(numbersPeak, numbersSize) < 0.1 ? "met" : "NOT met");
+        std::printf("%-46s %ld kB = %.2f x the body (the records alone are some 1 x)\n",
+                    "peak decoding 64 MB of refused containers", refusedPeak,
+                    times(refusedPeak, refusedSize));
     }
     if (memory) {
         const std::string log = framedLog(100'000'000);

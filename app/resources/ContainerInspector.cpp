@@ -22,13 +22,24 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QStackedLayout>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 
 namespace tidewell {
 namespace {
 
 using Tab = ContainerInspector::Tab;
+
+// Every line reads left to right like the window around it, whatever script it starts with: a
+// line that starts in Arabic or Hebrew would otherwise sit at the right edge.
+void keepLinesLeftToRight(QPlainTextEdit* text) {
+    QTextOption option = text->document()->defaultTextOption();
+    option.setTextDirection(Qt::LeftToRight);
+    text->document()->setDefaultTextOption(option);
+}
 
 constexpr std::array<Tab, 3> allTabs = {Tab::stats, Tab::logs, Tab::ports};
 
@@ -157,8 +168,12 @@ protected:
     }
 };
 
+// A published range may hold thousands of ports; a card each would hold the window while they
+// are made. The tab shows this many and says how many more there are.
+constexpr std::size_t portRowLimit = 100;
+
 // The ports tab: the heading, then one card per port, or "No published ports".
-QWidget* portsList(const DockerContainerSummary& container, Workspace& workspace) {
+QWidget* portsList(const std::vector<DockerPort>& ports, Workspace& workspace) {
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(16, 16, 16, 16);
@@ -170,15 +185,16 @@ QWidget* portsList(const DockerContainerSummary& container, Workspace& workspace
     std::vector<QLabel*> primary;
     std::vector<QLabel*> secondary;
     std::vector<CardBackground*> cards;
-    const auto& ports = container.ports;
-    if (!ports || ports->empty()) {
+    if (ports.empty()) {
         auto* none = TextStyle::plainLabel(QStringLiteral("No published ports"),
                                            TextStyle::system(12), content);
         none->setContentsMargins(0, 8, 0, 8);
         layout->addWidget(none);
         secondary.push_back(none);
     } else {
-        for (const DockerPort& port : *ports) {
+        const std::size_t shown = std::min(ports.size(), portRowLimit);
+        for (std::size_t index = 0; index < shown; ++index) {
+            const DockerPort& port = ports[index];
             const bool published = port.publicPort.has_value();
             auto* card = new CardBackground(QColor(), 6, content);
             card->setObjectName("portRow");
@@ -213,6 +229,15 @@ QWidget* portsList(const DockerContainerSummary& container, Workspace& workspace
             primary.push_back(summary);
             secondary.push_back(caption);
             cards.push_back(card);
+        }
+        if (ports.size() > shown) {
+            auto* more = TextStyle::plainLabel(QString::number(ports.size() - shown) +
+                                                   QStringLiteral(" more ports not shown"),
+                                               TextStyle::system(12), content);
+            more->setObjectName("morePorts");
+            more->setContentsMargins(0, 8, 0, 8);
+            layout->addWidget(more);
+            secondary.push_back(more);
         }
     }
     layout->addStretch(1);
@@ -262,6 +287,7 @@ public:
         text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         text_->document()->setDocumentMargin(10);
+        keepLinesLeftToRight(text_);
         text_->viewport()->setAutoFillBackground(false);
         text_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
         cardLayout->addWidget(text_);
@@ -403,6 +429,9 @@ public:
         container_ = container;
         refreshHeader();
         // The log keeps its text; the other tabs redraw from the new record when it differs.
+        if (previous.ports != container_.ports) {
+            inspectedPorts_.reset();
+        }
         if (tab_ == Tab::stats && !sameStats(shownStats_, statsOf(container_, model_.networks()))) {
             showTab(Tab::stats);
         } else if (tab_ == Tab::ports && previous.ports != container_.ports) {
@@ -410,7 +439,8 @@ public:
         }
     }
 
-    void showTab(Tab tab) {
+    // `readPorts`: whether a ports tab made here asks the engine for every port of the container.
+    void showTab(Tab tab, bool readPorts = true) {
         tab_ = tab;
         for (TabButton* button : tabs_) {
             button->setSelected(button->tab() == tab);
@@ -428,8 +458,13 @@ public:
             shown_ = new InspectorLogsView(container_, model_, this);
             break;
         case Tab::ports:
-            shown_ = portsList(container_, workspace_);
+            shownPorts_ = inspectedPorts_ ? *inspectedPorts_
+                                          : container_.ports.value_or(std::vector<DockerPort>{});
+            shown_ = portsList(shownPorts_, workspace_);
             shown_->setParent(this);
+            if (readPorts) {
+                loadPorts(this);
+            }
             break;
         }
         shown_->setObjectName(shown_->objectName().isEmpty() ? QStringLiteral("tabContent")
@@ -439,6 +474,23 @@ public:
     }
 
 private:
+    // The listing names a published range by its first port alone; the container's inspection
+    // has every port, so the tab shows the record's ports at once and all of them once read. Not
+    // cancelled when the view goes away: the answer is then dropped, as is one for a record
+    // whose ports have changed since (that record reads its own).
+    static QCoro::Task<> loadPorts(PopulatedInspector* view) {
+        QPointer<PopulatedInspector> self(view);
+        const DockerContainerSummary record = view->container_;
+        std::vector<DockerPort> ports = co_await view->model_.containerPorts(record);
+        if (!self || self->container_.ports != record.ports) {
+            co_return;
+        }
+        self->inspectedPorts_ = ports;
+        if (self->tab_ == Tab::ports && ports != self->shownPorts_) {
+            self->showTab(Tab::ports, false);
+        }
+    }
+
     void refreshHeader() {
         const auto service = container_.composeService();
         title_->setText(qs(service.value_or(container_.name())));
@@ -510,6 +562,9 @@ private:
     QVBoxLayout* content_;
     QWidget* shown_ = nullptr;
     std::vector<InspectorStat> shownStats_;
+    // Every port of the current record once its inspection was read; the ports last shown.
+    std::optional<std::vector<DockerPort>> inspectedPorts_;
+    std::vector<DockerPort> shownPorts_;
     QPointer<DestructiveConfirmation> confirmation_;
 };
 

@@ -7,6 +7,8 @@
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QVBoxLayout>
 
 namespace tidewell {
@@ -32,6 +34,11 @@ ContainerLogsSheet::ContainerLogsSheet(RuntimeViewModel& model, QWidget* parent)
     text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     text_->setFrameShape(QFrame::NoFrame);
     text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Every line reads left to right like the window around it, whatever script it starts with:
+    // a line that starts in Arabic or Hebrew would otherwise sit at the right edge.
+    QTextOption option = text_->document()->defaultTextOption();
+    option.setTextDirection(Qt::LeftToRight);
+    text_->document()->setDefaultTextOption(option);
     text_->setStyleSheet(QStringLiteral(
         "QPlainTextEdit { background: rgba(0, 0, 0, 224); color: white; border-radius: 10px;"
         " padding: 12px; }"));

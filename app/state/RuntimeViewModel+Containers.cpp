@@ -3,6 +3,7 @@
 #include "app/state/OffThread.h"
 #include "app/state/RuntimeViewModel.h"
 #include "core/api/DockerAPIError.h"
+#include "core/api/DockerContainerDetail.h"
 #include "core/compose/ComposeProjectDiscovery.h"
 
 #include <algorithm>
@@ -207,6 +208,20 @@ QCoro::Task<> RuntimeViewModel::refreshImages() {
     auto list = [](const DockerAPIClient& client) { return client.listImages(); };
     return refreshList(list, &RuntimeViewModel::setImages, &RuntimeViewModel::setImagesErrorMessage,
                        "Images could not be listed: ");
+}
+
+QCoro::Task<std::vector<DockerPort>>
+RuntimeViewModel::containerPorts(DockerContainerSummary container) {
+    // A published range may hold thousands of ports: they are put together off the main thread.
+    auto inspect = [container](const DockerAPIClient& client) {
+        return allPorts(client.inspectContainer(container.id).ports, container.ports);
+    };
+    try {
+        co_return co_await onSockets(inspect);
+    } catch (const std::exception&) {
+        // The listed record's ports still stand.
+    }
+    co_return container.ports.value_or(std::vector<DockerPort>{});
 }
 
 } // namespace tidewell

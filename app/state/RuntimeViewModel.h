@@ -304,6 +304,10 @@ public:
     QCoro::Task<> run(std::string image);
     QCoro::Task<> refreshContainers();
     QCoro::Task<> refreshImages();
+    // Every port of a container as its inspection lists them (a listing may name a published
+    // range by its first port alone), then those of the record that the inspection lacks; the
+    // record's own when the inspection fails. Like the log tab's read: no gate, no message.
+    QCoro::Task<std::vector<DockerPort>> containerPorts(DockerContainerSummary container);
 
     // ---- Resource actions ----
     QCoro::Task<> restart(DockerContainerSummary container);

@@ -1,6 +1,7 @@
 #include "core/api/DockerAPIClient.h"
 #include "core/api/DockerAPIError.h"
 #include "core/api/DockerLogDemultiplexer.h"
+#include "core/api/DockerLogText.h"
 
 namespace tidewell {
 
@@ -58,15 +59,15 @@ DockerContainerDetail DockerAPIClient::inspectContainer(std::string_view id) con
                                                  quickTimeout, DockerAnswerKind::listing));
 }
 
-std::string DockerAPIClient::containerLogs(std::string_view id,
-                                           std::optional<std::int64_t> tail) const {
+std::string DockerAPIClient::containerLogs(std::string_view id, std::optional<std::int64_t> tail,
+                                           const DockerLogText::Limits& limits) const {
     std::string path = containerPath(id, "/logs?stdout=1&stderr=1");
     if (tail) {
         path += "&tail=" + std::to_string(*tail);
     }
     DockerHTTPResponse response =
-        request("GET", path, std::nullopt, std::nullopt, DockerAnswerKind::logs);
-    return decodeLogs(std::move(response.body));
+        request("GET", path, std::nullopt, logsTimeout, DockerAnswerKind::logs);
+    return DockerLogText::bounded(decodeLogs(std::move(response.body)), limits);
 }
 
 DockerPruneResult DockerAPIClient::pruneContainers() const {

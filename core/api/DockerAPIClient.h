@@ -9,6 +9,7 @@
 #include "core/api/DockerImageDetail.h"
 #include "core/api/DockerImageSummary.h"
 #include "core/api/DockerJson.h"
+#include "core/api/DockerLogText.h"
 #include "core/api/DockerNetworkSummary.h"
 #include "core/api/DockerPruneResult.h"
 #include "core/api/DockerPullEvent.h"
@@ -47,9 +48,13 @@ using DockerRetrySleep = std::function<void(std::chrono::nanoseconds delay, std:
 class DockerAPIClient {
 public:
     using Timeout = DockerAPITransport::Timeout;
-    // The time-out of quick calls; life-cycle calls use 120 s, calls that wait on the engine none.
+    // The time-out of quick calls; life-cycle calls use 120 s, other calls that wait on the engine
+    // (a pull, a wait for a container) none.
     static constexpr std::chrono::seconds quickTimeout{5};
     static constexpr std::chrono::seconds lifecycleTimeout{120};
+    // A log read waits on the engine, which took 25 s for a 30 MiB log; past this an engine that
+    // hangs or drips ends the read instead of keeping it open for good.
+    static constexpr std::chrono::seconds logsTimeout{120};
 
     DockerAPIClient(std::string socketPath, DockerRetryPolicy retryPolicy,
                     DockerRetrySleep sleep = {}, DockerAnswerLimits answerLimits = {});
@@ -81,8 +86,10 @@ public:
     // The query "?force=1" or "?force=0" is always sent.
     void removeContainer(std::string_view id, bool force) const;
     DockerContainerDetail inspectContainer(std::string_view id) const;
-    // Both streams, demultiplexed; the last `tail` lines when given. No time-out.
-    std::string containerLogs(std::string_view id, std::optional<std::int64_t> tail) const;
+    // Both streams, demultiplexed, within the limits of what a log view takes (DockerLogText);
+    // the last `tail` lines when given. The whole read has 120 s.
+    std::string containerLogs(std::string_view id, std::optional<std::int64_t> tail,
+                              const DockerLogText::Limits& limits = {}) const;
     DockerPruneResult pruneContainers() const;
 
     // ---- One-shot run (DockerAPIClient+Run.cpp) ----

@@ -1,5 +1,9 @@
 #include "core/api/DockerContainerDetail.h"
 
+#include "core/support/Text.h"
+
+#include <algorithm>
+#include <tuple>
 #include <vector>
 
 namespace tidewell {
@@ -24,7 +28,62 @@ std::string trimSlashes(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
+// "9000/tcp": the container port and its protocol. A key that is not a number keeps no port.
+DockerPort containerSide(const std::string& key) {
+    DockerPort port;
+    const auto slash = key.find('/');
+    port.privatePort = text::parseInteger(key.substr(0, slash));
+    if (slash != std::string::npos) {
+        port.type = key.substr(slash + 1);
+    }
+    return port;
+}
+
+std::vector<DockerPort> inspectedPorts(const json::Json& map) {
+    json::requireObject(map, "NetworkSettings.Ports");
+    std::vector<DockerPort> ports;
+    for (const auto& [key, bindings] : map.items()) {
+        const DockerPort exposed = containerSide(key);
+        if (bindings.is_null() || (bindings.is_array() && bindings.empty())) {
+            ports.push_back(exposed);
+            continue;
+        }
+        json::requireArray(bindings, key);
+        for (const json::Json& binding : bindings) {
+            json::requireObject(binding, key);
+            DockerPort port = exposed;
+            const auto hostIp = json::optionalString(binding, "HostIp");
+            if (hostIp && !hostIp->empty()) {
+                port.ip = hostIp;
+            }
+            if (const auto hostPort = json::optionalString(binding, "HostPort")) {
+                port.publicPort = text::parseInteger(*hostPort);
+            }
+            ports.push_back(std::move(port));
+        }
+    }
+    // The map's keys are text ("10000/tcp" before "80/tcp"); the ports go by number.
+    std::stable_sort(ports.begin(), ports.end(), [](const DockerPort& a, const DockerPort& b) {
+        return std::tie(a.privatePort, a.type, a.publicPort, a.ip) <
+               std::tie(b.privatePort, b.type, b.publicPort, b.ip);
+    });
+    return ports;
+}
+
 } // namespace
+
+std::vector<DockerPort> allPorts(const std::optional<std::vector<DockerPort>>& inspected,
+                                 const std::optional<std::vector<DockerPort>>& listed) {
+    std::vector<DockerPort> ports = inspected.value_or(std::vector<DockerPort>{});
+    const std::size_t fromInspection = ports.size();
+    for (const DockerPort& port : listed.value_or(std::vector<DockerPort>{})) {
+        const auto known = ports.begin() + static_cast<std::ptrdiff_t>(fromInspection);
+        if (std::find(ports.begin(), known, port) == known) {
+            ports.push_back(port);
+        }
+    }
+    return ports;
+}
 
 std::optional<std::string> DockerContainerDetail::composeProject() const {
     return detailLabel(labels, "com.docker.compose.project");
@@ -81,6 +140,13 @@ DockerContainerDetail DockerContainerDetail::fromJson(const json::Json& answer) 
         const auto memory = json::optionalInt64(*hostConfig, "Memory");
         if (memory && *memory > 0) {
             detail.memoryLimitBytes = memory;
+        }
+    }
+
+    if (const json::Json* settings = json::field(answer, "NetworkSettings")) {
+        json::requireObject(*settings, "NetworkSettings");
+        if (const json::Json* ports = json::field(*settings, "Ports")) {
+            detail.ports = inspectedPorts(*ports);
         }
     }
     return detail;

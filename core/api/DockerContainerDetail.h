@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/api/DockerPort.h"
 #include "core/support/StrictJson.h"
 
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tidewell {
 
@@ -27,6 +29,11 @@ struct DockerContainerDetail {
     std::map<std::string, std::string> labels;
     // Absent when the engine reports no limit, 0 or less.
     std::optional<std::int64_t> memoryLimitBytes;
+    // Every port of "NetworkSettings"."Ports", ordered by container port: one per host binding,
+    // and one without a host side for a port that is only exposed. A listing names a published
+    // range by its first port alone (podman's does); the inspection has each port of it. An
+    // empty host address counts as none, as in a listing. Absent when there is no such map.
+    std::optional<std::vector<DockerPort>> ports;
 
     // The Compose project and service labels; an empty label value is kept as empty text.
     std::optional<std::string> composeProject() const;
@@ -38,5 +45,10 @@ struct DockerContainerDetail {
 
     bool operator==(const DockerContainerDetail&) const = default;
 };
+
+// The ports to show for a container: the inspected ones, then those of its listing that the
+// inspection lacks, in the listing's order; the listing's alone without an inspection.
+std::vector<DockerPort> allPorts(const std::optional<std::vector<DockerPort>>& inspected,
+                                 const std::optional<std::vector<DockerPort>>& listed);
 
 } // namespace tidewell

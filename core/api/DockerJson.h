@@ -4,8 +4,10 @@
 #include "core/support/StrictJson.h"
 
 #include <concepts>
+#include <functional>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace tidewell {
@@ -57,15 +59,43 @@ template <typename T> T decodeDockerJsonTree(std::string_view body) {
     }
 }
 
+// Calls `onElement` with the bytes of each element of the JSON array that is the whole body, in
+// order, without reading the elements themselves: whoever reads an element judges it. The array
+// around them is judged as the tree reader judges it: brackets, commas and white space, a byte
+// order mark at the very start, and a NUL byte after the array ending the body. Throws
+// DockerAPIError::invalidResponseBody where the body is not such an array, as soon as that shows.
+void forEachDockerJsonElement(std::string_view body,
+                              const std::function<void(std::string_view element)>& onElement);
+
+// Decodes a list one element at a time, each through a tree of its own, stopping at the first
+// element that does not decode. A tree takes many times the bytes it is read from (a number
+// in a list, 2 bytes, takes 16 and more), so a listing is never read into one tree whole: a
+// 240 MB listing of numbers would take gigabytes before failing on its first element.
+template <typename T> std::vector<T> decodeDockerJsonElements(std::string_view body) {
+    std::vector<T> out;
+    forEachDockerJsonElement(body, [&out](std::string_view element) {
+        out.push_back(decodeDockerJsonTree<T>(element));
+    });
+    return out;
+}
+
+template <typename T> struct IsDockerJsonList : std::false_type {};
+template <typename T> struct IsDockerJsonList<std::vector<T>> : std::true_type {};
+
 // Decodes a whole answer body. The streaming reader goes first where there is one; an input it
-// refuses is judged by the tree reader, so both give the same result and the same failures.
+// refuses is judged by the tree reader (a list element by element), so every way gives the same
+// result and the same failures.
 template <typename T> T decodeDockerJson(std::string_view body) {
     if constexpr (DockerStreamReadable<T>) {
         if (auto value = DockerJsonStreamReader<T>::read(body)) {
             return std::move(*value);
         }
     }
-    return decodeDockerJsonTree<T>(body);
+    if constexpr (IsDockerJsonList<T>::value) {
+        return decodeDockerJsonElements<typename T::value_type>(body);
+    } else {
+        return decodeDockerJsonTree<T>(body);
+    }
 }
 
 } // namespace tidewell

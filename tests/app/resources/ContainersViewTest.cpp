@@ -20,8 +20,12 @@
 #include "tests/app/support/WidgetEvents.h"
 
 #include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace tidewell {
@@ -469,6 +473,40 @@ TEST_F(ContainersViewFixture, TheInspectorIsKeyedByContainerID) {
     EXPECT_EQ(view().inspectorTab(), Tab::logs);
 }
 
+// Where the cursor stands on screen before each of `positions` in a block of a text view.
+std::vector<qreal> cursorXs(QPlainTextEdit* text, int blockNumber,
+                            const std::vector<int>& positions) {
+    const QTextBlock block = text->document()->findBlockByNumber(blockNumber);
+    text->document()->documentLayout()->blockBoundingRect(block); // lays the block out
+    std::vector<qreal> xs;
+    for (const int position : positions) {
+        xs.push_back(block.layout()->lineForTextPosition(position).cursorToX(position));
+    }
+    return xs;
+}
+
+// A log line reads left to right whatever it holds: a right-to-left override does not turn what
+// follows it around, and a line that starts in Hebrew starts at the left edge.
+TEST_F(ContainersViewFixture, LogLinesAreLaidOutLeftToRight) {
+    list(shop);
+    model->setSelectedContainerID("a1");
+    view().inspector()->setTab(Tab::logs);
+    EXPECT_EQ(model.transport->waitForHeld(), logsLine("a1"));
+    model.transport->release(logReply("\u202Etxt.exe is a file\n\u05E9\u05DC\u05D5\u05DD world\n"));
+    ASSERT_TRUE(test::runUntil([&] { return logText().contains("world"); }));
+    auto* text = inInspector<QPlainTextEdit>("logText");
+    // After the override (and the end of it that closes it at once): "txt.exe".
+    const QString first = text->document()->findBlockByNumber(0).text();
+    const int t = static_cast<int>(first.indexOf('t'));
+    const auto overridden = cursorXs(text, 0, {t, t + 1, t + 2, t + 3});
+    EXPECT_TRUE(std::is_sorted(overridden.begin(), overridden.end()) &&
+                overridden.front() < overridden.back())
+        << first.toStdString();
+    // "world" stands right of the Hebrew word before it.
+    const auto hebrewFirst = cursorXs(text, 1, {0, 5});
+    EXPECT_GT(hebrewFirst[1], hebrewFirst[0]);
+}
+
 TEST_F(ContainersViewFixture, ARowsLogsButtonSelectsItAndShowsItsLog) {
     list(shop);
     model->setSelectedContainerID("a1");
@@ -614,6 +652,62 @@ TEST(ContainerInspectorTest, PillFollowsHealthThenState) {
 
     EXPECT_EQ(ContainerInspector::tabFromTitle("Logs"), Tab::logs);
     EXPECT_EQ(ContainerInspector::tabFromTitle("logs"), std::nullopt);
+}
+
+// The listing names a published range by its first port alone (podman's does): the tab shows the
+// record's ports at once and every port once the container's inspection is read.
+TEST_F(ContainersViewFixture, ThePortsTabShowsEveryPortTheInspectionLists) {
+    auto specs = shop;
+    specs[0].ports = R"([{"PrivatePort":9000,"PublicPort":19000,"Type":"tcp"}])";
+    specs[2].ports = R"([{"IP":"0.0.0.0","PrivatePort":80,"PublicPort":8080,"Type":"tcp"}])";
+    list(specs);
+    const auto summaries = [&] {
+        QStringList out;
+        for (auto* label : populated()->findChildren<QLabel*>("portSummary")) {
+            out.append(label->text());
+        }
+        return out;
+    };
+    model->setSelectedContainerID("a1");
+    view().inspector()->setTab(Tab::ports);
+    EXPECT_EQ(model.transport->waitForHeld(), "GET /containers/a1/json");
+    EXPECT_EQ(summaries(), QStringList{"19000->9000/tcp"});
+    model.transport->release(Reply::json(200, R"({"Id":"a1","NetworkSettings":{"Ports":{
+        "9000/tcp":[{"HostIp":"","HostPort":"19000"}],"9001/tcp":[{"HostIp":"","HostPort":"19001"}],
+        "7000/udp":null}}})"));
+    const QStringList all = {"7000/udp", "19000->9000/tcp", "19001->9001/tcp"};
+    ASSERT_TRUE(test::runUntil([&] { return summaries() == all; }));
+
+    // A new record with the same ports keeps them and reads nothing again.
+    const auto requestsBefore = model.transport->requests().size();
+    specs[0].status = "Up 3 hours";
+    list(specs);
+    EXPECT_EQ(summaries(), all);
+    EXPECT_EQ(model.transport->requests().size(), requestsBefore + 1); // the listing alone
+
+    // An inspection that fails leaves the record's ports.
+    model->setSelectedContainerID("b1");
+    EXPECT_EQ(model.transport->waitForHeld(), "GET /containers/b1/json");
+    model.transport->release(Reply::json(500, R"({"message":"gone"})"));
+    test::drainEvents();
+    EXPECT_EQ(summaries(), QStringList{"0.0.0.0:8080->80/tcp"});
+
+    // A range of thousands of ports: the first hundred, and how many more there are.
+    std::string range;
+    for (int port = 10000; port <= 20000; ++port) {
+        range += (range.empty() ? "" : ",") + std::string("\"") + std::to_string(port) +
+                 "/udp\":[{\"HostPort\":\"" + std::to_string(port) + "\"}]";
+    }
+    model->setSelectedContainerID("s2");
+    EXPECT_EQ(model.transport->waitForHeld(), "GET /containers/s2/json");
+    model.transport->release(
+        Reply::json(200, R"({"Id":"s2","NetworkSettings":{"Ports":{)" + range + "}}}"));
+    ASSERT_TRUE(test::runUntil([&] { return summaries().size() == 100; }));
+    EXPECT_EQ(summaries().front(), "10000->10000/udp");
+    EXPECT_EQ(summaries().back(), "10099->10099/udp");
+    auto* more = populated()->findChild<QLabel*>("morePorts");
+    ASSERT_NE(more, nullptr);
+    EXPECT_EQ(more->text(), "9901 more ports not shown");
 }
 
 TEST_F(ContainersViewFixture, OpenUsesTheLoopbackAddressForEveryBoundAddress) {

@@ -7,12 +7,16 @@
 #include "app/shell/LucideIcon.h"
 #include "tests/app/support/RuntimeHarness.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QToolButton>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -272,6 +276,21 @@ TEST(DashboardWindowTest, TheLogsSheetLivesExactlyWhileTheModelHoldsLogs) {
     EXPECT_FALSE(h->logsContainerName().has_value());
     test::drainEvents();
     EXPECT_EQ(window.logsSheet(), nullptr);
+}
+
+// A log line that starts in Hebrew reads left to right like the others: it starts at the left
+// edge, and the words after it stand to its right.
+TEST(DashboardWindowTest, TheLogsSheetLaysLinesOutLeftToRight) {
+    RuntimeHarness h;
+    ScreenLog log;
+    DashboardWindow window(*h, h.defaults, log.screens());
+    h->setLogs("\u05E9\u05DC\u05D5\u05DD world");
+    ASSERT_NE(window.logsSheet(), nullptr);
+    QPlainTextEdit* text = window.logsSheet()->text();
+    const QTextBlock block = text->document()->firstBlock();
+    text->document()->documentLayout()->blockBoundingRect(block); // lays the block out
+    const QTextLine line = block.layout()->lineAt(0);
+    EXPECT_GT(line.cursorToX(5), line.cursorToX(0)) << "\"world\" stands left of the Hebrew";
 }
 
 // A container name longer than the sheet is wide: the title is cut at its end with "…" instead

@@ -134,8 +134,8 @@ TEST(ResourceActionsTest, LogsNeedOnlyAHealthyRuntime) {
         EXPECT_EQ(model->logs(), "No log output.");
         EXPECT_FALSE(model->containerMessage());
         EXPECT_EQ(messages, (std::vector<std::string>{"Reading logs from c1\u2026", ""}));
-        // The engine sends logs for as long as it takes: no time-out.
-        EXPECT_EQ(model.transport->timeouts(), std::vector<Timeout>{std::nullopt});
+        // A read of the logs has 120 s: an engine that hangs or drips can't keep it open.
+        EXPECT_EQ(model.transport->timeouts(), std::vector<Timeout>{std::chrono::seconds(120)});
     }
 
     ModelHarness offline(RuntimeState::offline("gone"));

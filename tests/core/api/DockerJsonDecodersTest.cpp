@@ -4,13 +4,17 @@
 #include "core/api/DockerJSONStream.h"
 #include "core/api/DockerJson.h"
 #include "core/api/DockerJsonStreamReaders.h"
+#include "core/api/DockerNetworkSummary.h"
 #include "core/api/DockerPullEvent.h"
 #include "core/support/StrictJsonReader.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/mman.h>
+#include <unistd.h>
 
 // The streaming readers against the tree readers they stand in for: whatever the streaming reader
 // accepts, the tree reader accepts with the same records, and the decoding callers use judges
@@ -20,6 +24,7 @@ namespace {
 
 using Containers = std::vector<DockerContainerSummary>;
 using Images = std::vector<DockerImageSummary>;
+using Networks = std::vector<DockerNetworkSummary>;
 
 std::string contents(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -69,9 +74,15 @@ bool pullEventsAlike(std::string_view body) {
     return allStreamed;
 }
 
+// For a list without a streaming reader: read element by element, as the tree reads it whole.
+template <typename T> void decodedAlike(std::string_view body) {
+    EXPECT_EQ(decoded<T>(body), tree<T>(body)) << body;
+}
+
 void checkEverywhere(std::string_view bytes) {
     judgedAlike<Containers>(bytes);
     judgedAlike<Images>(bytes);
+    decodedAlike<Networks>(bytes);
     pullEventsAlike(bytes);
 }
 
@@ -197,6 +208,7 @@ TEST(DockerJsonDecodersTest, EdgeInputsAreJudgedAlike) {
     for (const std::string& body : containerBodies) {
         judgedAlike<Containers>(body);
         judgedAlike<Images>(body);
+        decodedAlike<Networks>(body);
     }
     const std::vector<std::string> imageBodies = {
         R"([{"Id":"a","Size":-1.5}])",
@@ -220,6 +232,103 @@ TEST(DockerJsonDecodersTest, EdgeInputsAreJudgedAlike) {
     };
     for (const std::string& piece : pullPieces) {
         pullEventsAlike(piece);
+    }
+}
+
+// A list the streaming reader refuses is read element by element: the array around the elements
+// must be judged as the tree judges it. The first element of each body is one the streaming
+// reader refuses (a key given again after a value of the wrong type), so these go that way.
+TEST(DockerJsonDecodersTest, ListsReadElementByElementAreJudgedAlike) {
+    using namespace std::string_literals;
+    const std::string refused = R"({"Id":5,"Id":"a","Name":"n"})";
+    const std::vector<std::string> bodies = {
+        "[" + refused + "]",
+        "\xEF\xBB\xBF [" + refused + "]",
+        "\xEF\xBB[" + refused + "]",
+        "[\xEF\xBB\xBF" + refused + "]",
+        " [ " + refused + " , " + refused + " ] ",
+        "[" + refused + "]\x00"s + "anything",
+        "[" + refused + "] \x00"s,
+        "[" + refused + "\x00]"s,
+        "\x00["s + refused + "]",
+        "[" + refused + "] [",
+        "[" + refused + "]]",
+        "[" + refused + ",]",
+        "[" + refused + "}]",
+        "[" + refused + " " + refused + "]",
+        "[" + refused + ",tru]",
+        "[" + refused + ",1 2]",
+        "[" + refused + ",\"x\\\"]\"]",
+        "[" + refused + ",[]]",
+        "[" + refused + R"(,{"Id":"b","Name":"m","X":"}]{["}])",
+        "[" + refused + R"(,{"Id":"b","Name":"m","X":[1,{"y":"]"}]}])",
+        "[" + refused + R"(,{"Id":"b","Name":"m","X":[1}]})",
+        "[" + refused + R"(,{"Id":"\ud83d"}])",
+        "[" + refused + R"(,{"Id":"b","Name":"m")",
+        "[" + refused + ",",
+        "[" + refused,
+        "[",
+        "[]",
+        " [ ] \x00"s,
+        "[]x",
+    };
+    for (const std::string& body : bodies) {
+        judgedAlike<Containers>(body);
+        judgedAlike<Images>(body);
+        decodedAlike<Networks>(body);
+    }
+    EXPECT_EQ(decoded<Containers>(" [ " + refused + " , " + refused + " ] ")->size(), 2u);
+}
+
+// A body whose first bytes are given and whose rest can't be read: a reader that goes on past
+// what it needs ends the program. Some spaces between the two leave room for a reader that looks
+// a few bytes ahead.
+class GuardedBody {
+public:
+    explicit GuardedBody(std::string_view bytes) {
+        const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        const std::size_t readable = bytes.size() + slack;
+        size_ = (readable / page + 2) * page;
+        void* mapping =
+            ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        EXPECT_NE(mapping, MAP_FAILED);
+        base_ = static_cast<char*>(mapping);
+        char* guard = base_ + size_ - page;
+        start_ = guard - readable;
+        std::memcpy(start_, bytes.data(), bytes.size());
+        std::memset(start_ + bytes.size(), ' ', slack);
+        EXPECT_EQ(::mprotect(guard, page, PROT_NONE), 0);
+        length_ = readable + page;
+    }
+    ~GuardedBody() { ::munmap(base_, size_); }
+    GuardedBody(const GuardedBody&) = delete;
+    GuardedBody& operator=(const GuardedBody&) = delete;
+
+    std::string_view view() const { return {start_, length_}; }
+
+private:
+    static constexpr std::size_t slack = 64;
+    char* base_ = nullptr;
+    std::size_t size_ = 0;
+    char* start_ = nullptr;
+    std::size_t length_ = 0;
+};
+
+// A listing is never read into one tree whole, which takes many times its size (a 240 MB listing
+// of numbers took gigabytes): it fails at its first element that is not a record, whatever
+// follows, which is not even looked at.
+TEST(DockerJsonDecodersTest, AListingFailsAtItsFirstElementThatIsNotARecord) {
+    const std::vector<std::string> starts = {
+        "[0,",
+        R"( ["x",)",
+        R"([{"Id":"a","Name":"n"},[],)",
+        R"([{"Id":5,"Id":"a","Name":"n"},0,)",
+    };
+    for (const std::string& start : starts) {
+        const GuardedBody body(start);
+        EXPECT_FALSE(decoded<Containers>(body.view())) << start;
+        EXPECT_FALSE(decoded<Images>(body.view())) << start;
+        EXPECT_FALSE(decoded<Networks>(body.view())) << start;
     }
 }
 

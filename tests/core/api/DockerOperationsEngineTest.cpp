@@ -115,6 +115,32 @@ TEST_F(DockerOperationsEngineTest, AContainerStartsStopsRestartsShowsItsLogsAndI
     EXPECT_EQ(apiErrorOf([&] { client.inspectContainer(id); }).statusCode(), 404);
 }
 
+// A listing may name a published range by its first port alone (podman's does); the container's
+// inspection has each port. The container is only created: nothing binds the host's ports.
+TEST_F(DockerOperationsEngineTest, AContainersInspectionHasEveryPortOfAPublishedRange) {
+    json::Json bindings = json::Json::object();
+    for (int i = 0; i < 10; ++i) {
+        bindings[std::to_string(9000 + i) + "/tcp"] = {{{"HostPort", std::to_string(19000 + i)}}};
+    }
+    const ScratchContainer container(
+        client, uniqueName("ports"),
+        shellContainer("true", json::Json{{"HostConfig", {{"PortBindings", bindings}}}}.dump()));
+    const auto listed = findContainer(client.listContainers(true), container.id());
+    ASSERT_TRUE(listed.has_value());
+
+    const auto inspected = client.inspectContainer(container.id()).ports;
+    ASSERT_TRUE(inspected.has_value());
+    std::vector<std::string> summaries;
+    for (const DockerPort& port : allPorts(inspected, listed->ports)) {
+        summaries.push_back(port.summary());
+    }
+    std::vector<std::string> expected;
+    for (int i = 0; i < 10; ++i) {
+        expected.push_back(std::to_string(19000 + i) + "->" + std::to_string(9000 + i) + "/tcp");
+    }
+    EXPECT_EQ(summaries, expected);
+}
+
 TEST_F(DockerOperationsEngineTest, VolumesAreCreatedListedAndRemovedAndRefusalsReachTheCaller) {
     const std::string name = uniqueName("vol");
     const DockerVolumeSummary created = client.createVolume(name);

@@ -38,8 +38,9 @@ protected:
 };
 
 TEST_F(DockerOperationsTest, EveryExchangeIsGivenItsOperationsTimeLimit) {
-    // Quick calls allow 5 s; life-cycle calls, which may take the engine long, 120 s; calls
-    // that last as long as the engine works (logs, pull) none at all.
+    // Quick calls allow 5 s; life-cycle calls, which may take the engine long, and log reads,
+    // which may be long (25 s for a 30 MiB log), 120 s; calls that last as long as the engine
+    // works (pull) none at all.
     const std::map<std::string, std::string> answers = {
         {"/_ping", "OK"},
         {"/version", R"({"Version":"4.3.1","ApiVersion":"1.41","Os":"linux","Arch":"amd64"})"},
@@ -74,7 +75,7 @@ TEST_F(DockerOperationsTest, EveryExchangeIsGivenItsOperationsTimeLimit) {
         {[&] { client.removeContainer("abc", true); }, {{"DELETE /containers/abc?force=1", 120s}}},
         {[&] { client.inspectContainer("abc"); }, {{"GET /containers/abc/json", 5s}}},
         {[&] { client.containerLogs("abc", 500); },
-         {{"GET /containers/abc/logs?stdout=1&stderr=1&tail=500", none}}},
+         {{"GET /containers/abc/logs?stdout=1&stderr=1&tail=500", 120s}}},
         {[&] { client.pruneContainers(); }, {{"POST /containers/prune", 5s}}},
         {[&] { client.pullImage("nginx"); },
          {{"POST /images/create?fromImage=nginx&tag=latest", none}}},
@@ -135,17 +136,22 @@ TEST_F(DockerOperationsTest, ContainerOperationsSendTheirRequests) {
               "DELETE /containers/web-1_a.b?force=1");
 }
 
-// 304 is the engine's "already in that state": what the caller asked for holds.
+// 304 is the engine's "already in that state": what the caller asked for holds. Any other
+// refusal, a container that is gone among them, is a failure.
 TEST_F(DockerOperationsTest, AlreadyInTheStateAskedForIsASuccess) {
     const std::vector<std::function<void()>> changes{[&] { client.startContainer("abc"); },
                                                      [&] { client.stopContainer("abc"); },
                                                      [&] { client.restartContainer("abc"); }};
+    const std::pair<int, const char*> refusals[] = {{404, "no such container"},
+                                                    {409, "container is paused"}};
     for (const auto& change : changes) {
         engine.enqueue(FakeReply::answer(304, ""));
         EXPECT_NO_THROW(change());
-        engine.enqueue(FakeReply::json(409, R"({"message":"container is paused"})"));
-        EXPECT_EQ(apiErrorOf(change),
-                  DockerAPIError::httpStatus(409, std::string("container is paused")));
+        for (const auto& [status, message] : refusals) {
+            engine.enqueue(
+                FakeReply::json(status, std::string(R"({"message":")") + message + "\"}"));
+            EXPECT_EQ(apiErrorOf(change), DockerAPIError::httpStatus(status, std::string(message)));
+        }
     }
 }
 
@@ -208,6 +214,38 @@ TEST_F(DockerOperationsTest, OneUndecodableElementFailsTheWholeList) {
         engine.enqueue(FakeReply::json(200, answer));
         EXPECT_EQ(apiErrorOf(call), DockerAPIError::invalidResponseBody()) << answer;
     }
+}
+
+// A listing well under the answer limit whose elements are not records: the decoding error
+// arrives, the listing is not read into a tree whole (that took gigabytes for 240 MB).
+TEST_F(DockerOperationsTest, AListingOfNumbersFailsAsUndecodable) {
+    std::string numbers = "[0";
+    while (numbers.size() < 16 * 1000 * 1000) {
+        numbers += ",0";
+    }
+    numbers += "]";
+    engine.setHandler(
+        [&numbers](const testing::FakeRequest&) { return FakeReply::json(200, numbers); });
+    const std::function<void()> lists[] = {[&] { client.listContainers(true); },
+                                           [&] { client.listImages(); },
+                                           [&] { client.listNetworks(); }};
+    for (const auto& list : lists) {
+        EXPECT_EQ(apiErrorOf(list), DockerAPIError::invalidResponseBody());
+    }
+}
+
+// A log view lays each line out whole before it draws any of it: a log read gives no line longer
+// than one it lays out at once, and says so.
+TEST_F(DockerOperationsTest, ALogReadCutsLinesTooLongForALogView) {
+    engine.enqueue(FakeReply::answer(200, logFrame(1, "start\n") +
+                                              logFrame(1, std::string(1024 * 1024, 'x')) +
+                                              logFrame(2, "\nend\n")));
+    EXPECT_EQ(client.containerLogs("abc", 500),
+              "[1 line longer than 16 KiB is cut short.]\nstart\n" + std::string(16 * 1024, 'x') +
+                  "\u2026 [line cut: 1.0 MB in all]\nend\n");
+    engine.enqueue(FakeReply::answer(200, logFrame(1, "one\ntwo\nthree\n")));
+    EXPECT_EQ(client.containerLogs("abc", 500, {9, 100}),
+              "[Only the last 9 bytes of the log are shown.]\nthree\n");
 }
 
 TEST_F(DockerOperationsTest, VolumeOperationsEncodeTheNameAndForceOnlyWhenAsked) {
