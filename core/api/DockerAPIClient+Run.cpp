@@ -1,4 +1,5 @@
 #include "core/api/DockerAPIClient.h"
+#include "core/api/DockerLogText.h"
 #include "core/api/DockerLogDemultiplexer.h"
 
 namespace tidewell {
@@ -68,9 +69,11 @@ DockerRunResult DockerAPIClient::run(std::string_view image,
         exitCode = decode<ContainerWaitResponse>(
                        request("POST", path + "/wait", std::nullopt, std::nullopt))
                        .statusCode;
+        // The output goes to a text card as the log views' text does, with the same bounds: a
+        // run that printed one endless line must not hold the window while it is laid out.
         DockerHTTPResponse logs = request("GET", path + "/logs?stdout=1&stderr=1", std::nullopt,
-                                          std::nullopt, DockerAnswerKind::logs);
-        output = decodeLogs(std::move(logs.body));
+                                          logsTimeout, DockerAnswerKind::logs);
+        output = DockerLogText::bounded(decodeLogs(std::move(logs.body)));
         // A failed final removal fails the run, although the container ran to its end.
         request("DELETE", removal, std::nullopt, quickTimeout);
     } catch (...) {

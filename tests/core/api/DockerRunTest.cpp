@@ -1,6 +1,7 @@
 #include "core/api/DockerAPIClient.h"
 #include "core/api/DockerAPIError.h"
 #include "core/api/DockerHTTPParseError.h"
+#include "core/api/DockerLogText.h"
 #include "fakes/FakeEngineClient.h"
 #include "fakes/LogFrame.h"
 
@@ -42,9 +43,13 @@ struct ScriptedRun : testing::FakeEngineClient {
                                                                : R"({"StatusCode":3})");
             }
             if (target == "/containers/c0ffee/logs?stdout=1&stderr=1") {
-                return fails("logs")
-                           ? FakeReply::json(500, R"({"message":"no logs"})")
-                           : FakeReply::answer(200, logFrame(1, "hi\n") + logFrame(2, "err"));
+                if (fails("logs")) {
+                    return FakeReply::json(500, R"({"message":"no logs"})");
+                }
+                if (failingStep == "one-long-line") {
+                    return FakeReply::answer(200, logFrame(1, std::string(40000, 'x') + "\n"));
+                }
+                return FakeReply::answer(200, logFrame(1, "hi\n") + logFrame(2, "err"));
             }
             if (target == "/containers/c0ffee?force=1" && request.method == "DELETE") {
                 std::lock_guard lock(mutex);
@@ -77,13 +82,22 @@ TEST(DockerRunTest, CreatesStartsWaitsReadsTheLogsAndRemoves) {
               json::parse(R"({"Image":"localhost/busybox:latest","Cmd":["sh","-c"],
                               "AttachStdout":true,"AttachStderr":true,"Tty":false})"));
     // Creating, starting and removing are quick (5 s, not a life-cycle call's 120 s); the wait
-    // and the logs last as long as the container runs.
+    // lasts as long as the container runs, and the logs are read within the log read's limit.
     EXPECT_EQ(run.transport->sent(),
               (std::vector<Sent>{{"POST /containers/create", 5s},
                                  {"POST /containers/c0ffee/start", 5s},
                                  {"POST /containers/c0ffee/wait", kNoLimit},
-                                 {"GET /containers/c0ffee/logs?stdout=1&stderr=1", kNoLimit},
+                                 {"GET /containers/c0ffee/logs?stdout=1&stderr=1", 120s},
                                  {kRemove, 5s}}));
+}
+
+// The output is shown whole in a card: a line longer than a text view lays out at once is cut,
+// as in the log views.
+TEST(DockerRunTest, AnOutputLineTooLongForATextViewIsCut) {
+    ScriptedRun run("one-long-line");
+    const DockerRunResult result = run.client.run("localhost/busybox:latest", {});
+    EXPECT_LT(result.output.size(), 17u * 1024);
+    EXPECT_NE(result.output.find(DockerLogText::cutMark), std::string::npos) << result.output;
 }
 
 TEST(DockerRunTest, AnEmptyCommandLeavesCmdOutSoTheImagesOwnRuns) {
