@@ -103,6 +103,22 @@ TEST_P(ContainersScreenshots, EmptyStates) {
     shoot(&downView, "containers-runtime-down");
 }
 
+// Just after the runtime came up, before the first listing has arrived.
+TEST_P(ContainersScreenshots, LoadingAfterTheRuntimeCameUp) {
+    ModelHarness coming(RuntimeState::offline("Docker socket is not responding."));
+    ContainersView view(*coming, workspace);
+    coming->deriveRuntimeState(true);
+    shoot(&view, "containers-loading");
+    // The list reads the coming-up started are answered, so nothing is left waiting.
+    for (int i = 0; i < 4; ++i) {
+        const std::string line = coming.transport->waitForHeld();
+        coming.transport->release(line.starts_with("GET /volumes")
+                                      ? Reply::json(200, R"({"Volumes":[]})")
+                                      : Reply::json(200, "[]"));
+    }
+    ASSERT_TRUE(test::runUntil([&] { return coming->unreadLists().empty(); }));
+}
+
 INSTANTIATE_TEST_SUITE_P(Palettes, ContainersScreenshots,
                          ::testing::Values(Palette::dark, Palette::light),
                          [](const auto& info) { return test::paletteName(info.param); });
