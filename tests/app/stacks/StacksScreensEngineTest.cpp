@@ -27,6 +27,33 @@ using tidewell::testing::RealEngine;
 // The screens over the model's real Compose path: the docker CLI's compose against an engine of
 // the test's own (the stacks list shows every project an engine runs), and the stack registry in
 // a folder of the test's own.
+// A running model over the test's own engine, with its stack list in `root`.
+struct EngineModel {
+    EngineModel(const tidewell::testing::PrivateEngine& engine, const std::filesystem::path& root)
+        : model(wiring(engine, root)) {
+        model.setRuntimeState(RuntimeState::running());
+    }
+
+    WorkPools pools;
+    FakeClock clock;
+    FakeLoginAgent service;
+    FakeUserDefaults defaults;
+    RuntimeViewModel model;
+
+private:
+    RuntimeViewModel::Wiring wiring(const tidewell::testing::PrivateEngine& engine,
+                                    const std::filesystem::path& root) {
+        RuntimeViewModel::Wiring wiring{engine.socketPath(),
+                                        RuntimeViewModel::standardClient(engine.socketPath()),
+                                        &pools,
+                                        &clock,
+                                        &service,
+                                        &defaults};
+        wiring.stackRegistryURL = root / "registry" / "stacks.json";
+        return wiring;
+    }
+};
+
 // A stack's refresh reads its configuration, then its status, each on a pool thread and resumed
 // here; every step of that chain ends before the model goes.
 void settle(WorkPools& pools) {
@@ -43,19 +70,9 @@ TEST(StacksScreensEngineTest, CreateEditAndRunAStackFromTheScreens) {
     const tidewell::testing::PrivateEngine engine;
     QTemporaryDir folder;
     const std::filesystem::path root = folder.path().toStdString();
-    WorkPools pools;
-    FakeClock clock;
-    FakeLoginAgent service;
-    FakeUserDefaults defaults;
-    RuntimeViewModel::Wiring wiring{engine.socketPath(),
-                                    RuntimeViewModel::standardClient(engine.socketPath()),
-                                    &pools,
-                                    &clock,
-                                    &service,
-                                    &defaults};
-    wiring.stackRegistryURL = root / "registry" / "stacks.json";
-    RuntimeViewModel model(std::move(wiring));
-    model.setRuntimeState(RuntimeState::running());
+    EngineModel screens(engine, root);
+    RuntimeViewModel& model = screens.model;
+    WorkPools& pools = screens.pools;
     FakeFileChooser chooser;
 
     std::mt19937 random(std::random_device{}());
@@ -139,19 +156,9 @@ TEST(StacksScreensEngineTest, AStackStartedFromATerminalShowsItsServices) {
     QTemporaryDir folder;
     const std::filesystem::path root = folder.path().toStdString();
     useDockerCompose(root / "docker");
-    WorkPools pools;
-    FakeClock clock;
-    FakeLoginAgent service;
-    FakeUserDefaults defaults;
-    RuntimeViewModel::Wiring wiring{engine.socketPath(),
-                                    RuntimeViewModel::standardClient(engine.socketPath()),
-                                    &pools,
-                                    &clock,
-                                    &service,
-                                    &defaults};
-    wiring.stackRegistryURL = root / "registry" / "stacks.json";
-    RuntimeViewModel model(std::move(wiring));
-    model.setRuntimeState(RuntimeState::running());
+    EngineModel screens(engine, root);
+    RuntimeViewModel& model = screens.model;
+    WorkPools& pools = screens.pools;
     FakeFileChooser chooser;
 
     StacksView view(model, chooser);
