@@ -1,6 +1,6 @@
 #include "core/api/DockerAPIClient.h"
-#include "core/api/DockerLogText.h"
 #include "core/api/DockerLogDemultiplexer.h"
+#include "core/api/DockerLogText.h"
 
 namespace tidewell {
 
