@@ -94,30 +94,47 @@ QCoro::Task<> RuntimeViewModel::applyEdit(ComposeStack stack, std::string succes
     }
     const EditInFlight inFlight(this, file, &RuntimeViewModel::setComposeFileBeingEdited);
 
-    std::string original;
-    try {
-        // Read fresh each time, so changes made outside the application are kept and edited.
-        original = readFile(stack.fileURL);
-        if (!text::isValidUtf8(original)) {
-            throw NotUtf8Error(stack.fileURL.string());
+    // Read fresh each time, so changes made outside the application are kept and edited. The
+    // file is the user's and may be large: it is read and edited off the main thread.
+    struct Prepared {
+        std::string original;
+        ComposeEditResult edit;
+        std::optional<std::string> failure;
+    };
+    auto prepare = [file = stack.fileURL, fileName, transform = std::move(transform)] {
+        Prepared prepared;
+        try {
+            prepared.original = readFile(file);
+            if (!text::isValidUtf8(prepared.original)) {
+                throw NotUtf8Error(file.string());
+            }
+        } catch (const std::exception& error) {
+            prepared.failure = "Could not read " + fileName + ": " + errorText(error);
+            return prepared;
         }
-    } catch (const std::exception& error) {
-        setStackMessage("Could not read " + fileName + ": " + errorText(error));
+        try {
+            prepared.edit = transform(prepared.original);
+        } catch (const std::exception& error) {
+            prepared.failure = "Compose rejected the edit: " + errorText(error);
+        }
+        return prepared;
+    };
+    QPointer<RuntimeViewModel> self(this);
+    Prepared prepared = co_await offThread(pools_->compose(), std::move(prepare));
+    if (!self) {
         co_return;
     }
-    ComposeEditResult edit;
-    try {
-        edit = transform(original);
-    } catch (const std::exception& error) {
-        setStackMessage("Compose rejected the edit: " + errorText(error));
+    if (prepared.failure) {
+        setStackMessage(std::move(*prepared.failure));
         co_return;
     }
+    ComposeEditResult& edit = prepared.edit;
+    const std::string& original = prepared.original;
     if (edit.nothingAdded) {
         setStackMessage(std::move(*edit.nothingAdded));
         co_return;
     }
 
-    QPointer<RuntimeViewModel> self(this);
     auto runner = composeRunner();
     auto save = [runner, edited = std::move(edit.text), stack, original] {
         runner->saveValidated(edited, stack, original);
