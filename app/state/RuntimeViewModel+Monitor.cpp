@@ -331,7 +331,25 @@ QCoro::Task<std::optional<std::string>> RuntimeViewModel::freshMissingAppRoot() 
     co_return lastMissingAppRoot_;
 }
 
+bool RuntimeViewModel::ownerCheckWaitsForOurRestart() {
+    // While our own restart or stop runs, whoever holds the socket is the bridge being ended,
+    // what we are starting, or nobody for a moment: no sign of another bridge. The check waits,
+    // and the first one after runs at once rather than keeping the pace of one made before.
+    if (!isRestarting_) {
+        return false;
+    }
+    if (bridgeOwnerCadence_.lastRun) {
+        auto cadence = bridgeOwnerCadence_;
+        cadence.lastRun.reset();
+        setBridgeOwnerCadence(cadence);
+    }
+    return true;
+}
+
 std::optional<std::string> RuntimeViewModel::freshForeignBridge() {
+    if (ownerCheckWaitsForOurRestart()) {
+        return std::nullopt;
+    }
     setLastForeignBridge(servesOurBridge() ? std::nullopt
                                            : std::optional<std::string>(socketPath_));
     auto cadence = bridgeOwnerCadence_;
@@ -357,6 +375,9 @@ QCoro::Task<std::optional<std::string>> RuntimeViewModel::throttledMissingAppRoo
 }
 
 std::optional<std::string> RuntimeViewModel::throttledForeignBridge() {
+    if (ownerCheckWaitsForOurRestart()) {
+        return std::nullopt;
+    }
     auto cadence = bridgeOwnerCadence_;
     if (cadence.shouldRun(monotonicClock_->now())) {
         setBridgeOwnerCadence(cadence);

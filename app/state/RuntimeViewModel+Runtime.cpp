@@ -432,12 +432,21 @@ QCoro::Task<> RuntimeViewModel::perform(RuntimeControlStep step) {
     }
 }
 
+void RuntimeViewModel::leaveForeignBridge() {
+    // The bridge on the socket is the one being replaced now: while ours runs, the owner checks
+    // wait, and what the last one found before no longer stands either.
+    if (runtimeState_.kind() == RuntimeState::Kind::foreignBridge) {
+        deriveRuntimeState(true, {}, lastMissingAppRoot_);
+    }
+}
+
 QCoro::Task<bool> RuntimeViewModel::restartRuntime() {
     if (isRestarting_) {
         co_return false;
     }
     QPointer<RuntimeViewModel> self(this);
     setIsRestarting(true);
+    leaveForeignBridge();
     setRuntimeFailure(std::nullopt);
     const int comeUpsBefore = comeUps_;
     const auto steps = RuntimeRestartPlan::steps(runtimeConfiguration(),
@@ -507,6 +516,7 @@ QCoro::Task<> RuntimeViewModel::stopRuntime() {
     }
     QPointer<RuntimeViewModel> self(this);
     setIsRestarting(true);
+    leaveForeignBridge();
     setRuntimeMessage("Stopping Docker bridge\u2026");
     for (const auto& step : RuntimeRestartPlan::stopSteps(runtimeConfiguration())) {
         try {

@@ -431,9 +431,12 @@ public:
     // own. Blocks while lsof and ps run (10 seconds each at most).
     bool servesOurBridge();
     QCoro::Task<std::optional<std::string>> freshMissingAppRoot();
+    // Both owner checks find no foreign bridge while a restart or stop of ours runs.
     std::optional<std::string> freshForeignBridge();
     QCoro::Task<std::optional<std::string>> throttledMissingAppRoot();
     std::optional<std::string> throttledForeignBridge();
+    bool ownerCheckWaitsForOurRestart();
+    void leaveForeignBridge();
 
     // ---- Restart and stop ----
 

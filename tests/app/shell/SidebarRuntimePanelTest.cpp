@@ -257,7 +257,7 @@ TEST(SidebarRuntimePanelTest, OurOwnRestartShowsItsProgressNotAForeignBridge) {
     ASSERT_EQ(model->runtimeMessage(), step.toStdString());
 
     ASSERT_TRUE(test::finish(model->probeRuntime()));
-    ASSERT_EQ(model->runtimeState(), RuntimeState::foreignBridge(model.socket));
+    ASSERT_NE(model->runtimeState().kind(), RuntimeState::Kind::foreignBridge);
     EXPECT_EQ(panel.label()->text(), step);
     EXPECT_FALSE(panel.indicatorColor().isValid()) << "the progress indicator, not the yellow dot";
     EXPECT_FALSE(panel.footerHelp().contains("Another Docker bridge"));

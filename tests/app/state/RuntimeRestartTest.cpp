@@ -268,6 +268,79 @@ TEST(RuntimeRestartTest, AfterARestartEveryStackIsReadAgain) {
     EXPECT_TRUE(model->unreadLists().empty());
 }
 
+// Our own restart or stop ends the bridge on the socket and starts another: whoever holds the
+// socket meanwhile (another program, or nobody for a moment) is no sign of a foreign bridge. Once
+// it has ended, the owner check counts again, afresh.
+TEST(RuntimeRestartTest, OurOwnRestartOrStopNeverReadsAsAForeignBridge) {
+    struct Case {
+        std::string name;
+        std::string lsof; // the socket's holder as lsof names it
+        bool stop;
+        // Another bridge was found on the socket before ours began.
+        bool foreignBefore = false;
+    };
+    const std::vector<Case> cases = {
+        {"restart, another program holds the socket", "p4242\nn<socket>\n", false},
+        {"restart, nobody holds the socket", "", false},
+        {"stop, the bridge still answers", "", true},
+        {"restart of a foreign bridge", "p4242\nn<socket>\n", false, true},
+        {"stop of a foreign bridge", "p4242\nn<socket>\n", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RuntimeHarness model;
+        model.service.currentStatus = LoginAgentStatus::enabled;
+        model.engineUp();
+        model.commands.setScript(
+            [&](const std::string& path, const std::vector<std::string>& arguments) {
+                if (path.find("lsof") != std::string::npos) {
+                    auto output = c.lsof;
+                    if (const auto at = output.find("<socket>"); at != std::string::npos) {
+                        output.replace(at, 8, arguments.back());
+                    }
+                    return ProcessRunner::Result{0, output};
+                }
+                if (path.find("/ps") != std::string::npos) {
+                    return ProcessRunner::Result{0, " 4242 /opt/other/bridge\n"};
+                }
+                return ProcessRunner::Result{};
+            });
+        model->setRuntimeState(RuntimeState::running());
+        if (c.foreignBefore) {
+            ASSERT_TRUE(test::finish(model->probeRuntime()));
+            ASSERT_EQ(model->runtimeState(), RuntimeState::foreignBridge(model.socket));
+        }
+        // The state at every change of it and at every progress line.
+        std::vector<RuntimeState> states;
+        const auto record = [&] { states.push_back(model->runtimeState()); };
+        QObject::connect(model.model.get(), &RuntimeViewModel::runtimeStateChanged, record);
+        QObject::connect(model.model.get(), &RuntimeViewModel::runtimeMessageChanged, record);
+        if (c.stop) {
+            ASSERT_TRUE(test::finish(model->stopRuntime()));
+        } else {
+            std::optional<bool> restarted;
+            auto restart = restartAnswerOf(model->restartRuntime(), restarted);
+            model.settle();
+            ASSERT_FALSE(restart.isReady());
+            // The monitor probes while the restart waits for the socket.
+            ASSERT_TRUE(test::finish(model->probeRuntime()));
+            while (!restart.isReady() && model.step()) {
+            }
+            ASSERT_EQ(restarted, true);
+        }
+        model.settle();
+        ASSERT_FALSE(model->isRestarting());
+        for (const auto& state : states) {
+            EXPECT_NE(state.kind(), RuntimeState::Kind::foreignBridge) << state.rendering();
+        }
+        EXPECT_EQ(model->runtimeState(), RuntimeState::running());
+
+        // Over: the first probe checks the owner, and another bridge on the socket is reported.
+        ASSERT_TRUE(test::finish(model->probeRuntime()));
+        EXPECT_EQ(model->runtimeState(), RuntimeState::foreignBridge(model.socket));
+    }
+}
+
 // ---- Staleness ----
 
 RuntimeHelperIdentity identity(std::string version) {
