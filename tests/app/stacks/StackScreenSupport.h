@@ -82,6 +82,19 @@ struct StackScreenHarness {
         drainEvents();
     }
 
+    // Lets the work that showing a screen starts (the stacks' refresh: a configuration read, then a
+    // status read, each on a pool thread and resumed here) end, so that it clears no message set
+    // after it.
+    void settle() {
+        for (int step = 0; step < 5; ++step) {
+            drainEvents();
+            pools.sockets().waitForDone();
+            pools.processes().waitForDone();
+            pools.compose().waitForDone();
+        }
+        drainEvents();
+    }
+
     std::filesystem::path path(const std::string& relative) const {
         return std::filesystem::path(folder.path().toStdString()) / relative;
     }

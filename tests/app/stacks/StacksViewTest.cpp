@@ -355,7 +355,7 @@ TEST_F(StacksViewTest, ALongComposeOutputScrollsInsideTheMessage) {
     auto view = makeView();
     view->resize(900, 600);
     view->show();
-    drainEvents();
+    harness.settle();
     const int plainMinimum = view->minimumSizeHint().height();
     for (const int lines : {1, 4, 42, 400}) {
         SCOPED_TRACE(lines);
@@ -423,7 +423,7 @@ TEST_F(StacksViewTest, ALongMessageScrollsInItsOwnRoomAndTheListKeepsItsRows) {
         ScreenSlot slot(view);
         // Set once shown: showing the list refreshes the stacks, which clears the message.
         slot.show();
-        drainEvents();
+        harness.settle();
         harness->setStackMessage(longText ? longEngineMessage("Could not start web")
                                           : "Could not start web");
         ASSERT_TRUE(view->messageCard()->isVisibleTo(view));
