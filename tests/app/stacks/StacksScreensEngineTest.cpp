@@ -124,8 +124,11 @@ TEST(StacksScreensEngineTest, CreateEditAndRunAStackFromTheScreens) {
     EXPECT_EQ(model.stackMessage(), "Added " + raw + " to app.");
     // Compose resolves the port with its protocol written out.
     EXPECT_EQ(ports->listedLabels(), QStringList({QString::number(hostPort) + " \u2192 80/tcp"}));
-    ASSERT_TRUE(detail->composeText().has_value());
-    EXPECT_TRUE(detail->composeText()->contains(QString::fromStdString(raw)));
+    // The page reads the saved file again off the main thread.
+    EXPECT_TRUE(runUntil([&] {
+        return detail->composeText().has_value() &&
+               detail->composeText()->contains(QString::fromStdString(raw));
+    }));
     EXPECT_NE(readFile(stack.fileURL).find(raw), std::string::npos);
 
     // Up and Down from the page.
