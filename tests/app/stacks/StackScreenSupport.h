@@ -50,6 +50,18 @@ public:
 };
 
 // A model whose Compose is the fake and whose stack registry lives in a temporary folder.
+// A stack's refresh reads its configuration, then its status, each on a pool thread and resumed
+// on the main thread: lets every step of that chain end.
+inline void settleStackWork(WorkPools& pools) {
+    for (int step = 0; step < 5; ++step) {
+        drainEvents();
+        pools.sockets().waitForDone();
+        pools.processes().waitForDone();
+        pools.compose().waitForDone();
+    }
+    drainEvents();
+}
+
 struct StackScreenHarness {
     QTemporaryDir folder;
     WorkPools pools;
@@ -82,18 +94,8 @@ struct StackScreenHarness {
         drainEvents();
     }
 
-    // Lets the work that showing a screen starts (the stacks' refresh: a configuration read, then a
-    // status read, each on a pool thread and resumed here) end, so that it clears no message set
-    // after it.
-    void settle() {
-        for (int step = 0; step < 5; ++step) {
-            drainEvents();
-            pools.sockets().waitForDone();
-            pools.processes().waitForDone();
-            pools.compose().waitForDone();
-        }
-        drainEvents();
-    }
+    // Lets the work that showing a screen starts end, so that it clears no message set after it.
+    void settle() { settleStackWork(pools); }
 
     std::filesystem::path path(const std::string& relative) const {
         return std::filesystem::path(folder.path().toStdString()) / relative;

@@ -54,18 +54,6 @@ private:
     }
 };
 
-// A stack's refresh reads its configuration, then its status, each on a pool thread and resumed
-// here; every step of that chain ends before the model goes.
-void settle(WorkPools& pools) {
-    for (int step = 0; step < 5; ++step) {
-        drainEvents();
-        pools.processes().waitForDone();
-        pools.compose().waitForDone();
-        pools.sockets().waitForDone();
-    }
-    drainEvents();
-}
-
 TEST(StacksScreensEngineTest, CreateEditAndRunAStackFromTheScreens) {
     const tidewell::testing::PrivateEngine engine;
     QTemporaryDir folder;
@@ -147,7 +135,7 @@ TEST(StacksScreensEngineTest, CreateEditAndRunAStackFromTheScreens) {
 
     view.backButton()->click();
     EXPECT_FALSE(view.isDetailPushed());
-    settle(pools);
+    settleStackWork(pools);
 }
 
 // A project brought up from a terminal while the stacks screen is shown joins the list when the
@@ -216,7 +204,7 @@ TEST(StacksScreensEngineTest, AStackStartedFromATerminalShowsItsServices) {
     EXPECT_FALSE(model.stackMessage()) << *model.stackMessage();
 
     view.backButton()->click();
-    settle(pools);
+    settleStackWork(pools);
 }
 
 } // namespace
