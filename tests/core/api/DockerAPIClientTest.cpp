@@ -392,6 +392,8 @@ TEST(DockerAPIClientAnswerLimitTest, EachKindOfCallReadsUpToItsOwnLimit) {
         {"container list", [&] { client.listContainers(true); }, limits.listing, "[", "]"},
         {"image inspection", [&] { client.inspectImage("busybox"); }, limits.listing, "{", "}"},
         {"disk usage", [&] { client.diskUsage(); }, limits.listing, "{", "}"},
+        {"network list", [&] { client.listNetworks(); }, limits.listing, "[", "]"},
+        {"volume list", [&] { client.listVolumes(); }, limits.listing, R"({"Volumes":[)", "]}"},
         {"container log", [&] { client.containerLogs("abc", 500); }, limits.logs, "", ""},
         {"pull", [&] { client.pullImage("busybox"); }, limits.other, "", ""},
     };
