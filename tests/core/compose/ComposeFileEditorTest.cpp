@@ -445,6 +445,8 @@ TEST(ComposeFileEditorTest, OnlyAMergedMappingThatHoldsTheKeyBlocksAnAdd) {
                              "    <<: *plain\n"
                              "  spaced:\n"
                              "    << : *plain # shared defaults\n"
+                             "  spaced-published:\n"
+                             "    << : *published\n"
                              "  chained:\n"
                              "    <<: *on-plain\n"
                              "  chained-published:\n"
@@ -482,6 +484,7 @@ TEST(ComposeFileEditorTest, OnlyAMergedMappingThatHoldsTheKeyBlocksAnAdd) {
     const std::vector<Case> cases = {
         {"plain", true},
         {"spaced", true},
+        {"spaced-published", false},
         {"chained", true},
         {"chained-published", false},
         {"listed", true},
