@@ -106,6 +106,13 @@ TEST(AtomicFileTest, OnlyARegularFileWithinTheLimitIsRead) {
              return folder / "zero";
          },
          nullptr},
+        // A device, though a read of it ends at once as an empty file's does.
+        {"a link to /dev/null",
+         [](const fs::path& folder) {
+             fs::create_symlink("/dev/null", folder / "null");
+             return folder / "null";
+         },
+         nullptr},
         {"a socket",
          [](const fs::path& folder) {
              const fs::path path = folder / "socket";
