@@ -241,6 +241,8 @@ TEST(DockerJsonDecodersTest, EdgeInputsAreJudgedAlike) {
 TEST(DockerJsonDecodersTest, ListsReadElementByElementAreJudgedAlike) {
     using namespace std::string_literals;
     const std::string refused = R"({"Id":5,"Id":"a","Name":"n"})";
+    // One escaped quote: an element's string ends at its closing quote, not at the escaped one.
+    const std::string quotedCommand = R"({"Id":"b","Command":"sh -c \"exit 1"})";
     const std::vector<std::string> bodies = {
         "[" + refused + "]",
         "\xEF\xBB\xBF [" + refused + "]",
@@ -259,6 +261,7 @@ TEST(DockerJsonDecodersTest, ListsReadElementByElementAreJudgedAlike) {
         "[" + refused + ",tru]",
         "[" + refused + ",1 2]",
         "[" + refused + ",\"x\\\"]\"]",
+        "[" + refused + "," + quotedCommand + "]",
         "[" + refused + ",[]]",
         "[" + refused + R"(,{"Id":"b","Name":"m","X":"}]{["}])",
         "[" + refused + R"(,{"Id":"b","Name":"m","X":[1,{"y":"]"}]}])",
@@ -278,6 +281,9 @@ TEST(DockerJsonDecodersTest, ListsReadElementByElementAreJudgedAlike) {
         decodedAlike<Networks>(body);
     }
     EXPECT_EQ(decoded<Containers>(" [ " + refused + " , " + refused + " ] ")->size(), 2u);
+    const auto quoted = decoded<Containers>("[" + refused + "," + quotedCommand + "]");
+    ASSERT_TRUE(quoted);
+    EXPECT_EQ(quoted->back().command, "sh -c \"exit 1");
 }
 
 // A body whose first bytes are given and whose rest can't be read: a reader that goes on past
