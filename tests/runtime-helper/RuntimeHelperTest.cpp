@@ -5,6 +5,7 @@
 #include "runtime-helper/TidewellRuntime.h"
 
 #include <atomic>
+#include <cerrno>
 #include <functional>
 #include <gtest/gtest.h>
 #include <tuple>
@@ -59,6 +60,55 @@ private:
     int listener_;
     std::atomic<bool> stopping_{false};
     std::thread thread_;
+};
+
+// Another program's socket whose queue is full: it listens with the least backlog and has not
+// taken the connections already waiting, so a connection that does not wait is refused with
+// EAGAIN rather than ECONNREFUSED.
+class FullQueueListener {
+public:
+    explicit FullQueueListener(const std::string& path)
+        : listener_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(::listen(listener_, 0), 0);
+        for (int attempt = 0; attempt < 64; ++attempt) {
+            const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+                waiting_.push_back(client);
+                continue;
+            }
+            const int error = errno;
+            ::close(client);
+            EXPECT_EQ(error, EAGAIN) << "a connection the full queue has no room for";
+            return;
+        }
+        ADD_FAILURE() << "the queue never filled";
+    }
+    ~FullQueueListener() {
+        for (const int client : waiting_) {
+            ::close(client);
+        }
+        ::close(listener_);
+    }
+    FullQueueListener(const FullQueueListener&) = delete;
+    FullQueueListener& operator=(const FullQueueListener&) = delete;
+
+    // Takes one waiting connection, which leaves room in the queue for one more.
+    bool acceptOne() const {
+        const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (client < 0) {
+            return false;
+        }
+        ::close(client);
+        return true;
+    }
+
+private:
+    int listener_;
+    std::vector<int> waiting_;
 };
 
 class RuntimeHelperTest : public ::testing::Test {
@@ -205,18 +255,32 @@ TEST_F(RuntimeHelperTest, AFileThatIsNotASocketIsNeverRemoved) {
     }
 }
 
-// Another program's socket that takes connections but does not answer a ping: that program keeps
-// its socket, as a foreign bridge does, and no bridge of ours is started over it.
+// Another program's socket that takes connections but does not answer a ping, or whose queue is
+// full so that it takes none just now: that program keeps its socket, as a foreign bridge does,
+// and no bridge of ours is started over it.
 TEST_F(RuntimeHelperTest, ALiveSocketThatDoesNotAnswerKeepsItsHolder) {
     std::filesystem::create_directories(home / ".socktainer");
-    const HangingUpListener other(socket);
-    EXPECT_EQ(runHelper({{"TEST_BRIDGE_MODE", "exit"}}), 0);
-    EXPECT_EQ(logBody(), "fixture: system start\nDocker bridge on " + socket +
-                             " is not the one this build ships (" + testBridge +
-                             " is not running). Lifecycle calls may hang. Stop the other bridge, "
-                             "then start the runtime again.\n");
-    EXPECT_TRUE(accepts(socket)) << "the other program still listens under its name";
-    EXPECT_FALSE(std::filesystem::exists(home / "bridge.pid")) << "no bridge was started";
+    const auto keepsItsHolder = [&](const std::function<bool()>& stillListens) {
+        EXPECT_EQ(runHelper({{"TEST_BRIDGE_MODE", "exit"}}), 0);
+        EXPECT_EQ(logBody(), "fixture: system start\nDocker bridge on " + socket +
+                                 " is not the one this build ships (" + testBridge +
+                                 " is not running). Lifecycle calls may hang. Stop the other "
+                                 "bridge, then start the runtime again.\n");
+        EXPECT_TRUE(stillListens()) << "the other program still listens under its name";
+        EXPECT_FALSE(std::filesystem::exists(home / "bridge.pid")) << "no bridge was started";
+        std::filesystem::remove(home / "Library/Logs/Tidewell/runtime.log");
+        std::filesystem::remove(socket);
+    };
+    {
+        SCOPED_TRACE("a socket that hangs up at once");
+        const HangingUpListener other(socket);
+        keepsItsHolder([&] { return accepts(socket); });
+    }
+    {
+        SCOPED_TRACE("a socket whose queue is full");
+        const FullQueueListener other(socket);
+        keepsItsHolder([&] { return other.acceptOne() && accepts(socket); });
+    }
 }
 
 // A socket folder that is a link, or that belongs to another user, lets that user move our socket
