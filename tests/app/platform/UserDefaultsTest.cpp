@@ -179,6 +179,11 @@ TEST(JsonUserDefaultsTest, ANewFileAfterDamageHoldsEverySetting) {
     EXPECT_EQ(reopened.object("count"), UserDefaultsValue(std::int64_t{3}));
     EXPECT_EQ(reopened.object("name"), UserDefaultsValue(std::string("kept")));
     EXPECT_EQ(reopened.object("ratio"), UserDefaultsValue(0.5));
+
+    // A setting this run holds, changed: the new file takes the change, not the value held.
+    writeFileAtomically(path, "{\"count\": 3, \"na");
+    defaults.set("count", std::int64_t{4});
+    EXPECT_EQ(JsonUserDefaults(path).object("count"), UserDefaultsValue(std::int64_t{4}));
 }
 
 // A settings file kept elsewhere through a link (relative or absolute) stays a link: the file
