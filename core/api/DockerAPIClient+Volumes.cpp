@@ -14,6 +14,13 @@ struct VolumeListPayload {
         }
         return {json::decodeArray(*volumes, DockerVolumeSummary::fromJson, "Volumes")};
     }
+    static const DockerJsonShape& jsonShape() {
+        static const DockerJsonShape shape = DockerJsonShape::object({
+            {"Volumes", DockerJsonShape::list(DockerVolumeSummary::jsonShape(),
+                                              decodesAs<DockerVolumeSummary>)},
+        });
+        return shape;
+    }
 };
 
 } // namespace

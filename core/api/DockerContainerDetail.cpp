@@ -93,6 +93,38 @@ std::optional<std::string> DockerContainerDetail::composeService() const {
     return detailLabel(labels, "com.docker.compose.service");
 }
 
+const DockerJsonShape& DockerContainerDetail::jsonShape() {
+    using Shape = DockerJsonShape;
+    static const Shape shape = Shape::object({
+        {"Id", Shape::scalar()},
+        {"Name", Shape::scalar()},
+        {"Created", Shape::scalar()},
+        {"Image", Shape::scalar()},
+        {"State", Shape::object({
+                      {"Status", Shape::scalar()},
+                      {"Running", Shape::scalar()},
+                      {"ExitCode", Shape::scalar()},
+                      {"StartedAt", Shape::scalar()},
+                      {"FinishedAt", Shape::scalar()},
+                  })},
+        {"Config", Shape::object({
+                       {"Image", Shape::scalar()},
+                       {"Entrypoint", Shape::list(Shape::scalar(), isJsonString)},
+                       {"Cmd", Shape::list(Shape::scalar(), isJsonString)},
+                       {"Labels", Shape::map(Shape::scalar())},
+                   })},
+        {"HostConfig", Shape::object({{"Memory", Shape::scalar()}})},
+        {"NetworkSettings", Shape::object({
+                                {"Ports", Shape::map(Shape::list(Shape::object({
+                                                                     {"HostIp", Shape::scalar()},
+                                                                     {"HostPort", Shape::scalar()},
+                                                                 }),
+                                                                 isJsonObject))},
+                            })},
+    });
+    return shape;
+}
+
 DockerContainerDetail DockerContainerDetail::fromJson(const json::Json& answer) {
     json::requireObject(answer, "container inspection");
     DockerContainerDetail detail;

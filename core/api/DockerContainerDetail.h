@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/api/DockerJsonShape.h"
 #include "core/api/DockerPort.h"
 #include "core/support/StrictJson.h"
 
@@ -42,6 +43,8 @@ struct DockerContainerDetail {
     // Reads a container inspection answer. Throws json::JsonDecodeError when "Id" is missing or
     // a listed key has the wrong type.
     static DockerContainerDetail fromJson(const json::Json& answer);
+    // The members `fromJson` reads, nested ones included.
+    static const DockerJsonShape& jsonShape();
 
     bool operator==(const DockerContainerDetail&) const = default;
 };

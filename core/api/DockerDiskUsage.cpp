@@ -39,6 +39,49 @@ std::optional<std::int64_t> DockerDiskUsage::imageStorageSize() const {
     return total ? total : layersSize;
 }
 
+const DockerJsonShape& DockerDiskUsage::jsonShape() {
+    using Shape = DockerJsonShape;
+    static const Shape shape = [] {
+        const Shape port = Shape::object({
+            {"IP", Shape::scalar()},
+            {"PrivatePort", Shape::scalar()},
+            {"PublicPort", Shape::scalar()},
+            {"Type", Shape::scalar()},
+        });
+        const Shape container = Shape::object({
+            {"Id", Shape::scalar()},
+            {"Names", Shape::list(Shape::scalar(), isJsonString)},
+            {"Image", Shape::scalar()},
+            {"ImageID", Shape::scalar()},
+            {"Command", Shape::scalar()},
+            {"Created", Shape::scalar()},
+            {"State", Shape::scalar()},
+            {"Status", Shape::scalar()},
+            {"Labels", Shape::map(Shape::scalar())},
+            {"Ports", Shape::list(port, decodesAs<DockerPort>)},
+            // Whatever stands under a network's name is taken, so it is kept empty.
+            {"NetworkSettings", Shape::object({{"Networks", Shape::map(Shape::scalar())}})},
+        });
+        const Shape image = Shape::object({
+            {"Id", Shape::scalar()},
+            {"RepoTags", Shape::list(Shape::scalar(), isJsonString)},
+            {"Size", Shape::scalar()},
+            {"SharedSize", Shape::scalar()},
+            {"Created", Shape::scalar()},
+            {"Architecture", Shape::scalar()},
+            {"Os", Shape::scalar()},
+        });
+        return Shape::object({
+            {"LayersSize", Shape::scalar()},
+            {"Images", Shape::list(image, decodesAs<DockerImageSummary>)},
+            {"Containers", Shape::list(container, decodesAs<DockerContainerSummary>)},
+            {"Volumes",
+             Shape::list(DockerVolumeSummary::jsonShape(), decodesAs<DockerVolumeSummary>)},
+        });
+    }();
+    return shape;
+}
+
 DockerDiskUsage DockerDiskUsage::fromJson(const json::Json& object) {
     json::requireObject(object, "disk usage");
     DockerDiskUsage usage;

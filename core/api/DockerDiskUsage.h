@@ -2,6 +2,7 @@
 
 #include "core/api/DockerContainerSummary.h"
 #include "core/api/DockerImageSummary.h"
+#include "core/api/DockerJsonShape.h"
 #include "core/api/DockerVolumeSummary.h"
 #include "core/support/StrictJson.h"
 
@@ -25,6 +26,8 @@ struct DockerDiskUsage {
     std::optional<std::int64_t> imageStorageSize() const;
 
     static DockerDiskUsage fromJson(const json::Json& object);
+    // The members `fromJson` reads; its lists stop at their first element that is not a record.
+    static const DockerJsonShape& jsonShape();
 
     bool operator==(const DockerDiskUsage&) const = default;
 };

@@ -8,4 +8,12 @@ DockerImageDetail DockerImageDetail::fromJson(const json::Json& answer) {
                              json::optionalString(answer, "Os")};
 }
 
+const DockerJsonShape& DockerImageDetail::jsonShape() {
+    static const DockerJsonShape shape = DockerJsonShape::object({
+        {"Architecture", DockerJsonShape::scalar()},
+        {"Os", DockerJsonShape::scalar()},
+    });
+    return shape;
+}
+
 } // namespace tidewell

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/api/DockerJsonShape.h"
 #include "core/support/StrictJson.h"
 
 #include <optional>
@@ -15,6 +16,9 @@ struct DockerImageDetail {
     // Reads an image inspection answer: "Architecture" and "Os", both optional. Throws
     // json::JsonDecodeError when the answer is not an object or either value is not text.
     static DockerImageDetail fromJson(const json::Json& answer);
+    // The members `fromJson` reads: an inspection's layers, history and configuration are not
+    // built.
+    static const DockerJsonShape& jsonShape();
 
     bool operator==(const DockerImageDetail&) const = default;
 };

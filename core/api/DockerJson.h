@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api/DockerAPIError.h"
+#include "core/api/DockerJsonShape.h"
 #include "core/support/StrictJson.h"
 
 #include <concepts>
@@ -79,12 +80,33 @@ template <typename T> std::vector<T> decodeDockerJsonElements(std::string_view b
     return out;
 }
 
+// Answers that are one object, read through the parts their record reads (DockerJsonShape.h):
+// the record gives them as `static const DockerJsonShape& jsonShape()`.
+template <typename T>
+concept DockerShapeReadable = requires {
+    { T::jsonShape() } -> std::same_as<const DockerJsonShape&>;
+};
+
+// Decodes an object answer from the tree of the parts its record reads: the members nobody reads
+// (a 240 MB "Junk" beside the fields of an inspection) are read through without a tree, and a
+// list stops being built at its first element that is not a record, so an answer never takes
+// many times its size. Judged exactly as the full tree would be.
+template <typename T> T decodeDockerJsonShaped(std::string_view body) {
+    try {
+        return DockerJsonReader<T>::read(shapedJsonTree(body, T::jsonShape()));
+    } catch (const json::JsonDecodeError&) {
+        throw DockerAPIError::invalidResponseBody();
+    } catch (const json::Json::exception&) {
+        throw DockerAPIError::invalidResponseBody();
+    }
+}
+
 template <typename T> struct IsDockerJsonList : std::false_type {};
 template <typename T> struct IsDockerJsonList<std::vector<T>> : std::true_type {};
 
 // Decodes a whole answer body. The streaming reader goes first where there is one; an input it
-// refuses is judged by the tree reader (a list element by element), so every way gives the same
-// result and the same failures.
+// refuses is judged by the tree reader (a list element by element, an object with a shape through
+// the parts it reads), so every way gives the same result and the same failures.
 template <typename T> T decodeDockerJson(std::string_view body) {
     if constexpr (DockerStreamReadable<T>) {
         if (auto value = DockerJsonStreamReader<T>::read(body)) {
@@ -93,6 +115,8 @@ template <typename T> T decodeDockerJson(std::string_view body) {
     }
     if constexpr (IsDockerJsonList<T>::value) {
         return decodeDockerJsonElements<typename T::value_type>(body);
+    } else if constexpr (DockerShapeReadable<T>) {
+        return decodeDockerJsonShaped<T>(body);
     } else {
         return decodeDockerJsonTree<T>(body);
     }

@@ -12,6 +12,16 @@ DockerVolumeSummary DockerVolumeSummary::fromJson(const json::Json& object) {
     return volume;
 }
 
+const DockerJsonShape& DockerVolumeSummary::jsonShape() {
+    static const DockerJsonShape shape = DockerJsonShape::object({
+        {"Name", DockerJsonShape::scalar()},
+        {"Driver", DockerJsonShape::scalar()},
+        {"Mountpoint", DockerJsonShape::scalar()},
+        {"CreatedAt", DockerJsonShape::scalar()},
+    });
+    return shape;
+}
+
 json::Json DockerVolumeSummary::toJson() const {
     json::Json out = json::Json::object();
     out["Name"] = name;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/api/DockerJsonShape.h"
 #include "core/support/StrictJson.h"
 
 #include <optional>
@@ -20,6 +21,8 @@ struct DockerVolumeSummary {
 
     // Throws json::JsonDecodeError when "Name" is missing or any listed key has the wrong type.
     static DockerVolumeSummary fromJson(const json::Json& object);
+    // The members `fromJson` reads.
+    static const DockerJsonShape& jsonShape();
     json::Json toJson() const;
 
     bool operator==(const DockerVolumeSummary&) const = default;
