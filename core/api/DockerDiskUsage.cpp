@@ -1,5 +1,6 @@
 #include "core/api/DockerDiskUsage.h"
 
+#include <algorithm>
 #include <limits>
 #include <set>
 #include <string>
@@ -23,20 +24,27 @@ std::optional<std::int64_t> DockerDiskUsage::imageStorageSize() const {
     if ((layersSize && *layersSize > 0) || images.empty()) {
         return layersSize;
     }
+    // An engine's absurd sizes stop at the largest count rather than wrapping around.
+    const auto saturatingSum = [](std::int64_t a, std::int64_t b) {
+        return b > std::numeric_limits<std::int64_t>::max() - a
+                   ? std::numeric_limits<std::int64_t>::max()
+                   : a + b;
+    };
     // podman lists an image once per tag, under the same id.
     std::set<std::string> counted;
-    std::optional<std::int64_t> total;
+    std::optional<std::int64_t> own;
+    std::int64_t largestShared = 0;
     for (const DockerImageSummary& image : images) {
         if (!image.size || *image.size < 0 || !counted.insert(image.id).second) {
             continue;
         }
-        // An engine's absurd sizes stop at the largest count rather than wrapping around.
-        const std::int64_t sum = total.value_or(0);
-        total = *image.size > std::numeric_limits<std::int64_t>::max() - sum
-                    ? std::numeric_limits<std::int64_t>::max()
-                    : sum + *image.size;
+        const auto shared = imageSharedSizes.find(image.id);
+        const std::int64_t sharedPart =
+            shared == imageSharedSizes.end() ? 0 : std::min(shared->second, *image.size);
+        own = saturatingSum(own.value_or(0), *image.size - sharedPart);
+        largestShared = std::max(largestShared, sharedPart);
     }
-    return total ? total : layersSize;
+    return own ? saturatingSum(*own, largestShared) : layersSize;
 }
 
 const DockerJsonShape& DockerDiskUsage::jsonShape() {
@@ -87,6 +95,18 @@ DockerDiskUsage DockerDiskUsage::fromJson(const json::Json& object) {
     DockerDiskUsage usage;
     usage.layersSize = json::optionalInt64(object, "LayersSize");
     usage.images = listOrEmpty<DockerImageSummary>(object, "Images");
+    // Only read for the image storage: a value that is not a count leaves it out rather than
+    // failing an answer that read before.
+    if (const json::Json* images = json::field(object, "Images")) {
+        for (const json::Json& image : *images) {
+            const json::Json* shared = json::field(image, "SharedSize");
+            if (shared != nullptr && shared->is_number_integer() && *shared >= 0 &&
+                *shared <= std::numeric_limits<std::int64_t>::max()) {
+                usage.imageSharedSizes.insert_or_assign(json::requiredString(image, "Id"),
+                                                        shared->get<std::int64_t>());
+            }
+        }
+    }
     usage.containers = listOrEmpty<DockerContainerSummary>(object, "Containers");
     usage.volumes = listOrEmpty<DockerVolumeSummary>(object, "Volumes");
     return usage;

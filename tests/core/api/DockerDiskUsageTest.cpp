@@ -67,5 +67,28 @@ TEST(DockerDiskUsageTest, ImageStorageIsTheLayerSizeOrElseEachImageOnce) {
               2131015);
 }
 
+// podman's answer for a base, the hidden image a build left and two images built on it: every
+// size holds the base, and what each shares with the others is counted once.
+TEST(DockerDiskUsageTest, ImageStorageCountsWhatImagesShareOnce) {
+    const std::string built = R"({"LayersSize":0,"Images":[
+        {"Id":"base","Size":2131015,"SharedSize":2131015,"RepoTags":["latest"]},
+        {"Id":"step","Size":2138280,"SharedSize":2138280,"RepoTags":["<none>"]},
+        {"Id":"one","Size":2141337,"SharedSize":2138280,"RepoTags":["latest"]},
+        {"Id":"one","Size":2141337,"SharedSize":2138280,"RepoTags":["again"]},
+        {"Id":"two","Size":2141337,"SharedSize":2138280,"RepoTags":["latest"]}]})";
+    EXPECT_EQ(readDiskUsage(built).imageStorageSize(), 2138280 + 2 * 3057);
+    // A shared size that is not a count is left out; one above the image's size counts as all of
+    // it; absurd sizes still stop at the largest count.
+    EXPECT_EQ(readDiskUsage(
+                  R"({"Images":[{"Id":"a","Size":10,"SharedSize":"x"},)"
+                  R"({"Id":"b","Size":10,"SharedSize":-1},{"Id":"c","Size":10,"SharedSize":50}]})")
+                  .imageStorageSize(),
+              30);
+    EXPECT_EQ(readDiskUsage(R"({"Images":[{"Id":"a","Size":9223372036854775000,"SharedSize":5},)"
+                            R"({"Id":"b","Size":9000,"SharedSize":10}]})")
+                  .imageStorageSize(),
+              std::numeric_limits<std::int64_t>::max());
+}
+
 } // namespace
 } // namespace tidewell

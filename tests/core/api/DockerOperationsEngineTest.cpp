@@ -284,6 +284,37 @@ TEST(DockerDiskUsageEngineTest, ImageStorageCountsATaggedImageOnce) {
     EXPECT_EQ(usage.imageStorageSize(), images[0].size);
 }
 
+// Images made from one base each hold the base in their size; the disk holds it once.
+TEST(DockerDiskUsageEngineTest, ImageStorageCountsASharedBaseOnce) {
+    const testing::PrivateEngine engine;
+    const DockerAPIClient client(engine.socketPath(), DockerRetryPolicy(3, 250ms));
+    for (const std::string n : {"1", "2", "3"}) {
+        ScratchContainer container(
+            client, "tw-df-layer-" + n,
+            shellContainer("echo " + n + " > /made", R"({"HostConfig":{"NetworkMode":"none"}})"));
+        client.startContainer(container.id());
+        client.request("POST", "/containers/" + container.id() + "/wait", std::nullopt,
+                       std::nullopt);
+        client.request("POST",
+                       "/commit?container=" + container.id() +
+                           "&repo=localhost%2Ftw-df-layer&tag=" + n,
+                       std::string("{}"), 60s);
+    }
+    const DockerDiskUsage usage = measuredDiskUsage(client);
+    ASSERT_EQ(usage.images.size(), 4u);
+    std::int64_t base = 0;
+    std::int64_t sum = 0;
+    for (const DockerImageSummary& image : usage.images) {
+        base = std::max(base, image.size.value_or(0));
+        sum += image.size.value_or(0);
+    }
+    ASSERT_GT(base, 1'000'000);
+    // Each image made adds a few kilobytes to the base.
+    const std::int64_t storage = usage.imageStorageSize().value_or(0);
+    EXPECT_GE(storage, base) << sum;
+    EXPECT_LT(storage, base + 100'000) << sum;
+}
+
 TEST(DockerPruneEngineTest, PrunesReportWhatTheyRemoved) {
     const testing::PrivateEngine engine;
     const DockerAPIClient client(engine.socketPath(), DockerRetryPolicy(3, 250ms));
