@@ -186,11 +186,9 @@ Staged stageFile(const std::filesystem::path& folder, const std::filesystem::pat
                  std::string_view bytes, mode_t mode, const struct stat* owner) {
     Staged staged{FileHandle(-1), {}};
     if (canStageUnnamed()) {
+        // File systems without unnamed files do not all say so the same way: any failure falls
+        // back to a named file, and one that is the folder's fails that too.
         staged.fd = FileHandle(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-        // A file system without unnamed files says so; any other failure is the folder's.
-        if (staged.fd.get() < 0 && errno != EOPNOTSUPP && errno != EISDIR) {
-            throw FileError("create a temporary file in", folder.string(), errno);
-        }
     }
     if (staged.fd.get() < 0) {
         std::string pattern = (folder / (stagingPrefix(path) + "XXXXXX")).string();
