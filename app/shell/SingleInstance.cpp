@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -45,16 +46,55 @@ std::optional<uid_t> peerUser(int descriptor) {
     return credentials.uid;
 }
 
-// The socket address of `path`; nothing when the path is too long for one.
-std::optional<sockaddr_un> socketAddress(const std::filesystem::path& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.native().size() >= sizeof address.sun_path) {
-        return std::nullopt;
+// The socket address of `path`. A socket's name holds at most 107 bytes, fewer than the folder
+// under a long home path takes by itself: a longer path is reached through a descriptor of its
+// folder held for the address's life ("/proc/self/fd/N/<name>"), which the system resolves to
+// the same folder as any path. Invalid, with the error number, when neither form fits or the
+// folder cannot be opened.
+class SocketAddress {
+public:
+    explicit SocketAddress(const std::filesystem::path& path) {
+        address_.sun_family = AF_UNIX;
+        if (fits(path.native())) {
+            return;
+        }
+        folder_ = ::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (folder_ < 0) {
+            error_ = errno;
+            return;
+        }
+        if (!fits("/proc/self/fd/" + std::to_string(folder_) + "/" + path.filename().string())) {
+            error_ = ENAMETOOLONG;
+        }
     }
-    std::memcpy(address.sun_path, path.c_str(), path.native().size());
-    return address;
-}
+    ~SocketAddress() {
+        if (folder_ >= 0) {
+            ::close(folder_);
+        }
+    }
+    SocketAddress(const SocketAddress&) = delete;
+    SocketAddress& operator=(const SocketAddress&) = delete;
+
+    bool valid() const { return error_ == 0; }
+    int error() const { return error_; }
+    const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&address_); }
+    socklen_t size() const { return sizeof address_; }
+
+private:
+    bool fits(const std::string& name) {
+        if (name.size() >= sizeof address_.sun_path) {
+            error_ = ENAMETOOLONG;
+            return false;
+        }
+        std::memcpy(address_.sun_path, name.c_str(), name.size());
+        error_ = 0;
+        return true;
+    }
+
+    sockaddr_un address_{};
+    int folder_ = -1;
+    int error_ = 0;
+};
 
 constexpr std::chrono::milliseconds claimPollInterval{20};
 
@@ -137,8 +177,8 @@ std::filesystem::path SingleInstance::socketPath(const std::filesystem::path& fo
 // user is said in the log when `reportForeign` holds (once per launch, not once per look).
 bool SingleInstance::askRunningInstance(const std::filesystem::path& path, bool activate,
                                         bool reportForeign) {
-    const auto address = socketAddress(path);
-    if (!address) {
+    const SocketAddress address(path);
+    if (!address.valid()) {
         return false;
     }
     const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -150,7 +190,7 @@ bool SingleInstance::askRunningInstance(const std::filesystem::path& path, bool 
     const timeval limit{answerMilliseconds / 1000, (answerMilliseconds % 1000) * 1000};
     ::setsockopt(descriptor, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     bool answered = false;
-    if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) {
+    if (::connect(descriptor, address.get(), address.size()) == 0) {
         const auto peer = peerUser(descriptor);
         if (peer != ::getuid()) {
             if (reportForeign) {
@@ -175,13 +215,12 @@ void SingleInstance::listen(const std::filesystem::path& path) {
     // Under the lock no instance of ours answered, so whatever holds the name is a socket left by
     // an instance that died, or one we do not trust: it goes, and this one takes the name.
     ::unlink(path.c_str());
-    const auto address = socketAddress(path);
+    const SocketAddress address(path);
     const int descriptor =
-        address ? ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0) : -1;
-    if (descriptor < 0 ||
-        ::bind(descriptor, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
+        address.valid() ? ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0) : -1;
+    if (descriptor < 0 || ::bind(descriptor, address.get(), address.size()) != 0 ||
         ::listen(descriptor, SOMAXCONN) != 0) {
-        const int error = address ? errno : ENAMETOOLONG;
+        const int error = address.valid() ? errno : address.error();
         qWarning().noquote() << "Tidewell: could not listen on" << path.c_str() << "-"
                              << std::strerror(error);
         if (descriptor >= 0) {

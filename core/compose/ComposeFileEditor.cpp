@@ -779,7 +779,14 @@ void refuseHiddenStructure(const Document& document) {
             tokenEnded = false;
             if (valueStart && (c == '"' || c == '\'')) {
                 quote = c;
-            } else if (valueStart && (c == '&' || c == '!')) {
+            } else if (valueStart && c == '&') {
+                // An anchor's name ends at a blank or a flow indicator: in `[&a]` the bracket
+                // closes the list.
+                while (pos + 1 < line.size() && !isBlank(line[pos + 1]) &&
+                       !isFlowIndicator(line[pos + 1])) {
+                    ++pos;
+                }
+            } else if (valueStart && c == '!') {
                 while (pos + 1 < line.size() && !isBlank(line[pos + 1])) {
                     ++pos;
                 }

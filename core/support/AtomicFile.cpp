@@ -1,13 +1,15 @@
 #include "core/support/AtomicFile.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -33,9 +35,6 @@ std::string FileError::rendering() const {
 
 namespace {
 
-// Names the staging files of createFileAtomically apart within this process.
-std::atomic<unsigned long> stagingCounter{0};
-
 class FileHandle {
 public:
     explicit FileHandle(int fd) : fd_(fd) {}
@@ -46,6 +45,16 @@ public:
     }
     FileHandle(const FileHandle&) = delete;
     FileHandle& operator=(const FileHandle&) = delete;
+    FileHandle(FileHandle&& other) noexcept : fd_(other.release()) {}
+    FileHandle& operator=(FileHandle&& other) noexcept {
+        if (this != &other) {
+            if (fd_ >= 0) {
+                ::close(fd_);
+            }
+            fd_ = other.release();
+        }
+        return *this;
+    }
     int get() const { return fd_; }
     int release() {
         const int fd = fd_;
@@ -57,42 +66,161 @@ private:
     int fd_;
 };
 
-} // namespace
+constexpr std::string_view stagingMarker = ".tmp-";
+constexpr std::string_view stagingAlphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t stagingSuffixLength = 6;
 
-namespace {
+// The name of a staging file for `path`: hidden, after the file, with a random suffix of the
+// same form mkostemp gives, so that a leftover of any save of ours reads the same.
+std::string stagingPrefix(const std::filesystem::path& path) {
+    return "." + path.filename().string() + std::string(stagingMarker);
+}
 
-// Writes `bytes` to a new temporary file in `folder` named after `path`, with `mode` and, when
-// `owner` is given, that owner and group, flushed to disk. Returns its path; throws FileError
-// (naming `path`) and leaves nothing behind on failure.
-std::string stageFile(const std::filesystem::path& folder, const std::filesystem::path& path,
-                      std::string_view bytes, mode_t mode, const struct stat* owner) {
-    std::string temporaryName(".");
-    temporaryName += path.filename().string();
-    temporaryName += ".tmp-XXXXXX";
-    std::string pattern = (folder / temporaryName).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    FileHandle fd(::mkostemp(name.data(), O_CLOEXEC));
-    if (fd.get() < 0) {
-        throw FileError("create a temporary file in", folder.string(), errno);
+bool isStagingName(std::string_view name, std::string_view prefix) {
+    if (name.size() != prefix.size() + stagingSuffixLength || !name.starts_with(prefix)) {
+        return false;
     }
-    const std::string temporary(name.data());
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                       [](char c) { return stagingAlphabet.find(c) != std::string_view::npos; });
+}
+
+std::string randomStagingName(const std::filesystem::path& path) {
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, stagingAlphabet.size() - 1);
+    std::string name = stagingPrefix(path);
+    for (std::size_t i = 0; i < stagingSuffixLength; ++i) {
+        name += stagingAlphabet[pick(generator)];
+    }
+    return name;
+}
+
+// A staging file left by a save that never finished is removed by a later save of the same file
+// only once nothing can still be writing it: each save holds a lock on its staging file for as
+// long as it runs (on an unnamed one from before it gets its name), and one written without that
+// lock (by an older build, or on a file system that refuses it) is left alone while it is young.
+constexpr std::chrono::minutes stagingLeftoverAge{10};
+// Staging files are looked for among this many entries of the folder at most: a save beside a
+// huge folder's contents stays quick, and a leftover there may stay.
+constexpr std::size_t stagingScanLimit = 10000;
+
+// Removes what earlier saves of `path` left in `folder` when they were killed: files of this
+// user named as our staging files, no link, no other name, old enough and with no save holding
+// them. Failures are ignored: the save itself is done.
+void removeStagingLeftovers(const std::filesystem::path& folder,
+                            const std::filesystem::path& path) {
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) {
+        return;
+    }
+    DIR* listing = ::fdopendir(folderFd);
+    if (listing == nullptr) {
+        ::close(folderFd);
+        return;
+    }
+    const std::string prefix = stagingPrefix(path);
+    const auto now = std::chrono::system_clock::now();
+    std::vector<std::string> leftovers;
+    std::size_t seen = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (++seen > stagingScanLimit) {
+            break;
+        }
+        if (isStagingName(entry->d_name, prefix)) {
+            leftovers.emplace_back(entry->d_name);
+        }
+    }
+    for (const std::string& name : leftovers) {
+        struct stat named {};
+        if (::fstatat(folderFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(named.st_mode) || named.st_uid != ::geteuid() || named.st_nlink != 1) {
+            continue;
+        }
+        const auto modified = std::chrono::system_clock::time_point(
+            std::chrono::seconds(named.st_mtim.tv_sec) +
+            std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                std::chrono::nanoseconds(named.st_mtim.tv_nsec)));
+        if (now - modified < stagingLeftoverAge) {
+            continue;
+        }
+        FileHandle fd(::openat(folderFd, name.c_str(),
+                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat opened {};
+        if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0 || opened.st_ino != named.st_ino ||
+            opened.st_dev != named.st_dev || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+            continue;
+        }
+        // The name may have been taken meanwhile by a new save, which locked its own file first.
+        struct stat again {};
+        if (::fstatat(folderFd, name.c_str(), &again, AT_SYMLINK_NOFOLLOW) == 0 &&
+            again.st_ino == opened.st_ino && again.st_dev == opened.st_dev) {
+            ::unlinkat(folderFd, name.c_str(), 0);
+        }
+    }
+    ::closedir(listing);
+}
+
+// The new bytes, written and flushed beside the file they are for. Where the file system can, the
+// file has no name until it is complete (`name` empty): a save killed before then leaves nothing.
+// Otherwise it carries a staging name from the start.
+struct Staged {
+    FileHandle fd;
+    std::string name;
+};
+
+// The path through which an unnamed file is linked into its folder.
+std::string descriptorPath(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+bool canStageUnnamed() {
+    // Giving an unnamed file a name goes through the process's descriptors in /proc.
+    static const bool procMounted = ::access("/proc/self/fd", X_OK) == 0;
+    return procMounted;
+}
+
+// Writes `bytes` to a new staging file in `folder` for `path`, with `mode` and, when `owner` is
+// given, that owner and group, flushed to disk. Throws FileError (naming `path`) and leaves
+// nothing behind on failure.
+Staged stageFile(const std::filesystem::path& folder, const std::filesystem::path& path,
+                 std::string_view bytes, mode_t mode, const struct stat* owner) {
+    Staged staged{FileHandle(-1), {}};
+    if (canStageUnnamed()) {
+        // File systems without unnamed files do not all say so the same way: any failure falls
+        // back to a named file, and one that is the folder's fails that too.
+        staged.fd = FileHandle(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    }
+    if (staged.fd.get() < 0) {
+        std::string pattern = (folder / (stagingPrefix(path) + "XXXXXX")).string();
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        staged.fd = FileHandle(::mkostemp(name.data(), O_CLOEXEC));
+        if (staged.fd.get() < 0) {
+            throw FileError("create a temporary file in", folder.string(), errno);
+        }
+        staged.name = name.data();
+    }
+    // Held until this process ends or lets the file go: a later save leaves the file alone.
+    // Without locks on this file system the age of a leftover decides alone.
+    ::flock(staged.fd.get(), LOCK_EX | LOCK_NB);
     auto fail = [&](const char* operation, int number) {
-        ::unlink(temporary.c_str());
+        if (!staged.name.empty()) {
+            ::unlink(staged.name.c_str());
+        }
         throw FileError(operation, path.string(), number);
     };
     // The replacement keeps the owner of the file it replaces: a run as root must not hand the
     // user's file to root. Only root may give a file away; anyone else keeps what it can.
-    if (owner != nullptr && ::fchown(fd.get(), owner->st_uid, owner->st_gid) != 0 &&
+    if (owner != nullptr && ::fchown(staged.fd.get(), owner->st_uid, owner->st_gid) != 0 &&
         errno != EPERM) {
         fail("set the owner of", errno);
     }
-    if (::fchmod(fd.get(), mode) != 0) {
+    if (::fchmod(staged.fd.get(), mode) != 0) {
         fail("set the permissions of", errno);
     }
     std::size_t written = 0;
     while (written < bytes.size()) {
-        const ssize_t n = ::write(fd.get(), bytes.data() + written, bytes.size() - written);
+        const ssize_t n = ::write(staged.fd.get(), bytes.data() + written, bytes.size() - written);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -101,13 +229,40 @@ std::string stageFile(const std::filesystem::path& folder, const std::filesystem
         }
         written += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd.get()) != 0) {
+    if (::fsync(staged.fd.get()) != 0) {
         fail("flush", errno);
     }
-    if (::close(fd.release()) != 0) {
-        fail("close", errno);
+    return staged;
+}
+
+// Links a complete unnamed staging file into the folder under `target`. Returns 0 or the error
+// number (EEXIST when the name is taken: a link never replaces anything).
+int linkStaged(const Staged& staged, const std::filesystem::path& target) {
+    if (::linkat(AT_FDCWD, descriptorPath(staged.fd.get()).c_str(), AT_FDCWD, target.c_str(),
+                 AT_SYMLINK_FOLLOW) == 0) {
+        return 0;
     }
-    return temporary;
+    return errno;
+}
+
+// Gives a complete staging file a name beside `path` that it can be renamed from (a link cannot
+// replace the file), and returns that name. Only the rename right after this leaves that name
+// for a moment. A named staging file has its name already.
+std::string nameStaged(Staged& staged, const std::filesystem::path& folder,
+                       const std::filesystem::path& path) {
+    if (!staged.name.empty()) {
+        return staged.name;
+    }
+    for (int attempt = 0;; ++attempt) {
+        const std::string name = (folder / randomStagingName(path)).string();
+        const int error = linkStaged(staged, name);
+        if (error == 0) {
+            return name;
+        }
+        if (error != EEXIST || attempt == 100) {
+            throw FileError("create a temporary file in", folder.string(), error);
+        }
+    }
 }
 
 // A rename is only durable once the folder that holds the name is on disk too: without this a
@@ -159,7 +314,7 @@ bool replaceFile(const std::filesystem::path& path, std::string_view bytes, mode
     if (expected != nullptr && exists) {
         refuseUnwritableDocument(path, existing);
     }
-    const std::string temporary =
+    Staged staged =
         stageFile(folder, path, bytes, exists ? (existing.st_mode & keptModeBits) : newFileMode,
                   exists ? &existing : nullptr);
     if (expected != nullptr) {
@@ -167,20 +322,26 @@ bool replaceFile(const std::filesystem::path& path, std::string_view bytes, mode
         try {
             unchanged = readFileIfExists(path) == *expected;
         } catch (...) {
-            ::unlink(temporary.c_str());
+            if (!staged.name.empty()) {
+                ::unlink(staged.name.c_str());
+            }
             throw;
         }
         if (!unchanged) {
-            ::unlink(temporary.c_str());
+            if (!staged.name.empty()) {
+                ::unlink(staged.name.c_str());
+            }
             return false;
         }
     }
+    const std::string temporary = nameStaged(staged, folder, path);
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
         const int number = errno;
         ::unlink(temporary.c_str());
         throw FileError("replace", path.string(), number);
     }
     flushFolder(folder, path);
+    removeStagingLeftovers(folder, path);
     return true;
 }
 
@@ -220,25 +381,24 @@ std::filesystem::path resolvedLinkTarget(const std::filesystem::path& path) {
 
 bool createFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                           mode_t newFileMode) {
-    std::string stagingName(".");
-    stagingName += path.filename().string();
-    stagingName += '.';
-    stagingName += std::to_string(::getpid());
-    stagingName += '.';
-    stagingName += std::to_string(stagingCounter.fetch_add(1));
-    stagingName += ".new";
-    const std::filesystem::path staging = path.parent_path() / stagingName;
-    writeFileAtomically(staging, bytes, newFileMode);
-    const int linked = ::link(staging.c_str(), path.c_str());
-    const int linkError = errno;
-    ::unlink(staging.c_str());
-    if (linked == 0) {
-        return true;
+    const std::filesystem::path folder = folderOf(path);
+    Staged staged = stageFile(folder, path, bytes, newFileMode, nullptr);
+    int linkError = 0;
+    if (staged.name.empty()) {
+        linkError = linkStaged(staged, path);
+    } else {
+        linkError = ::link(staged.name.c_str(), path.c_str()) == 0 ? 0 : errno;
+        ::unlink(staged.name.c_str());
     }
     if (linkError == EEXIST) {
         return false;
     }
-    throw FileError("create", path.string(), linkError);
+    if (linkError != 0) {
+        throw FileError("create", path.string(), linkError);
+    }
+    flushFolder(folder, path);
+    removeStagingLeftovers(folder, path);
+    return true;
 }
 
 std::optional<std::string> readFileIfExists(const std::filesystem::path& path) {

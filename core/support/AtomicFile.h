@@ -41,7 +41,10 @@ constexpr std::size_t readFileLimit = 16 * 1024 * 1024;
 // part, and the new one survives a power cut once this returns. The new file keeps the
 // permissions within `keptModeBits` and, where the system allows it, the owner of the file it
 // replaces (`newFileMode` when there was none). A link at `path` is replaced by the file, not
-// followed.
+// followed. The temporary file has no name until it is complete where the file system allows
+// it, so a save killed on the way leaves nothing; what a killed save left otherwise (a hidden
+// ".<name>.tmp-XXXXXX" beside it) is removed by a later save of the same file once no save can
+// be writing it any more.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          mode_t newFileMode = 0644, mode_t keptModeBits = 07777);
 

@@ -442,8 +442,8 @@ TEST_F(SocktainerTest, RefusesClientsBeyondItsLimitAndFreesPlacesOfClientsThatLe
 }
 
 // A home where the socket's folder cannot be made, or is not a real folder of this user's own
-// (whose owner could move the socket aside and serve in its place): the bridge stops at once,
-// says why, and listens nowhere.
+// that no one else may write (whose owner, or any writer, could move the socket aside and serve
+// in its place): the bridge stops at once, says why, and listens nowhere.
 TEST_F(SocktainerTest, StopsWhenItsSocketFolderCannotBeMadeOrTrusted) {
     const auto folderOf = [&](const std::string& name) {
         std::filesystem::create_directories(home / name);
@@ -458,6 +458,10 @@ TEST_F(SocktainerTest, StopsWhenItsSocketFolderCannotBeMadeOrTrusted) {
     std::filesystem::create_directories(foreign);
     // Tests run as root: the folder is handed to nobody.
     ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+    // One the user opened to others: another user could move our socket aside and bind theirs.
+    const std::string open = folderOf("open");
+    std::filesystem::create_directories(open);
+    std::filesystem::permissions(open, std::filesystem::perms::all);
     const std::string own = "; it must be a folder of this user's own";
     const struct {
         std::filesystem::path home;
@@ -469,6 +473,9 @@ TEST_F(SocktainerTest, StopsWhenItsSocketFolderCannotBeMadeOrTrusted) {
         {home / "linked", "the Docker socket's folder " + linked + " is a symbolic link" + own},
         {home / "foreign",
          "the Docker socket's folder " + foreign + " belongs to another user" + own},
+        {home / "open", "the Docker socket's folder " + open +
+                            " may be written by other users (mode 0777); it must be a folder "
+                            "that only this user may write"},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.home);
@@ -479,6 +486,7 @@ TEST_F(SocktainerTest, StopsWhenItsSocketFolderCannotBeMadeOrTrusted) {
     }
     EXPECT_TRUE(std::filesystem::is_empty(home / "elsewhere"));
     EXPECT_TRUE(std::filesystem::is_empty(foreign));
+    EXPECT_TRUE(std::filesystem::is_empty(open));
 }
 
 } // namespace

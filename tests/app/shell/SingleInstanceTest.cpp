@@ -471,5 +471,62 @@ TEST(SingleInstanceTest, WithoutARuntimeFolderTheSocketLivesUnderTheHome) {
     EXPECT_EQ(found, base / "home/Library/Application Support/Tidewell/instance");
 }
 
+// Sets environment variables for its life and then restores them.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(
+        std::initializer_list<std::pair<const char*, std::optional<std::string>>> set) {
+        for (const auto& [name, value] : set) {
+            const char* saved = std::getenv(name);
+            saved_.emplace_back(name, saved ? std::optional<std::string>(saved) : std::nullopt);
+            value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
+        }
+    }
+    ~ScopedEnvironment() {
+        for (const auto& [name, value] : saved_) {
+            value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
+        }
+    }
+
+private:
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+// A socket's name holds at most 107 bytes, and the folder under a long home path is longer than
+// that by itself: the first launch still listens there, and a second one finds it and does not
+// run.
+TEST(SingleInstanceTest, AHomeWhosePathIsLongerThanASocketNameStillGivesOneInstance) {
+    testing::TemporaryDirectory base;
+    fs::path home = base.path();
+    while (home.native().size() < 150) {
+        home /= std::string(40, 'h');
+    }
+    fs::create_directories(home);
+    ScopedEnvironment environment{{"XDG_RUNTIME_DIR", std::nullopt}, {"HOME", home.string()}};
+    const QString identifier = uniqueIdentifier();
+    const auto folder = SingleInstance::socketFolder();
+    ASSERT_TRUE(folder);
+    ASSERT_GT(SingleInstance::socketPath(*folder, identifier).native().size(),
+              sizeof(sockaddr_un::sun_path));
+
+    SingleInstance first(identifier);
+    ASSERT_TRUE(first.claim());
+    first.startAnswering();
+    int activations = 0;
+    QObject::connect(&first, &SingleInstance::activationRequested, [&] { ++activations; });
+    EXPECT_EQ(fs::status(SingleInstance::socketPath(*folder, identifier)).type(),
+              fs::file_type::socket);
+
+    SingleInstance second(identifier);
+    EXPECT_FALSE(second.claim());
+    EXPECT_TRUE(test::runUntil([&] { return activations == 1; }));
+
+    // Closing removes the socket, so the next launch runs.
+    first.close();
+    EXPECT_FALSE(fs::exists(SingleInstance::socketPath(*folder, identifier)));
+    SingleInstance relaunch(identifier);
+    EXPECT_TRUE(relaunch.claim());
+}
+
 } // namespace
 } // namespace tidewell

@@ -1113,5 +1113,37 @@ TEST(ComposeFileEditorTest, ServiceKeysTheEditorCannotReadAreRefused) {
     }
 }
 
+// An anchor's name ends at a blank or at a flow indicator (",[]{}"): `[&a]` is a list of one
+// anchored empty item. A name that took in the bracket would leave the list open to the editor,
+// and every later line of the file would look like part of it. Each case is a service of its own
+// in one file, which Compose resolves before the removes.
+TEST(ComposeFileEditorTest, AnAnchorInAFlowCollectionEndsAtItsIndicator) {
+    const std::vector<std::string> notes = {"[&a]",    "[&b, x]",   "[x, &c]",
+                                            "{n: &d}", "[{n: &e}]", "[&f ]"};
+    std::string text = "services:\n";
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        text += "  s" + std::to_string(i) + ":\n    image: nginx\n    x-notes: " + notes[i] + "\n";
+    }
+    ASSERT_EQ(composeRefusal(text), std::nullopt);
+    std::string added = text;
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        SCOPED_TRACE(notes[i]);
+        added = ComposeFileEditor::addPort(port(8080 + i, 80), "s" + std::to_string(i), added);
+    }
+    const YAML::Node services = resolvedServices(added);
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        SCOPED_TRACE(notes[i]);
+        EXPECT_EQ(portsOf(services["s" + std::to_string(i)]),
+                  std::vector<std::string>{std::to_string(8080 + i) + ":80"});
+    }
+    std::string removed = added;
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        SCOPED_TRACE(notes[i]);
+        removed =
+            ComposeFileEditor::removePort(port(8080 + i, 80), "s" + std::to_string(i), removed);
+    }
+    EXPECT_EQ(removed, text);
+}
+
 } // namespace
 } // namespace tidewell

@@ -5,17 +5,21 @@
 #include "support/TemporaryDirectory.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -30,6 +34,9 @@ struct Flush {
 std::mutex flushesMutex;
 bool watchingFlushes = false;
 std::vector<Flush> flushes;
+// In a child that saves for a test: where it says that it is flushing a file, and then waits
+// there to be killed.
+int holdAtFileFlush = -1;
 
 } // namespace
 
@@ -37,6 +44,13 @@ std::vector<Flush> flushes;
 // statically), so that the flushes the file code makes can be seen; each is passed on.
 extern "C" int fsync(int fd) {
     static const auto next = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fsync"));
+    if (struct stat held{};
+        holdAtFileFlush >= 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode)) {
+        (void)!::write(holdAtFileFlush, "f", 1);
+        for (;;) {
+            ::pause();
+        }
+    }
     std::lock_guard lock(flushesMutex);
     struct stat info {};
     if (watchingFlushes && ::fstat(fd, &info) == 0) {
@@ -361,6 +375,161 @@ TEST(AtomicFileTest, LinksAreFollowedToTheFileTheyName) {
     EXPECT_EQ(resolvedLinkTarget(folder / "dangling.yaml"), folder / "real/missing.yaml");
     EXPECT_EQ(resolvedLinkTarget(folder / "absent.yaml"), folder / "absent.yaml");
     EXPECT_THROW(resolvedLinkTarget(folder / "loop-a.yaml"), FileError);
+}
+
+std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Runs `save` in a child process that says when it is flushing the new bytes (they are all
+// written, nothing is renamed yet) and then waits there; it is killed with SIGKILL at that point.
+void killMidSave(const std::function<void()>& save) {
+    int report[2];
+    ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(report[0]);
+        holdAtFileFlush = report[1];
+        try {
+            save();
+        } catch (...) {
+        }
+        ::_exit(3); // the save ended without flushing: the parent sees the pipe close
+    }
+    ::close(report[1]);
+    char said = 0;
+    const ssize_t n = ::read(report[0], &said, 1);
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(report[0]);
+    EXPECT_EQ(n, 1) << "the child never got to flushing its save";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+// A save killed between writing its bytes and putting them in place leaves the file as it was and
+// nothing beside it, whichever way it saves; a save after it finds nothing to clear either.
+TEST(AtomicFileTest, ASaveKilledOnTheWayLeavesNothingBehind) {
+    testing::TemporaryDirectory folder;
+    const auto path = folder / "compose.yaml";
+    writeFileAtomically(path, "services: {}\n");
+    const std::string large(4 * 1024 * 1024, 'x');
+    const std::vector<std::pair<const char*, std::function<void()>>> saves = {
+        {"write", [&] { writeFileAtomically(path, large); }},
+        {"replace if unchanged", [&] { replaceFileIfUnchanged(path, large, "services: {}\n"); }},
+        {"create", [&] { createFileAtomically(folder / "new.yaml", large); }},
+    };
+    for (const auto& [name, save] : saves) {
+        SCOPED_TRACE(name);
+        killMidSave(save);
+        EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"compose.yaml"});
+        EXPECT_EQ(readFile(path), "services: {}\n");
+        writeFileAtomically(path, "services: {}\n");
+        EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"compose.yaml"});
+    }
+}
+
+// What a killed save left (by an older build, or on a file system where a staging file has a name
+// from the start) goes with the next save of the same file: only files of that file's staging
+// pattern, of this user, with no other name, old enough that no save is still writing them, and
+// not held by a save that is running.
+TEST(AtomicFileTest, ASaveRemovesWhatKilledSavesOfItsFileLeft) {
+    namespace fs = std::filesystem;
+    testing::TemporaryDirectory folder;
+    const auto path = folder / "compose.yaml";
+    writeFileAtomically(path, "services: {}\n");
+    const auto make = [&](const std::string& name) {
+        std::ofstream(folder / name) << "staged";
+        return folder / name;
+    };
+    const auto age = [&](const std::string& name) {
+        const timespec times[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (folder / name).c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    };
+    const std::vector<std::string> gone = {".compose.yaml.tmp-Ab12Cd", ".compose.yaml.tmp-zzzzzz"};
+    for (const auto& name : gone) {
+        make(name);
+        age(name);
+    }
+    std::vector<std::string> kept = {
+        ".compose.yaml.tmp-Fresh1",  // young: a save may be writing it
+        ".compose.yaml.tmp-Held12",  // held by a save that runs
+        ".compose.yaml.tmp-Ab12C",   // not the pattern
+        ".compose.yaml.tmp-Ab12Cd7", // not the pattern
+        ".compose.yaml.tmp-Ab_2Cd",  // not the pattern
+        ".other.yaml.tmp-Ab12Cd",    // another file's
+        "compose.yaml.tmp-Ab12Cd",   // not hidden
+        ".compose.yaml.tmp-Twice1",  // has another name
+        ".compose.yaml.tmp-Link12",  // a link
+        ".compose.yaml.tmp-Dir123",  // a folder
+        "twice",
+        "compose.yaml",
+    };
+    for (const auto& name : kept) {
+        if (name == ".compose.yaml.tmp-Link12") {
+            fs::create_symlink(folder / "compose.yaml", folder / name);
+        } else if (name == ".compose.yaml.tmp-Dir123") {
+            fs::create_directory(folder / name);
+        } else if (name == "twice") {
+            fs::create_hard_link(folder / ".compose.yaml.tmp-Twice1", folder / name);
+        } else if (name != "compose.yaml") {
+            make(name);
+        }
+        if (name != ".compose.yaml.tmp-Fresh1" && name != "compose.yaml") {
+            age(name);
+        }
+    }
+    if (::geteuid() == 0) {
+        kept.push_back(".compose.yaml.tmp-Nobody"); // another user's
+        make(kept.back());
+        ASSERT_EQ(::chown((folder / kept.back()).c_str(), 65534, 65534), 0);
+        age(kept.back());
+    }
+    // A save that runs in another process holds its staging file.
+    int report[2];
+    ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const int fd = ::open((folder / ".compose.yaml.tmp-Held12").c_str(), O_RDONLY);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) {
+            ::_exit(1);
+        }
+        (void)!::write(report[1], "h", 1);
+        for (;;) {
+            ::pause();
+        }
+    }
+    ::close(report[1]);
+    char held = 0;
+    ASSERT_EQ(::read(report[0], &held, 1), 1);
+    ::close(report[0]);
+
+    writeFileAtomically(path, "services:\n");
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(namesIn(folder.path()), kept);
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+
+    // The other saves clear their file's leftovers too.
+    const std::vector<std::pair<std::string, std::function<void()>>> saves = {
+        {"compose.yaml", [&] { EXPECT_TRUE(replaceFileIfUnchanged(path, "x\n", "services:\n")); }},
+        {"new.yaml", [&] { EXPECT_TRUE(createFileAtomically(folder / "new.yaml", "x\n")); }},
+    };
+    for (const auto& [file, save] : saves) {
+        SCOPED_TRACE(file);
+        const std::string leftover = "." + file + ".tmp-Left01";
+        make(leftover);
+        age(leftover);
+        save();
+        EXPECT_FALSE(fs::exists(fs::symlink_status(folder / leftover)));
+    }
 }
 
 TEST(AtomicFileTest, Sha256MatchesKnownDigests) {
