@@ -140,9 +140,6 @@ ImagesView::ImagesView(RuntimeViewModel& model, QWidget* parent) : QWidget(paren
     resourceStatus_ = new ResourceStatus(model, this);
     containerStatus_ = new StatusCard([&model] { return model.containerMessage(); }, this);
     output_ = new OutputCard("Last output", QString());
-    // The wrapping text's least height is one line; the height for its width decides the rest
-    // (its own minimum, the text broken at every chance, would always ask for a scroll bar).
-    output_->outputLabel()->setMinimumHeight(output_->outputLabel()->fontMetrics().height());
     outputPadding_ = new QWidget;
     auto* outputLayout = new QVBoxLayout(outputPadding_);
     outputLayout->setContentsMargins(24, 24, 24, 24);

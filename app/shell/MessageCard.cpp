@@ -2,6 +2,8 @@
 
 #include "LucideIcon.h"
 #include "TextStyle.h"
+#include "WrappingLabel.h"
+#include "core/api/ShownText.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -17,11 +19,11 @@ MessageCard::MessageCard(const QString& title, Lucide icon, const QColor& tint, 
     icon_->setFixedSize(14, 14);
     icon_->setColor(tint);
 
-    title_ = new QLabel(this);
-    title_->setTextFormat(Qt::PlainText);
-    title_->setText(title);
+    // Engine and file texts hold words longer than any window (a digest, a path, a line of
+    // output): they wrap inside the word rather than widen the card past the screen.
+    title_ = new WrappingLabel(this);
+    title_->setText(shownTitle(title));
     title_->setFont(TextStyle::callout());
-    title_->setWordWrap(true);
     title_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     QPalette titlePalette = title_->palette();
     titlePalette.setColor(QPalette::WindowText, tint);
@@ -36,8 +38,16 @@ MessageCard::MessageCard(const QString& title, Lucide icon, const QColor& tint, 
     refreshColours();
 }
 
+QString MessageCard::shownTitle(const QString& title) {
+    // No UTF-16 unit takes more than three bytes: a title this short is shown whole.
+    if (static_cast<std::size_t>(title.size()) * 3 <= ShownText::messageBytes) {
+        return title;
+    }
+    return QString::fromStdString(ShownText::message(title.toStdString()));
+}
+
 void MessageCard::setTitle(const QString& title) {
-    title_->setText(title);
+    title_->setText(shownTitle(title));
 }
 
 void MessageCard::changeEvent(QEvent* event) {

@@ -1,6 +1,7 @@
 #include "OutputCard.h"
 
 #include "TextStyle.h"
+#include "WrappingTextView.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -26,16 +27,11 @@ OutputCard::OutputCard(const QString& title, const QString& output, QWidget* par
                           TextStyle::foreground(this, TextStyle::Level::secondary));
     title_->setPalette(titlePalette);
 
-    output_ = new QLabel(this);
-    output_->setTextFormat(Qt::PlainText);
+    output_ = new WrappingTextView(mostOutputHeight, this);
     output_->setText(output);
-    QFont outputFont = TextStyle::monospaced(TextStyle::callout().pixelSize());
-    output_->setFont(outputFont);
-    output_->setWordWrap(true);
-    output_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    output_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    output_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    TextStyle::keepLinesLeftToRight(output_);
+    output_->setFont(TextStyle::monospaced(TextStyle::callout().pixelSize()));
+    output_->setPadding(0);
+    output_->setWhiteOnBlack();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 14, 14, 14);
@@ -47,7 +43,6 @@ OutputCard::OutputCard(const QString& title, const QString& output, QWidget* par
 
 void OutputCard::setOutput(const QString& output) {
     output_->setText(output);
-    TextStyle::keepLinesLeftToRight(output_);
 }
 
 } // namespace tidewell

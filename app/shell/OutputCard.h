@@ -6,8 +6,12 @@ class QLabel;
 
 namespace tidewell {
 
+class WrappingTextView;
+
 // The text output of the last command, white on near-black in both appearances; the output is
-// monospaced and can be selected and copied.
+// monospaced and can be selected and copied. A command prints what it likes (a line of 16 KiB
+// without a space, megabytes in all): the output wraps inside long words and is at most a few
+// hundred points high, scrolling past that.
 class OutputCard : public CardBackground {
     Q_OBJECT
 
@@ -16,11 +20,14 @@ public:
 
     void setOutput(const QString& output);
     QLabel* titleLabel() const { return title_; }
-    QLabel* outputLabel() const { return output_; }
+    WrappingTextView* outputView() const { return output_; }
+
+    // The most height the output takes before it scrolls.
+    static constexpr int mostOutputHeight = 400;
 
 private:
     QLabel* title_;
-    QLabel* output_;
+    WrappingTextView* output_;
 };
 
 } // namespace tidewell

@@ -49,12 +49,15 @@ int WrappingLabel::heightForWidth(int width) const {
 }
 
 QSize WrappingLabel::sizeHint() const {
-    // As wide as the text on one line, within the widest the label may be.
+    // As wide as the text on one line, within the widest the label may be, but no wider than a
+    // line of reading (as a wrapping label hints): a layout that holds the label at its hinted
+    // height then still holds a long text, wrapped, whole.
     const QMargins margins = contentsMargins();
     QTextLayout layout(layoutText());
     layOut(layout, QWIDGETSIZE_MAX / 2);
-    const int ideal =
-        static_cast<int>(std::ceil(layout.maximumWidth())) + margins.left() + margins.right();
+    const int ideal = std::min(static_cast<int>(std::ceil(layout.maximumWidth())),
+                               fontMetrics().averageCharWidth() * 80) +
+                      margins.left() + margins.right();
     const int width = std::clamp(ideal, minimumSizeHint().width(), maximumWidth());
     return QSize(width, heightForWidth(width));
 }

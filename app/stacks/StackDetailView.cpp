@@ -14,12 +14,12 @@
 #include "app/shell/NamedColors.h"
 #include "app/shell/TextStyle.h"
 #include "app/shell/WrappingLabel.h"
+#include "app/shell/WrappingTextView.h"
 #include "app/state/RuntimeViewModel.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPointer>
-#include <QScrollBar>
 #include <QStringDecoder>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -150,47 +150,28 @@ void ServiceCard::setStack(const ComposeStack& stack) {
 
 // ---- ComposeTextViewer ----
 
+namespace {
+
+constexpr int composeLeastHeight = 180;
+constexpr int composeMostHeight = 400;
+
+} // namespace
+
 ComposeTextViewer::ComposeTextViewer(QWidget* parent)
     : CardBackground(QColor::fromRgbF(0, 0, 0, 0.88), 10, parent) {
-    text_ = new QLabel;
-    text_->setTextFormat(Qt::PlainText);
+    text_ = new WrappingTextView(composeMostHeight, this);
     text_->setFont(TextStyle::monospaced(13));
-    text_->setWordWrap(true);
-    text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    text_->setContentsMargins(12, 12, 12, 12);
-    setTextColour(text_, Qt::white);
-    scroll_ = new QScrollArea(this);
-    scroll_->setWidget(text_);
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The text sits on the viewer's black; a style sheet for that would reach the scroll bar too
-    // and draw it as bare outlines.
-    scroll_->viewport()->setAutoFillBackground(false);
-    text_->setAutoFillBackground(false);
-    // The scroll bar is drawn for the black it sits on, in either palette.
-    QPalette bar = scroll_->verticalScrollBar()->palette();
-    bar.setColor(QPalette::Window, QColor(0x1c, 0x1c, 0x1e));
-    bar.setColor(QPalette::Button, QColor(0x48, 0x48, 0x4a));
-    bar.setColor(QPalette::Light, QColor(0x5a, 0x5a, 0x5c));
-    bar.setColor(QPalette::Midlight, QColor(0x48, 0x48, 0x4a));
-    bar.setColor(QPalette::Mid, QColor(0x2c, 0x2c, 0x2e));
-    bar.setColor(QPalette::Dark, QColor(0x1c, 0x1c, 0x1e));
-    bar.setColor(QPalette::Shadow, Qt::black);
-    bar.setColor(QPalette::WindowText, QColor(0xd1, 0xd1, 0xd6));
-    bar.setColor(QPalette::ButtonText, QColor(0xd1, 0xd1, 0xd6));
-    scroll_->verticalScrollBar()->setPalette(bar);
+    text_->setPadding(12);
+    text_->setWhiteOnBlack();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scroll_);
-    setMinimumHeight(180);
-    setMaximumHeight(400);
+    layout->addWidget(text_);
+    setMinimumHeight(composeLeastHeight);
+    setMaximumHeight(composeMostHeight);
 }
 
 void ComposeTextViewer::setText(const QString& text) {
     text_->setText(text);
-    TextStyle::keepLinesLeftToRight(text_);
     fitHeight();
 }
 
@@ -201,9 +182,8 @@ void ComposeTextViewer::resizeEvent(QResizeEvent* event) {
 
 void ComposeTextViewer::fitHeight() {
     // As tall as the text at this width, between the two bounds.
-    const int textWidth = std::max(width() - scroll_->verticalScrollBar()->sizeHint().width(), 40);
-    const int wanted = text_->heightForWidth(textWidth);
-    const int height = std::clamp(wanted, 180, 400);
+    const int height = std::clamp(text_->heightForWidth(std::max(width(), 40)), composeLeastHeight,
+                                  composeMostHeight);
     if (height != this->height() || minimumHeight() != height) {
         setFixedHeight(height);
     }

@@ -27,6 +27,7 @@ class PortsEditor;
 class RuntimeViewModel;
 class VolumesEditor;
 class WrappingLabel;
+class WrappingTextView;
 
 // The faint rounded card the detail page groups its parts on.
 class DetailCard : public CardBackground {
@@ -88,22 +89,23 @@ private:
     VolumesEditor* volumes_;
 };
 
-// The compose file's text, white on black whatever the palette, between 180 and 400 high.
+// The compose file's text, white on black whatever the palette, between 180 and 400 high. The
+// text is shown in a text view, which lays out only the lines in sight: a label would lay the
+// whole file out each time it is measured.
 class ComposeTextViewer : public CardBackground {
     Q_OBJECT
 
 public:
     explicit ComposeTextViewer(QWidget* parent = nullptr);
     void setText(const QString& text);
-    QLabel* textLabel() const { return text_; }
+    WrappingTextView* textView() const { return text_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void fitHeight();
-    QScrollArea* scroll_;
-    QLabel* text_;
+    WrappingTextView* text_;
 };
 
 // One stack on a page of its own: the latest stack message, the header with its state and Up,

@@ -1,6 +1,7 @@
 #include "app/state/Ellipsis.h"
 #include "app/state/OffThread.h"
 #include "app/state/RuntimeViewModel.h"
+#include "core/api/ShownText.h"
 #include "core/compose/ComposeProjectDiscovery.h"
 #include "core/compose/ComposeRunner.h"
 #include "core/compose/FileURL.h"
@@ -371,12 +372,12 @@ QCoro::Task<> RuntimeViewModel::refreshStackStatus(ComposeStack stack) {
 
 QCoro::Task<std::optional<std::string>> RuntimeViewModel::readComposeFile(ComposeStack stack) {
     // The file is the user's: it may be large, a link, or a pipe nobody writes to, so no byte of
-    // it is read on the main thread.
+    // it is read on the main thread, nor is its text made ready to show there.
     auto read = [file = stack.fileURL]() -> std::optional<std::string> {
         try {
             auto text = readFileIfExists(file);
             if (text && text::isValidUtf8(*text)) {
-                return text;
+                return ShownText::bounded(*text, ShownText::Keep::first, "the compose file");
             }
         } catch (const std::exception&) {
         }

@@ -351,8 +351,10 @@ public:
     QCoro::Task<> createStack(std::string name, std::filesystem::path directory);
     // Unregisters a stack; its files stay and nothing is taken down.
     void removeStack(const ComposeStack& stack);
-    // The stack's main compose file as UTF-8 text, read off the main thread; nothing when it
-    // cannot be read or is not UTF-8.
+    // The stack's main compose file as UTF-8 text, read and made ready to show off the main
+    // thread: its first part within what a view lays out at once, long lines cut and direction
+    // controls closed, with a note when anything was left out (ShownText); nothing when it cannot
+    // be read or is not UTF-8.
     QCoro::Task<std::optional<std::string>> readComposeFile(ComposeStack stack);
     // A service's ports and volumes as last read, empty when unknown.
     std::vector<ComposePortMapping> ports(const ComposeStack& stack,

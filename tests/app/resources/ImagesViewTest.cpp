@@ -7,6 +7,7 @@
 #include "app/shell/MessageCard.h"
 #include "app/shell/OutputCard.h"
 #include "app/shell/ResourceCreateBar.h"
+#include "app/shell/WrappingTextView.h"
 #include "tests/app/resources/ResourceScreenProbe.h"
 #include "tests/app/support/ModelHarness.h"
 #include "tests/app/support/QtPrinting.h"
@@ -289,8 +290,7 @@ TEST_F(ImagesViewTest, RunPassesTheDisplayTitleAndTheOutputIsShown) {
     model->setContainerOutput("hello <b>there</b>\n");
     test::drainEvents();
     EXPECT_TRUE(view->outputCard()->isVisible());
-    EXPECT_EQ(view->outputCard()->outputLabel()->text(), "hello <b>there</b>\n");
-    EXPECT_EQ(view->outputCard()->outputLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(view->outputCard()->outputView()->text(), "hello <b>there</b>\n");
     EXPECT_EQ(view->outputCard()->titleLabel()->text(), "Last output");
 }
 

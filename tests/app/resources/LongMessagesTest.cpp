@@ -4,6 +4,7 @@
 #include "app/resources/ResourceSplitPane.h"
 #include "app/resources/SelectableResourceRow.h"
 #include "app/resources/VolumesView.h"
+#include "app/shell/MessageArea.h"
 #include "tests/app/resources/ContainerFixtures.h"
 #include "tests/app/support/FakeWorkspace.h"
 #include "tests/app/support/MessageReach.h"
@@ -152,6 +153,36 @@ TEST_P(LongMessagesTest, EveryLineStaysReachableAndTheListKeepsItsRoom) {
             EXPECT_GE(pane->height(), 5 * SelectableResourceRow::rowHeight)
                 << screen.name << (longText ? " long" : " short");
         }
+    }
+}
+
+// A one-shot run printed a line of 16 KiB without a space, and a message holds such a word: each
+// wraps inside the word, so the message column stays as wide as the screen and a message that
+// comes later can still be read.
+TEST(LongWordsTest, AWordWiderThanTheScreenWrapsInsideTheMessageColumn) {
+    ModelHarness model;
+    model->setImages(messageScreenImages());
+    auto* view = new ImagesView(*model);
+    test::ScreenSlot slot(view);
+    slot.resize(test::leastScreenSize);
+    slot.show();
+    test::drainEvents();
+    std::string word;
+    while (word.size() < 16 * 1024) {
+        word += "aGVsbG8gZnJvbSB0aGUgY29udGFpbmVy";
+    }
+    model->setContainerOutput("token=" + word + "\n");
+    model->setResourceMessage("Action failed: pull of " + word.substr(0, 3000));
+    model->setContainerMessage("alpine:3.20 exited with status 0.");
+    for (const Palette palette : {Palette::dark, Palette::light}) {
+        EXPECT_FALSE(test::isBlank(
+            test::writeScreenshot(&slot, "images-long-words", palette, test::leastScreenSize)));
+        test::drainEvents();
+        auto* column = view->findChild<MessageArea*>();
+        ASSERT_NE(column, nullptr);
+        EXPECT_LE(column->widget()->width(), view->width());
+        EXPECT_EQ(test::shownMessages(view).size(), 3u);
+        EXPECT_EQ(test::unreachableMessages(view), std::vector<std::string>{});
     }
 }
 

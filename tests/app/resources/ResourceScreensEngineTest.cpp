@@ -5,6 +5,7 @@
 #include "app/shell/MessageCard.h"
 #include "app/shell/OutputCard.h"
 #include "app/shell/ResourceCreateBar.h"
+#include "app/shell/WrappingTextView.h"
 #include "tests/app/resources/ResourceScreenProbe.h"
 #include "tests/app/support/EngineModel.h"
 #include "tests/app/support/EventLoop.h"
@@ -77,7 +78,7 @@ TEST(ResourceScreensEngineTest, RunOnceFromARowShowsTheOutput) {
     EXPECT_EQ(view.containerStatus()->card()->titleLabel()->text().toStdString(),
               reference + " exited with status 0.");
     EXPECT_TRUE(view.outputCard()->isVisible());
-    EXPECT_EQ(view.outputCard()->outputLabel()->text(), "hello from the screen\n");
+    EXPECT_EQ(view.outputCard()->outputView()->text(), "hello from the screen\n");
     try {
         model.client().removeImage(reference, true);
     } catch (const std::exception&) {

@@ -9,6 +9,7 @@
 #include "app/shell/MessageCard.h"
 #include "app/shell/MetricCard.h"
 #include "app/shell/OutputCard.h"
+#include "app/shell/WrappingTextView.h"
 #include "tests/app/support/MessageReach.h"
 #include "tests/app/support/ModelHarness.h"
 #include "tests/app/support/QtPrinting.h"
@@ -190,7 +191,7 @@ TEST_F(OverviewFixture, MessagesComeInTheirOrderBetweenTilesAndContainers) {
     EXPECT_EQ(cards[2], view().outputCard());
     EXPECT_EQ(view().containerMessageCard()->titleLabel()->text(), "web is ready.");
     EXPECT_EQ(view().outputCard()->titleLabel()->text(), "Last output");
-    EXPECT_EQ(view().outputCard()->outputLabel()->text(), "hello\n");
+    EXPECT_EQ(view().outputCard()->outputView()->text(), "hello\n");
 }
 
 // An engine's long answer in every message of the overview, in the window's least size: the

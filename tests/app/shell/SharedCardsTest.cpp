@@ -6,6 +6,7 @@
 #include "app/shell/MetricCard.h"
 #include "app/shell/OutputCard.h"
 #include "app/shell/ResourceCreateBar.h"
+#include "app/shell/WrappingTextView.h"
 #include "app/support/Contrast.h"
 #include "app/support/EventLoop.h"
 #include "app/support/QtPrinting.h"
@@ -205,10 +206,10 @@ TEST(SharedCardsTest, CardsShowTheirTextsVerbatimAsPlainText) {
     EXPECT_EQ(message.titleLabel()->palette().color(QPalette::WindowText), QColor(Qt::red));
 
     OutputCard output("Output", markup);
-    EXPECT_EQ(output.outputLabel()->textFormat(), Qt::PlainText);
-    EXPECT_EQ(output.outputLabel()->text(), markup);
-    EXPECT_TRUE(output.outputLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
-    EXPECT_EQ(output.outputLabel()->font().styleHint(), QFont::Monospace);
+    EXPECT_EQ(output.outputView()->text(), markup);
+    EXPECT_TRUE(output.outputView()->isReadOnly());
+    EXPECT_TRUE(output.outputView()->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_EQ(output.outputView()->font().styleHint(), QFont::Monospace);
     EXPECT_EQ(output.titleLabel()->textFormat(), Qt::PlainText);
 
     EmptyResourceView empty(markup, markup, Lucide::database);
@@ -222,6 +223,19 @@ TEST(SharedCardsTest, CardsShowTheirTextsVerbatimAsPlainText) {
     EXPECT_EQ(metric.valueLabel()->text(), markup);
 }
 
+// A message may carry an engine's answer of megabytes, or a word wider than any window: the card
+// shows the answer's first few KiB with its length, and wraps the word instead of widening.
+TEST(SharedCardsTest, AMessageCardShowsTheStartOfAHugeMessageAndWrapsLongWords) {
+    MessageCard card(QString(20'000, 'z'), Lucide::info, Qt::red);
+    EXPECT_EQ(card.titleLabel()->text(),
+              QString(4096, 'z') + QString::fromUtf8("\u2026 [message cut: 20.0 kB in all]"));
+    EXPECT_LT(card.minimumSizeHint().width(), 200);
+    card.setTitle(QString(3000, 'y'));
+    EXPECT_EQ(card.titleLabel()->text(), QString(3000, 'y'));
+    EXPECT_LT(card.minimumSizeHint().width(), 200);
+    EXPECT_GT(card.heightForWidth(400), 10 * card.titleLabel()->fontMetrics().height());
+}
+
 TEST(SharedCardsTest, OutputCardIsWhiteOnBlackInEveryAppearance) {
     for (const QColor& foreground : {QColor(Qt::black), QColor(Qt::white)}) {
         QWidget holder;
@@ -229,7 +243,7 @@ TEST(SharedCardsTest, OutputCardIsWhiteOnBlackInEveryAppearance) {
         palette.setColor(QPalette::WindowText, foreground);
         holder.setPalette(palette);
         auto* card = new OutputCard("Output", "ok", &holder);
-        EXPECT_EQ(card->outputLabel()->palette().color(QPalette::WindowText), QColor(Qt::white));
+        EXPECT_EQ(card->outputView()->palette().color(QPalette::Text), QColor(Qt::white));
         const QColor title = card->titleLabel()->palette().color(QPalette::WindowText);
         EXPECT_EQ(title.rgb(), QColor(Qt::white).rgb());
         EXPECT_LT(title.alphaF(), 1.0);
@@ -274,12 +288,12 @@ TEST(SharedCardsTest, OutputLineStartingInARightToLeftScriptStaysAtTheLeft) {
     card.show();
     card.setOutput(QString::fromUtf8("build:\n  \u062e\u0637\u0623: missing file"));
     test::drainEvents();
-    QLabel* label = card.outputLabel();
-    const int line = label->fontMetrics().lineSpacing();
-    const auto first = test::inkColumns(label, 0, line);
-    const auto second = test::inkColumns(label, line + line / 4, 2 * line + line / 2);
+    QWidget* text = card.outputView()->viewport();
+    const int line = text->fontMetrics().lineSpacing();
+    const auto first = test::inkColumns(text, 0, line);
+    const auto second = test::inkColumns(text, line + line / 4, 2 * line + line / 2);
     ASSERT_TRUE(first.has_value() && second.has_value());
-    const int space = label->fontMetrics().horizontalAdvance(' ');
+    const int space = text->fontMetrics().horizontalAdvance(' ');
     EXPECT_GE(second->first, first->first + space);
     EXPECT_LE(second->first, first->first + 3 * space);
 }

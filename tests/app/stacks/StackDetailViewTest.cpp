@@ -4,6 +4,7 @@
 #include "app/shell/MessageCard.h"
 #include "app/shell/NamedColors.h"
 #include "app/shell/WrappingLabel.h"
+#include "app/shell/WrappingTextView.h"
 #include "app/stacks/EditGate.h"
 #include "app/stacks/ServiceEditors.h"
 #include "app/stacks/StackStyle.h"
@@ -13,6 +14,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <atomic>
@@ -210,7 +212,7 @@ TEST_F(StackDetailViewTest, ComposeFileIsReadAfterTheRefreshAndAgainWhenTheConfi
     ASSERT_TRUE(runUntil([&] { return !view->isReadingComposeFile(); }));
     EXPECT_EQ(*view->composeText(), "services: {}\n");
     view->setComposeFileExpanded(true);
-    EXPECT_EQ(view->composeViewer()->textLabel()->text(), "services: {}\n");
+    EXPECT_EQ(view->composeViewer()->textView()->text(), "services: {}\n");
     EXPECT_TRUE(view->composeViewer()->isVisibleTo(view.get()));
 
     // An equal configuration reads nothing again.
@@ -289,6 +291,50 @@ TEST_F(StackDetailViewTest, AComposeFileThatIsAPipeNeverHoldsUpThePage) {
     EXPECT_TRUE(!view->composeText() || view->composeText()->isEmpty());
 }
 
+// A compose file of megabytes (under the read bound) shows as the log views show a log: its first
+// part, long lines cut, with a note saying what was left out, in a text view that lays out only
+// the lines in sight rather than a label that lays out the whole text whenever it is measured.
+TEST_F(StackDetailViewTest, ALargeComposeFileShowsItsFirstPartWithANote) {
+    std::string lines;
+    while (lines.size() < 15 * 1024 * 1024) {
+        lines += "      - \"" + std::string(70, 'y') + "\"\n";
+    }
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string(15 * 1024 * 1024, 'x'), "[1 line longer than 16 KiB is cut short.]\n"},
+        {lines, "[Only the first 2 MiB of the compose file are shown.]\n"},
+    };
+    for (const auto& [file, note] : cases) {
+        SCOPED_TRACE(note);
+        std::ofstream(web.fileURL, std::ios::trunc) << file;
+        auto view = load();
+        view->setComposeFileExpanded(true);
+        drainEvents();
+        ASSERT_TRUE(view->composeText().has_value());
+        const QString& text = *view->composeText();
+        EXPECT_TRUE(text.startsWith(QString::fromStdString(note))) << text.left(80).toStdString();
+        EXPECT_LE(text.size(), 2 * 1024 * 1024 + 80);
+        EXPECT_EQ(text.mid(static_cast<int>(note.size()), 200),
+                  QString::fromStdString(file.substr(0, 200)));
+        ComposeTextViewer* viewer = view->composeViewer();
+        auto* shown = viewer->findChild<QPlainTextEdit*>();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->toPlainText(), text);
+        EXPECT_TRUE(shown->isReadOnly());
+        EXPECT_TRUE(viewer->findChildren<QLabel*>().empty());
+        EXPECT_EQ(viewer->height(), 400);
+    }
+}
+
+// The page is where a user reads someone else's compose file before pressing Up: a direction
+// override in it ends where it stands, as in the log views, so the line reads as written.
+TEST_F(StackDetailViewTest, DirectionOverridesInTheComposeFileEndWhereTheyStand) {
+    std::ofstream(web.fileURL, std::ios::trunc)
+        << "x-note: \"\u202Etxt.exe is a file\"\nx-isolate: \"\u2067abc\"\n";
+    auto view = load();
+    EXPECT_EQ(*view->composeText(), QString::fromUtf8("x-note: \"\u202E\u202Ctxt.exe is a file\"\n"
+                                                      "x-isolate: \"\u2067\u2069abc\"\n"));
+}
+
 TEST_F(StackDetailViewTest, ComposeViewerStaysBetween180And400High) {
     for (const int lines : {2, 400}) {
         std::string text;
@@ -342,13 +388,13 @@ TEST_F(StackDetailViewTest, ComposeLineStartingInARightToLeftScriptKeepsItsInden
     viewer.show();
     viewer.setText(QString::fromUtf8("services:\n  \u0628\u064a\u0627\u0646\u0627\u062a:"));
     drainEvents();
-    QLabel* label = viewer.textLabel();
-    const int top = label->contentsMargins().top();
-    const int line = label->fontMetrics().lineSpacing();
-    const auto first = inkColumns(label, top, top + line);
-    const auto second = inkColumns(label, top + line + line / 4, top + 2 * line + line / 2);
+    QWidget* text = viewer.textView()->viewport();
+    const int top = static_cast<int>(viewer.textView()->document()->documentMargin());
+    const int line = text->fontMetrics().lineSpacing();
+    const auto first = inkColumns(text, top, top + line);
+    const auto second = inkColumns(text, top + line + line / 4, top + 2 * line + line / 2);
     ASSERT_TRUE(first.has_value() && second.has_value());
-    const int space = label->fontMetrics().horizontalAdvance(' ');
+    const int space = text->fontMetrics().horizontalAdvance(' ');
     EXPECT_GE(second->first, first->first + space);
     EXPECT_LE(second->first, first->first + 3 * space);
 }

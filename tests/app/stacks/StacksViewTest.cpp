@@ -413,6 +413,33 @@ TEST_F(StacksViewTest, TheDetailBarCutsALongNameAndTheScreenStaysNarrow) {
         view->rect().contains(QRect(title->mapTo(view.get(), QPoint(0, 0)), title->size())));
 }
 
+// A compose file of megabytes with a bad service name makes Compose print an error as long: the
+// stack message shows its first few KiB and says how long it was, on the list and on the stack's
+// page, and the rest of the screen stays in reach.
+TEST_F(StacksViewTest, AMessageOfMegabytesShowsItsStartAndItsLength) {
+    harness->setStacks({web, db});
+    StacksView* view = makeView().release();
+    ScreenSlot slot(view);
+    slot.show();
+    harness.settle();
+    std::string error = "Some stacks could not be refreshed: Could not parse web: services ";
+    while (error.size() < 3'000'000) {
+        error += "must be a mapping, \"srv-" + std::to_string(error.size()) + "\" is not; ";
+    }
+    harness->setStackMessage(error);
+    drainEvents();
+    const QString shown = QString::fromStdString(error.substr(0, 4096)) +
+                          QString::fromUtf8("\u2026 [message cut: 3.0 MB in all]");
+    EXPECT_EQ(view->messageCard()->titleLabel()->text(), shown);
+    EXPECT_EQ(unreachableMessages(view), std::vector<std::string>{});
+    EXPECT_GE(view->splitPane()->height(), 5 * SelectableResourceRow::rowHeight);
+
+    view->selectStack(web.id);
+    view->openSelectedStack();
+    ASSERT_NE(view->detail(), nullptr);
+    EXPECT_EQ(view->detail()->messageCard()->titleLabel()->text(), shown);
+}
+
 // An engine's long answer in the stack message, in the window's least size: every line of it
 // can be scrolled to, and the list keeps room for several rows. A one-line message takes only
 // its own height.

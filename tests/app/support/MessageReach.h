@@ -2,8 +2,10 @@
 
 #include "app/shell/MessageCard.h"
 #include "app/shell/OutputCard.h"
+#include "app/shell/WrappingTextView.h"
 
 #include <QLabel>
+#include <QPoint>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSize>
@@ -43,12 +45,26 @@ inline std::string longEngineMessage(const std::string& first) {
     return text + "\nlast line of the message";
 }
 
-// What keeps the text of one card's label from the user, or empty when every line of it is
-// either in view or can be scrolled into view within `screen`: the label is as tall as its
-// wrapped text, and every widget around it up to the screen holds it whole unless it is the
+// The text a message's label or an output's text view shows.
+inline QString shownText(const QWidget* message) {
+    if (const auto* view = qobject_cast<const WrappingTextView*>(message)) {
+        return view->text();
+    }
+    return static_cast<const QLabel*>(message)->text();
+}
+
+// What keeps the text of one card's label (or text view) from the user, or empty when every line
+// of it is either in view or can be scrolled into view within `screen`: the label is as tall as
+// its wrapped text (a text view as tall as it asks to be, scrolling the rest itself), no wider
+// than the screen, and every widget around it up to the screen holds it whole unless it is the
 // content of a scroll area, whose range reaches all of it.
-inline std::string unreachable(const QLabel* label, const QWidget* screen) {
-    const std::string name = label->text().left(24).toStdString();
+inline std::string unreachable(const QWidget* label, const QWidget* screen) {
+    const std::string name = shownText(label).left(24).toStdString();
+    const int right = label->mapTo(screen, QPoint(label->width(), 0)).x();
+    if (right > screen->width()) {
+        return name + ": reaches " + std::to_string(right) + " in a screen " +
+               std::to_string(screen->width()) + " wide";
+    }
     if (label->height() < label->heightForWidth(label->width())) {
         return name + ": " + std::to_string(label->height()) + " high for text that needs " +
                std::to_string(label->heightForWidth(label->width()));
@@ -74,16 +90,16 @@ inline std::string unreachable(const QLabel* label, const QWidget* screen) {
 }
 
 // The texts of the message and output cards shown in `screen`.
-inline std::vector<const QLabel*> shownMessages(const QWidget* screen) {
-    std::vector<const QLabel*> labels;
+inline std::vector<const QWidget*> shownMessages(const QWidget* screen) {
+    std::vector<const QWidget*> labels;
     for (const MessageCard* card : screen->findChildren<MessageCard*>()) {
         labels.push_back(card->titleLabel());
     }
     for (const OutputCard* card : screen->findChildren<OutputCard*>()) {
-        labels.push_back(card->outputLabel());
+        labels.push_back(card->outputView());
     }
-    std::erase_if(labels, [screen](const QLabel* label) {
-        return !label->isVisibleTo(screen) || label->text().isEmpty();
+    std::erase_if(labels, [screen](const QWidget* label) {
+        return !label->isVisibleTo(screen) || shownText(label).isEmpty();
     });
     return labels;
 }
@@ -91,7 +107,7 @@ inline std::vector<const QLabel*> shownMessages(const QWidget* screen) {
 // The labels of every message and output card shown in `screen` that keep text out of reach.
 inline std::vector<std::string> unreachableMessages(const QWidget* screen) {
     std::vector<std::string> faults;
-    for (const QLabel* label : shownMessages(screen)) {
+    for (const QWidget* label : shownMessages(screen)) {
         if (std::string fault = unreachable(label, screen); !fault.empty()) {
             faults.push_back(std::move(fault));
         }
