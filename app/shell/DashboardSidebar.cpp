@@ -312,7 +312,12 @@ DashboardSidebar::DashboardSidebar(RuntimeViewModel& model, UserDefaults& defaul
     for (auto signal :
          {&RuntimeViewModel::containersChanged, &RuntimeViewModel::imagesChanged,
           &RuntimeViewModel::volumesChanged, &RuntimeViewModel::networksChanged,
-          &RuntimeViewModel::stacksChanged, &RuntimeViewModel::discoveredProjectsChanged}) {
+          &RuntimeViewModel::stacksChanged, &RuntimeViewModel::discoveredProjectsChanged,
+          &RuntimeViewModel::unreadListsChanged, &RuntimeViewModel::runtimeStateChanged,
+          &RuntimeViewModel::containersErrorMessageChanged,
+          &RuntimeViewModel::imagesErrorMessageChanged,
+          &RuntimeViewModel::volumesErrorMessageChanged,
+          &RuntimeViewModel::networksErrorMessageChanged}) {
         connect(&model_, signal, this, &DashboardSidebar::refreshBadges);
     }
     refreshBadges();
@@ -388,6 +393,24 @@ void DashboardSidebar::choose(DashboardDestination destination) {
 }
 
 QString DashboardSidebar::badge(DashboardDestination destination) const {
+    using List = RuntimeViewModel::ResourceList;
+    // A list not read since the runtime came up (or down, or failing to list) has no count to
+    // show: its emptiness would read as none. The stacks found among the containers count only
+    // once those are in.
+    const auto counted = [this](List list) {
+        return model_.listCount(list) == RuntimeViewModel::ListCount::known;
+    };
+    const std::map<DashboardDestination, List> source = {
+        {DashboardDestination::containers, List::containers},
+        {DashboardDestination::stacks, List::containers},
+        {DashboardDestination::images, List::images},
+        {DashboardDestination::volumes, List::volumes},
+        {DashboardDestination::networks, List::networks},
+    };
+    if (const auto found = source.find(destination);
+        found != source.end() && !counted(found->second)) {
+        return {};
+    }
     switch (destination) {
     case DashboardDestination::overview:
         return {};

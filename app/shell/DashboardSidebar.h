@@ -46,7 +46,8 @@ public:
     // selection to the overview.
     void setShown(DashboardDestination destination, bool shown);
 
-    // The count shown at a row's end; empty for the overview.
+    // The count shown at a row's end; empty for the overview, and while the list it counts is
+    // not known (not read since the runtime came up, the runtime down, or the list unreadable).
     QString badge(DashboardDestination destination) const;
     SidebarRow* row(DashboardDestination destination) const { return rows_.at(destination); }
 

@@ -25,6 +25,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <map>
 #include <utility>
 
 namespace tidewell {
@@ -133,7 +134,11 @@ DashboardWindow::DashboardWindow(RuntimeViewModel& model, UserDefaults& defaults
          {&RuntimeViewModel::containersChanged, &RuntimeViewModel::imagesChanged,
           &RuntimeViewModel::volumesChanged, &RuntimeViewModel::networksChanged,
           &RuntimeViewModel::stacksChanged, &RuntimeViewModel::discoveredProjectsChanged,
-          &RuntimeViewModel::runtimeStateChanged}) {
+          &RuntimeViewModel::runtimeStateChanged, &RuntimeViewModel::unreadListsChanged,
+          &RuntimeViewModel::containersErrorMessageChanged,
+          &RuntimeViewModel::imagesErrorMessageChanged,
+          &RuntimeViewModel::volumesErrorMessageChanged,
+          &RuntimeViewModel::networksErrorMessageChanged}) {
         connect(&model_, signal, this, &DashboardWindow::refreshHeader);
     }
     for (auto signal :
@@ -312,6 +317,27 @@ QString DashboardWindow::title() const {
 }
 
 QString DashboardWindow::subtitle() const {
+    using List = RuntimeViewModel::ResourceList;
+    // A list not read since the runtime came up says it is on its way; one of a runtime that is
+    // down, or that could not be listed, says nothing here (the screen itself says why). The
+    // stacks found among the containers are known once those are.
+    const std::map<DashboardDestination, std::pair<List, QString>> lists = {
+        {DashboardDestination::containers, {List::containers, QStringLiteral("containers")}},
+        {DashboardDestination::images, {List::images, QStringLiteral("images")}},
+        {DashboardDestination::volumes, {List::volumes, QStringLiteral("volumes")}},
+        {DashboardDestination::networks, {List::networks, QStringLiteral("networks")}},
+        {DashboardDestination::stacks, {List::containers, QStringLiteral("stacks")}},
+    };
+    if (const auto found = lists.find(selection_); found != lists.end()) {
+        switch (model_.listCount(found->second.first)) {
+        case RuntimeViewModel::ListCount::known:
+            break;
+        case RuntimeViewModel::ListCount::loading:
+            return QStringLiteral("Loading ") + found->second.second + QStringLiteral("\u2026");
+        case RuntimeViewModel::ListCount::unknown:
+            return {};
+        }
+    }
     switch (selection_) {
     case DashboardDestination::overview:
         return QString::fromStdString(model_.runtimeState().title());

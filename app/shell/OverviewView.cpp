@@ -10,6 +10,7 @@
 #include "OutputCard.h"
 #include "TextStyle.h"
 #include "app/resources/ContainerRow.h"
+#include "app/resources/ResourceScreen.h"
 #include "app/state/RuntimeViewModel.h"
 #include "core/api/ByteSize.h"
 
@@ -262,7 +263,10 @@ OverviewView::OverviewView(RuntimeViewModel& model, QWidget* parent)
           &RuntimeViewModel::containersChanged, &RuntimeViewModel::imagesChanged,
           &RuntimeViewModel::volumesChanged, &RuntimeViewModel::diskUsageChanged,
           &RuntimeViewModel::containerMessageChanged, &RuntimeViewModel::resourceMessageChanged,
-          &RuntimeViewModel::containerOutputChanged}) {
+          &RuntimeViewModel::containerOutputChanged, &RuntimeViewModel::unreadListsChanged,
+          &RuntimeViewModel::containersErrorMessageChanged,
+          &RuntimeViewModel::imagesErrorMessageChanged,
+          &RuntimeViewModel::volumesErrorMessageChanged}) {
         connect(&model_, signal, this, &OverviewView::refresh);
     }
     refresh();
@@ -331,14 +335,22 @@ void OverviewView::refreshHero() {
 }
 
 void OverviewView::refreshSummary() {
+    using List = RuntimeViewModel::ResourceList;
+    // A list not known yet (not read since the runtime came up, the runtime down, or the list
+    // unreadable) shows a dash: its emptiness is no count of none.
+    const auto count = [this](List list, std::size_t value) {
+        return model_.listCount(list) == RuntimeViewModel::ListCount::known
+                   ? QString::number(value)
+                   : QStringLiteral("\u2014");
+    };
     const auto& containers = model_.containers();
     const auto running = std::count_if(containers.begin(), containers.end(),
                                        [](const auto& c) { return c.isRunning(); });
     const auto& usage = model_.diskUsage();
-    metrics_[0]->setValue(QString::number(containers.size()));
-    metrics_[1]->setValue(QString::number(running));
-    metrics_[2]->setValue(QString::number(model_.images().size()));
-    metrics_[3]->setValue(QString::number(model_.volumes().size()));
+    metrics_[0]->setValue(count(List::containers, containers.size()));
+    metrics_[1]->setValue(count(List::containers, static_cast<std::size_t>(running)));
+    metrics_[2]->setValue(count(List::images, model_.images().size()));
+    metrics_[3]->setValue(count(List::volumes, model_.volumes().size()));
     metrics_[4]->setValue(
         qs(ByteSize::formatted(usage ? usage->imageStorageSize() : std::optional<std::int64_t>())));
 }
@@ -357,7 +369,10 @@ void OverviewView::refreshMessages() {
 
 void OverviewView::refreshRecent() {
     const auto& containers = model_.containers();
-    total_->setText(QString::number(containers.size()) + QStringLiteral(" total"));
+    const auto listed = model_.listCount(RuntimeViewModel::ResourceList::containers);
+    total_->setText(listed == RuntimeViewModel::ListCount::known
+                        ? QString::number(containers.size()) + QStringLiteral(" total")
+                        : QString());
     const std::size_t shown = std::min<std::size_t>(containers.size(), 5);
     // Rows are kept by container id: a new record of a shown container redraws its row.
     std::vector<ContainerRow*> next;
@@ -400,6 +415,43 @@ void OverviewView::refreshRecent() {
     }
     rows_ = std::move(next);
     empty_->setVisible(containers.empty());
+    refreshEmpty();
+}
+
+void OverviewView::refreshEmpty() {
+    // "No containers yet" only of a list read since the runtime came up.
+    QString title = QStringLiteral("No containers yet");
+    QString description =
+        QStringLiteral("Run an image from the Images section to create a container.");
+    bool loading = false;
+    const RuntimeState& state = model_.runtimeState();
+    switch (model_.listCount(RuntimeViewModel::ResourceList::containers)) {
+    case RuntimeViewModel::ListCount::known:
+        break;
+    case RuntimeViewModel::ListCount::loading: {
+        const auto shown = ResourceScreen::runtimeEmptyState(
+            model_, RuntimeViewModel::ResourceList::containers, QStringLiteral("Containers"));
+        if (shown) {
+            title = shown->title;
+            description = shown->description;
+            loading = shown->loading;
+        }
+        break;
+    }
+    case RuntimeViewModel::ListCount::unknown:
+        if (!state.isHealthy()) {
+            // The hero above gives the reason.
+            title = qs(state.title());
+            description = QStringLiteral("Containers are listed here once the runtime answers.");
+        } else {
+            title = QStringLiteral("Containers could not be listed");
+            description = QStringLiteral("Open Containers to see why, or refresh to try again.");
+        }
+        break;
+    }
+    empty_->setLoading(loading);
+    empty_->titleLabel()->setText(title);
+    empty_->descriptionLabel()->setText(description);
 }
 
 void OverviewView::refreshEngine() {

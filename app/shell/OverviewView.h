@@ -88,6 +88,8 @@ private:
     void refreshSummary();
     void refreshMessages();
     void refreshRecent();
+    // The recent containers' empty state: none, loading, or why the list is not known.
+    void refreshEmpty();
     void refreshEngine();
     void refreshColours();
 

@@ -49,6 +49,13 @@ int runningCountOf(const std::vector<ComposeServiceStatus>& statuses) {
                                           [](const auto& status) { return status.isRunning; }));
 }
 
+// The statuses tell what the services do now: read since the runtime came up. Those of before,
+// or of a runtime that is down, would count what may have stopped or started since.
+bool statusesAreCurrent(const RuntimeViewModel& model) {
+    return model.listCount(RuntimeViewModel::ResourceList::stackStatuses) ==
+           RuntimeViewModel::ListCount::known;
+}
+
 // Running out of all the stack's services: those of its configuration, when read, count too.
 QString countsText(const RuntimeViewModel& model, const Uuid& id) {
     const auto config = model.stackModels().find(id);
@@ -169,7 +176,8 @@ void StackRow::update(ComposeStack stack, bool isSelected) {
     name_->setText(name);
     path_->setText(StackStyle::pathText(stack_.fileURL));
     const auto& statuses = statusesOf(model_, stack_.id);
-    counts_->setText(statuses.empty() ? dash : countsText(model_, stack_.id));
+    counts_->setText(
+        statuses.empty() || !statusesAreCurrent(model_) ? dash : countsText(model_, stack_.id));
     if (row_->isSelected() != isSelected) {
         row_->setSelected(isSelected);
         start_->setSelected(isSelected);
@@ -240,7 +248,8 @@ void StackInspector::update(const std::optional<ComposeStack>& stack) {
                             (status.isRunning ? "1" : "0"));
         }
         // The pill also counts the services of the configuration, which is read on its own.
-        shown.push_back(countsText(model_, stack_->id).toStdString());
+        shown.push_back(statusesAreCurrent(model_) ? countsText(model_, stack_->id).toStdString()
+                                                   : std::string());
         wanted.emplace(*stack_, std::move(shown));
     }
     if (wanted != built_ || (!stack_ && empty_ == nullptr)) {
@@ -280,7 +289,7 @@ void StackInspector::rebuild() {
     const ComposeStack stack = *stack_;
     const auto& statuses = statusesOf(model_, stack.id);
     std::optional<QString> pill;
-    if (!statuses.empty()) {
+    if (!statuses.empty() && statusesAreCurrent(model_)) {
         pill = countsText(model_, stack.id);
     }
     start_ = new InspectorAction(QStringLiteral("Start"), true, false,
@@ -424,7 +433,8 @@ StacksView::StacksView(RuntimeViewModel& model, FileChooser& chooser, QWidget* p
          {&RuntimeViewModel::stacksChanged, &RuntimeViewModel::discoveredProjectsChanged,
           &RuntimeViewModel::stackStatusesChanged, &RuntimeViewModel::stackModelsChanged,
           &RuntimeViewModel::busyStackIDChanged, &RuntimeViewModel::stackMessageChanged,
-          &RuntimeViewModel::stacksErrorMessageChanged, &RuntimeViewModel::runtimeStateChanged}) {
+          &RuntimeViewModel::stacksErrorMessageChanged, &RuntimeViewModel::runtimeStateChanged,
+          &RuntimeViewModel::unreadListsChanged}) {
         connect(&model_, signal, this, [this] { refresh(); });
     }
     for (auto signal :

@@ -1,6 +1,7 @@
 // The monitor loop, the probe, the full refresh and the diagnostics they feed on.
 #include "app/state/RuntimeViewModel.h"
 #include "core/api/CancellationError.h"
+#include "core/compose/ComposeProjectDiscovery.h"
 #include "core/runtime/BridgeFolder.h"
 #include "core/runtime/BridgeOwnership.h"
 #include "core/runtime/NetworkRouteHealth.h"
@@ -88,6 +89,12 @@ QCoro::Task<bool> RuntimeViewModel::pingSocket() {
 }
 
 void RuntimeViewModel::clearEngineState() {
+    // What the engine may still hold is unknown now, not gone: marked before the lists empty, so
+    // no screen counts the empty lists as none.
+    ++comeUps_;
+    listsCleared_ = true;
+    setUnreadLists({ResourceList::images, ResourceList::containers, ResourceList::volumes,
+                    ResourceList::networks, ResourceList::stackStatuses});
     setSnapshot(std::nullopt);
     setImages({});
     setContainers({});
@@ -142,8 +149,44 @@ QCoro::Task<> RuntimeViewModel::probeRuntime() {
 
 void RuntimeViewModel::markListsUnread() {
     ++comeUps_;
+    listsCleared_ = false;
     setUnreadLists({ResourceList::images, ResourceList::containers, ResourceList::volumes,
-                    ResourceList::networks});
+                    ResourceList::networks, ResourceList::stackStatuses});
+}
+
+void RuntimeViewModel::markRead(ResourceList list, int comeUp) {
+    if (comeUp == comeUps_ && isUnread(list)) {
+        auto unread = unreadLists_;
+        unread.erase(list);
+        setUnreadLists(std::move(unread));
+    }
+}
+
+RuntimeViewModel::ListCount RuntimeViewModel::listCount(ResourceList list) const {
+    if (!runtimeState_.isHealthy()) {
+        return ListCount::unknown;
+    }
+    const std::optional<std::string>* error = nullptr;
+    switch (list) {
+    case ResourceList::images:
+        error = &imagesErrorMessage_;
+        break;
+    case ResourceList::containers:
+        error = &containersErrorMessage_;
+        break;
+    case ResourceList::volumes:
+        error = &volumesErrorMessage_;
+        break;
+    case ResourceList::networks:
+        error = &networksErrorMessage_;
+        break;
+    case ResourceList::stackStatuses:
+        break;
+    }
+    if (error != nullptr && error->has_value()) {
+        return ListCount::unknown;
+    }
+    return isUnread(list) ? ListCount::loading : ListCount::known;
 }
 
 void RuntimeViewModel::readListsAgain() {
@@ -169,23 +212,26 @@ QCoro::Task<> RuntimeViewModel::readAgain(ResourceList list, int comeUp) {
     case ResourceList::networks:
         co_await refreshNetworks();
         break;
+    case ResourceList::stackStatuses:
+        co_return;
     }
     if (!self) {
         co_return;
     }
     // Read, or failed with its error shown: either way no longer unknown.
-    if (comeUp == comeUps_) {
-        auto unread = unreadLists_;
-        unread.erase(list);
-        setUnreadLists(std::move(unread));
+    markRead(list, comeUp);
+    if (list != ResourceList::containers || comeUp != comeUps_) {
+        co_return;
     }
     // After the containers, so that the stacks found among them are read too: a stack's services
     // may have stopped or started with the runtime. Until the model watches the runtime and no
     // registry has been read, the window's start-up reads the registry and then the stacks
     // itself; a read from here could end after that one and leave the registered stacks out.
-    if (list == ResourceList::containers && comeUp == comeUps_ &&
-        (monitorTask_ || !stacks_.empty())) {
+    if (monitorTask_ || !stacks_.empty()) {
         co_await refreshStacks();
+    } else if (ComposeProjectDiscovery::merge(stacks_, discoveredProjects_).empty()) {
+        // No stack to show a status for.
+        markRead(ResourceList::stackStatuses, comeUp);
     }
 }
 

@@ -284,10 +284,12 @@ void RuntimeViewModel::persistStacks() {
 }
 
 QCoro::Task<> RuntimeViewModel::refreshStacks() {
+    const int comeUp = comeUps_;
     const auto listed = ComposeProjectDiscovery::merge(stacks_, discoveredProjects_);
     if (listed.empty()) {
         setStackModels({});
         setStackStatuses({});
+        markRead(ResourceList::stackStatuses, comeUp);
         co_return;
     }
     QPointer<RuntimeViewModel> self(this);
@@ -340,6 +342,7 @@ QCoro::Task<> RuntimeViewModel::refreshStacks() {
     }
     setStackModels(std::move(models));
     setStackStatuses(std::move(statuses));
+    markRead(ResourceList::stackStatuses, comeUp);
     if (failures.empty()) {
         setStackMessage(std::nullopt);
     } else {

@@ -252,7 +252,9 @@ void RuntimeViewModel::deriveRuntimeState(bool socketResponds,
     // Whatever the lists held is from before the runtime came up: they are read again now, not
     // only after the health request and the diagnostics that a full refresh runs first. Marked
     // before the state is stored, so no screen takes the runtime up with an empty list for none.
-    const bool comingUp = !runtimeState_.isHealthy() && state.isHealthy();
+    // Lists cleared while the state stayed healthy (its storage missing) are read again the same
+    // way, or nothing would read the images and volumes until the next full refresh.
+    const bool comingUp = (!runtimeState_.isHealthy() || listsCleared_) && state.isHealthy();
     if (comingUp) {
         markListsUnread();
     }

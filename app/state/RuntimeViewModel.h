@@ -271,13 +271,20 @@ public:
     void setStacksErrorMessage(std::optional<std::string> value);
 
     // ---- Listing after the runtime comes up ----
-    // The lists the resource screens show. Each time the runtime comes up (its state turns
-    // healthy) every list is marked unread and read again at once; until its read has landed, an
-    // empty list means "not known yet", not "nothing there".
-    enum class ResourceList { images, containers, volumes, networks };
+    // The lists the screens show and count, and the stacks' statuses. Each time the runtime
+    // comes up (its state turns healthy) every list is marked unread and read again at once, the
+    // statuses once the containers are in; a list cleared because the runtime stopped answering
+    // is unread as well. Until its read has landed, an empty list means "not known yet", not
+    // "nothing there", and a list still holding records holds those of before.
+    enum class ResourceList { images, containers, volumes, networks, stackStatuses };
     const std::set<ResourceList>& unreadLists() const { return unreadLists_; }
     void setUnreadLists(std::set<ResourceList> value);
     bool isUnread(ResourceList list) const { return unreadLists_.count(list) != 0; }
+    // What a count of a list can say now: its figure (the runtime is up, the list was read since
+    // it came up and its last read did not fail), that it is on its way (up, not read yet), or
+    // nothing (the runtime is down, or the list could not be read).
+    enum class ListCount { known, loading, unknown };
+    ListCount listCount(ResourceList list) const;
 
     // ---- Shared members ----
 
@@ -644,6 +651,8 @@ private:
     // ---- Coming up ----
     // Counts one more coming-up and marks every list unread.
     void markListsUnread();
+    // Unmarks a list whose read began after the last marking.
+    void markRead(ResourceList list, int comeUp);
     // Reads every list again at once, and every stack's status once the containers are in.
     void readListsAgain();
     QCoro::Task<> readAgain(ResourceList list, int comeUp);
@@ -720,8 +729,12 @@ private:
 
     // ---- Coming up, and our own stop ----
     std::set<ResourceList> unreadLists_;
-    // How often the runtime came up: a read of an earlier coming-up leaves a later one's marks.
+    // How often the runtime came up or its lists were cleared: a read of an earlier one leaves a
+    // later one's marks.
     int comeUps_ = 0;
+    // The lists were cleared since the runtime last came up: a state that is (or stays) healthy
+    // next reads them again, as if it came up.
+    bool listsCleared_ = false;
     // Our own stop (or restart) ended the bridge, and nothing has started or answered since: a
     // silent socket is then a runtime we stopped, not one that fails to respond.
     bool bridgeStoppedByUs_ = false;

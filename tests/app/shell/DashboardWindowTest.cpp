@@ -122,6 +122,9 @@ TEST(DashboardWindowTest, TheSubtitleCountsWhatTheDestinationShows) {
     DashboardWindow window(*h, h.defaults, log.screens());
     EXPECT_EQ(window.selection(), D::containers);
     EXPECT_EQ(window.title(), "Containers");
+    // Nothing is listed while the runtime's state is unknown: no count of none.
+    EXPECT_EQ(window.subtitle(), "");
+    h->setRuntimeState(RuntimeState::running());
     EXPECT_EQ(window.subtitle(), "0 of 0 running");
 
     h->setContainers({windowContainer("a", "running"), windowContainer("b", "exited"),

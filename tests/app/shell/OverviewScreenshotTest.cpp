@@ -1,3 +1,4 @@
+#include "app/shell/DashboardSidebar.h"
 #include "app/shell/OverviewView.h"
 #include "tests/app/resources/ContainerFixtures.h"
 #include "tests/app/support/ModelHarness.h"
@@ -68,6 +69,27 @@ TEST_P(OverviewScreenshots, AnOfflineEngineWithNothingYet) {
         "Runtime could not start: the Docker socket did not answer within 60 seconds."));
     OverviewView view(*model);
     shoot(&view, "overview-offline-empty", QSize(1100, 800));
+}
+
+// Just after the runtime came up, before the first listings have arrived: no count and no
+// "No containers yet", in the overview and in the sidebar beside it.
+TEST_P(OverviewScreenshots, LoadingAfterTheRuntimeCameUp) {
+    ModelHarness coming(RuntimeState::offline("Docker socket is not responding."));
+    OverviewView view(*coming);
+    DashboardSidebar sidebar(*coming, coming.defaults);
+    coming->deriveRuntimeState(true);
+    shoot(&view, "overview-loading", QSize(1100, 800));
+    shoot(&sidebar, "sidebar-loading", QSize(220, 260));
+    // The list reads the coming-up started are answered, so nothing is left waiting.
+    for (int i = 0; i < 4; ++i) {
+        const std::string line = coming.transport->waitForHeld();
+        coming.transport->release(
+            line.starts_with("GET /volumes")
+                ? test::SteppedTransport::Reply::json(200, R"({"Volumes":[]})")
+                : test::SteppedTransport::Reply::json(200, "[]"));
+    }
+    ASSERT_TRUE(test::runUntil([&] { return coming->unreadLists().empty(); }));
+    shoot(&sidebar, "sidebar-read", QSize(220, 260));
 }
 
 INSTANTIATE_TEST_SUITE_P(Palettes, OverviewScreenshots,

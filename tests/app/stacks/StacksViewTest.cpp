@@ -195,6 +195,43 @@ TEST_F(StacksViewTest, AProjectFoundWhileTheScreenIsShownIsRead) {
     EXPECT_EQ(harness.compose->count("status metrics"), 1);
 }
 
+// What a stack's services did is read again after the runtime comes up, once its containers are
+// in: until then the counts of before are no count at all.
+TEST_F(StacksViewTest, CountsWaitForTheStatusesReadSinceTheRuntimeCameUp) {
+    harness->setStacks({web});
+    harness->setStackStatuses({{web.id,
+                                {status("api", "running"), status("worker", "exited"),
+                                 status("cache", "exited"), status("db", "exited")}}});
+    auto view = makeView();
+    view->selectStack(web.id);
+    const auto pill = [&]() -> QString {
+        InspectorHeader* header = view->inspector()->header();
+        return header != nullptr && header->pillLabel() != nullptr ? header->pillLabel()->text()
+                                                                   : QString();
+    };
+    EXPECT_EQ(view->row(web.id)->countsLabel()->text(), "1/4");
+    EXPECT_EQ(pill(), "1/4");
+
+    harness->setRuntimeState(RuntimeState::offline("Docker socket is not responding."));
+    EXPECT_EQ(view->row(web.id)->countsLabel()->text(), "\u2014") << "the runtime is down";
+    EXPECT_EQ(pill(), "");
+
+    harness.compose->answer("status web", "{\"Service\":\"api\",\"State\":\"running\"}\n"
+                                          "{\"Service\":\"worker\",\"State\":\"running\"}\n");
+    harness->deriveRuntimeState(true);
+    EXPECT_EQ(view->row(web.id)->countsLabel()->text(), "\u2014") << "not read since it came up";
+    EXPECT_EQ(pill(), "");
+    for (int i = 0; i < 4; ++i) {
+        const std::string line = harness.transport->waitForHeld();
+        harness.transport->release(line.starts_with("GET /volumes")
+                                       ? SteppedTransport::Reply::json(200, R"({"Volumes":[]})")
+                                       : SteppedTransport::Reply::json(200, "[]"));
+    }
+    ASSERT_TRUE(runUntil([&] { return harness->unreadLists().empty(); }));
+    EXPECT_EQ(view->row(web.id)->countsLabel()->text(), "2/2");
+    EXPECT_EQ(pill(), "2/2");
+}
+
 TEST_F(StacksViewTest, RowsAreUpdatedInPlaceNotRebuilt) {
     harness->setStacks({web, db});
     auto view = makeView();

@@ -261,8 +261,8 @@ TEST(RuntimeMonitorTest, ComingUpReadsEveryListAndStackAtOnce) {
     ASSERT_EQ(model.transport->waitForHeld(), "GET /version");
     ASSERT_TRUE(test::runUntil(
         [&] { return model->unreadLists().empty() && !model->stackStatuses().empty(); }));
-    EXPECT_EQ(unreadWhenUp,
-              (std::set<List>{List::images, List::containers, List::volumes, List::networks}))
+    EXPECT_EQ(unreadWhenUp, (std::set<List>{List::images, List::containers, List::volumes,
+                                            List::networks, List::stackStatuses}))
         << "no screen sees the runtime up with a list it has not read";
     EXPECT_EQ(model->containers().size(), 1u);
     EXPECT_EQ(model->volumes().size(), 1u);
@@ -282,6 +282,63 @@ TEST(RuntimeMonitorTest, ComingUpReadsEveryListAndStackAtOnce) {
     // Healthy to healthy is no coming up: nothing is marked again.
     ASSERT_TRUE(test::finish(model->probeRuntime()));
     EXPECT_TRUE(model->unreadLists().empty());
+}
+
+// A busy machine lets the health request time out while the engine still holds its images: the
+// refresh clears the lists, and from then on an empty list is unknown, not "none", until it is
+// read again. That holds while the refresh still runs its diagnostics (the state is still up),
+// once the runtime reads as down, and when the state stays up (storage missing), in which case
+// the lists are read again at once rather than left empty.
+TEST(RuntimeMonitorTest, ListsClearedByAFailedHealthRequestAreUnreadUntilReadAgain) {
+    using List = RuntimeViewModel::ResourceList;
+    const std::set<List> every{List::images, List::containers, List::volumes, List::networks,
+                               List::stackStatuses};
+    const std::string sevenImages = R"([{"Id":"i1"},{"Id":"i2"},{"Id":"i3"},{"Id":"i4"},
+        {"Id":"i5"},{"Id":"i6"},{"Id":"i7"}])";
+    for (const bool storageMissing : {false, true}) {
+        SCOPED_TRACE(storageMissing ? "storage missing" : "storage in place");
+        RuntimeHarness model;
+        model.engineUp();
+        model.transport->answer("GET /images/json", Reply::json(200, sevenImages));
+        const std::string root = (model.home / "storage").string();
+        if (!storageMissing) {
+            std::filesystem::create_directories(root);
+        }
+        model.commands.setScript([&](const std::string&, const std::vector<std::string>& args) {
+            if (args == std::vector<std::string>{"system", "status"}) {
+                return statusOutput(root);
+            }
+            return ProcessRunner::Result{};
+        });
+        model->setRuntimeState(RuntimeState::running());
+        model->setImages(std::vector<DockerImageSummary>(7));
+        model.transport->answer("GET /version", Reply::failure(UnixSocketError::timedOut()));
+
+        std::optional<std::set<List>> unreadWhenCleared;
+        QObject::connect(model.model.get(), &RuntimeViewModel::imagesChanged, [&] {
+            if (!unreadWhenCleared && model->images().empty()) {
+                unreadWhenCleared = model->unreadLists();
+            }
+        });
+        ASSERT_TRUE(test::finish(model->refresh()));
+        EXPECT_EQ(unreadWhenCleared, every) << "the state is still up while the lists are empty";
+        if (!storageMissing) {
+            EXPECT_EQ(model->runtimeState().kind(), RuntimeState::Kind::offline);
+            EXPECT_EQ(model->unreadLists(), every);
+            // The engine answers again: the lists are read and known once more.
+            model.transport->answer("GET /version",
+                                    Reply::json(200, R"({"Version":"5.0","ApiVersion":"1.41"})"));
+            model.socketHeldBy(model.bridgePath());
+            model->setHasCheckedBridgeIdentity(true);
+        } else {
+            EXPECT_EQ(model->runtimeState(), RuntimeState::detached(root));
+        }
+        ASSERT_TRUE(test::finish(model->probeRuntime()));
+        model.settle();
+        EXPECT_TRUE(model->runtimeState().isHealthy());
+        EXPECT_TRUE(model->unreadLists().empty());
+        EXPECT_EQ(model->images().size(), 7u);
+    }
 }
 
 TEST(RuntimeMonitorTest, RoutesAreReadOnlyForNetworksThatPublishPorts) {
