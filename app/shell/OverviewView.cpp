@@ -459,6 +459,11 @@ void OverviewView::refreshEngine() {
     engineHint_->setVisible(!snapshot);
     engineGrid_->setVisible(snapshot.has_value());
     if (!snapshot) {
+        // Up, with the engine's report still on its way: there is nothing to start.
+        engineHint_->setText(
+            model_.runtimeState().isHealthy()
+                ? QStringLiteral("Engine details appear here as soon as the runtime reports them.")
+                : QStringLiteral("Start the runtime from the sidebar to inspect engine details."));
         return;
     }
     const auto orUnknown = [](const std::optional<std::string>& value) {

@@ -104,8 +104,15 @@ TEST_F(OverviewFixture, TheHeroFollowsTheRuntimeState) {
 }
 
 TEST_F(OverviewFixture, TheEngineCardShowsUnknownsOrTheStartHint) {
+    model->setRuntimeState(RuntimeState::offline("down"));
     EXPECT_TRUE(view().engineHint()->isVisibleTo(&view()));
+    EXPECT_EQ(view().engineHint()->text(),
+              "Start the runtime from the sidebar to inspect engine details.");
     EXPECT_EQ(view().engineValue("Docker API"), nullptr);
+    // Up, before the engine's report has come in: nothing to start.
+    model->setRuntimeState(RuntimeState::running());
+    EXPECT_EQ(view().engineHint()->text(),
+              "Engine details appear here as soon as the runtime reports them.");
 
     model->setSnapshot(snapshot(std::nullopt, "aarch64"));
     EXPECT_FALSE(view().engineHint()->isVisibleTo(&view()));
