@@ -368,6 +368,8 @@ QString DashboardWindow::searchText() const {
 void DashboardWindow::refreshHeader() {
     title_->setText(title());
     subtitle_->setText(subtitle());
+    // Without a line to show, the title takes the header's middle alone.
+    subtitle_->setVisible(!subtitle_->text().isEmpty());
 }
 
 void DashboardWindow::refreshEnabling() {
