@@ -235,7 +235,7 @@ ComposeProcess::Output ComposeProcess::run(const std::string& executablePath,
 
     pid_t pid = -1;
     int launched = 0;
-    const auto startedAt = std::chrono::steady_clock::now();
+    auto startedAt = std::chrono::steady_clock::now();
     const bool started = runningChildren().startListed([&]() -> std::optional<pid_t> {
         launched = ::posix_spawn(&pid, executablePath.c_str(), &setup.actions, &setup.attributes,
                                  argv.pointers.data(), envp.pointers.data());
@@ -257,6 +257,10 @@ ComposeProcess::Output ComposeProcess::run(const std::string& executablePath,
     std::vector<Stream> streams = {{outRead.get(), &standardOutput}};
     if (!combineStandardError) {
         streams.push_back({errRead.get(), &standardError});
+    }
+    if (limits.waitBeforeDeadline) {
+        limits.waitBeforeDeadline();
+        startedAt = std::chrono::steady_clock::now();
     }
     std::optional<std::chrono::steady_clock::time_point> deadline;
     if (limits.deadline) {

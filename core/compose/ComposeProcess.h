@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
@@ -38,6 +39,11 @@ struct ComposeProcess {
         bool stopPastOutputLimit = true;
         // How long a stopped child has between SIGTERM and SIGKILL.
         std::chrono::milliseconds gracePeriod{500};
+        // Called once the child has started; the deadline then counts from its return rather
+        // than from the start. Set only by tests, so that a deadline of theirs counts from a
+        // point their child has said it reached, never while a slow machine is still starting
+        // it. Nothing is read from the child meanwhile; it must not throw.
+        std::function<void()> waitBeforeDeadline{};
     };
 
     enum class Ending {

@@ -247,6 +247,7 @@ ComposeRunner::Finished ComposeRunner::run(const std::vector<std::string>& argum
     limits.stopPastOutputLimit = isRead;
     if (isRead) {
         limits.deadline = limits_.readDeadline;
+        limits.waitBeforeDeadline = limits_.waitBeforeReadDeadline;
     }
     auto finished = ComposeProcess::run(*plan.executablePath, plan.arguments, plan.environment,
                                         combined, limits);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -110,6 +111,9 @@ public:
         std::chrono::milliseconds readDeadline = standardReadDeadline;
         // The most bytes kept of each output stream of any run.
         std::size_t outputLimit = standardOutputLimit;
+        // Tests only: a read's deadline counts from the return of this call, made once the
+        // child has started (ComposeProcess::Limits::waitBeforeDeadline).
+        std::function<void()> waitBeforeReadDeadline{};
     };
 
     explicit ComposeRunner(std::string socketPath, ComposeCommand::ExecutableTest executableExists =

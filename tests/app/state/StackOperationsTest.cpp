@@ -9,6 +9,7 @@
 #include "tests/app/support/ModelHarness.h"
 
 #include <atomic>
+#include <future>
 #include <gtest/gtest.h>
 
 namespace tidewell {
@@ -65,6 +66,28 @@ struct StackHarness {
         EXPECT_TRUE(finish(model->addStack(home / folder / "compose.yaml")));
         return model->stacks().back();
     }
+};
+
+// Where an answer waits until the test opens it; it opens at the latest when it goes, so a test
+// that stops early leaves no call waiting.
+class Gate {
+public:
+    Gate() = default;
+    Gate(const Gate&) = delete;
+    Gate& operator=(const Gate&) = delete;
+    ~Gate() { open(); }
+    std::shared_future<void> passage() const { return passage_; }
+    void open() {
+        if (!open_) {
+            open_ = true;
+            opening_.set_value();
+        }
+    }
+
+private:
+    std::promise<void> opening_;
+    std::shared_future<void> passage_ = opening_.get_future().share();
+    bool open_ = false;
 };
 
 DiscoveredComposeProject discovered(std::string name, std::string folder) {
@@ -663,10 +686,16 @@ TEST(StackOperationsTest, AReadAfterAChangeWaitsForTheOneInFlightAndReadsAgain) 
     StackHarness h;
     const ComposeStack shop = h.addFile("shop");
     // The file as it was before an edit is being read when the edit asks for the configuration.
+    // The read after it answers only once the test lets it, so that it is seen running beside
+    // the refresh's status read however the threads are scheduled.
     auto answered = std::make_shared<std::atomic<int>>(0);
-    h.compose->answer("config", [answered] {
-        return ++*answered == 1 ? std::string(R"({"services":{}})")
-                                : std::string(R"({"services":{"web":{}}})");
+    Gate second;
+    h.compose->answer("config", [answered, passage = second.passage()] {
+        if (++*answered == 1) {
+            return std::string(R"({"services":{}})");
+        }
+        passage.wait();
+        return std::string(R"({"services":{"web":{}}})");
     });
     h.compose->hold("config");
     h.compose->hold("status");
@@ -678,9 +707,15 @@ TEST(StackOperationsTest, AReadAfterAChangeWaitsForTheOneInFlightAndReadsAgain) 
     test::drainEvents();
     EXPECT_EQ(h.compose->running(), 1);
     h.compose->release("config");
+    // One more read for both, run beside nothing but the refresh's status read.
+    ASSERT_TRUE(runUntil(
+        [&] { return h.compose->count("config shop") == 3 && h.compose->started("status shop"); }));
+    test::drainEvents();
+    EXPECT_EQ(h.compose->running(), 2);
+    EXPECT_FALSE(afterEdit.isReady());
+    second.open();
     ASSERT_TRUE(finish(afterEdit));
     ASSERT_TRUE(finish(page));
-    // One more read for both, run beside nothing but the refresh's status read.
     EXPECT_EQ(h.compose->count("config shop"), 3);
     EXPECT_EQ(h.compose->mostAtOnce(), 2);
     EXPECT_EQ(h->stackModels().at(shop.id).services.size(), 1u);

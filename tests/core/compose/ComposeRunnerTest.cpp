@@ -32,6 +32,20 @@ template <typename Call> RunnerError runnerError(Call call) {
     return testing::thrownError(call, RunnerError::dockerCLIMissing());
 }
 
+// Waits, generously (a busy machine may take seconds to start a child), until the condition
+// holds; true when it does.
+template <typename Condition> bool eventually(Condition condition) {
+    for (int i = 0; i < 24000 && !condition(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return condition();
+}
+
+// Waits for a child to reach a point it marks with a file.
+bool appears(const fs::path& marker) {
+    return eventually([&] { return fs::exists(marker); });
+}
+
 // The real `docker` CLI with a Compose plugin that records what it was given and plays back
 // prepared outputs, warnings and exit codes.
 class ComposeRunnerTest : public ::testing::Test {
@@ -96,13 +110,8 @@ protected:
         args.push_back(""); // the record ends with a line feed
         return args;
     }
-    // Waits, generously, for a call to reach a point it marks with a file.
-    static bool waitFor(const fs::path& marker) {
-        for (int i = 0; i < 12000 && !fs::exists(marker); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return fs::exists(marker);
-    }
+    // Waits for a call to reach a point it marks with a file.
+    static bool waitFor(const fs::path& marker) { return appears(marker); }
     std::vector<std::string> folderEntries() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(temp / "my shop")) {
@@ -385,17 +394,19 @@ bool isAlive(pid_t pid) {
     return stat && stat->find(") Z ") == std::string::npos;
 }
 
+// Whether the process has ended or ends in the generous time `eventually` gives.
 bool endsSoon(pid_t pid) {
-    for (int i = 0; i < 2000 && isAlive(pid); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return !isAlive(pid);
+    return eventually([&] { return !isAlive(pid); });
 }
 
 TEST_F(ComposeRunnerTest, AReadThatDoesNotAnswerInTimeIsStoppedWithAllItStarted) {
-    const ComposeRunner bounded(
-        socket, DockerCLI::isExecutableFile,
-        {std::chrono::milliseconds(500), ComposeRunner::standardOutputLimit});
+    ComposeRunner::Limits limits{std::chrono::milliseconds(500),
+                                 ComposeRunner::standardOutputLimit};
+    // Each deadline counts from when the plugin holds: the docker CLI may take seconds to start
+    // it on a busy machine, and a run stopped before then would show nothing of a plugin.
+    int started = 0;
+    limits.waitBeforeReadDeadline = [&] { EXPECT_TRUE(waitFor(record(++started) / "held")); };
+    const ComposeRunner bounded(socket, DockerCLI::isExecutableFile, limits);
     writeFileAtomically(stack.fileURL, "original\n");
     play("{}");
     writeFileAtomically(temp / "fake/play/hold", ""); // every call waits, as a hung Compose
@@ -467,22 +478,17 @@ TEST_F(ComposeRunnerTest, ActionsHaveNoDeadlineAndKeepTheEndOfALongOutput) {
 TEST_F(ComposeRunnerTest, AComposeFileThatIsAPipeEndsAtTheDeadline) {
     fs::create_directories(temp / "plain");
     ::setenv("DOCKER_CONFIG", (temp / "plain").c_str(), 1);
+    // A limit for a machine that starts programs slowly, not for the plugin: only a plugin that
+    // never answers should fail this.
     ASSERT_EQ(ProcessRunner::run("/usr/local/bin/docker", {"compose", "version"},
                                  ProcessRunner::OutputMode::discard(), std::nullopt,
-                                 ProcessRunner::diagnosticTimeout,
-                                 ProcessRunner::standardGracePeriod)
+                                 ProcessRunner::Seconds(120), ProcessRunner::standardGracePeriod)
                   .status,
               0)
         << "these tests need a Compose plugin for the docker CLI (scripts/setup.sh installs one)";
     ComposeStack piped(Uuid::random(), "piped", temp / "my shop/compose.yaml");
     ASSERT_EQ(::mkfifo(piped.fileURL.c_str(), 0600), 0);
     // Nobody ever writes to it: Compose waits in opening it until it is stopped.
-    const ComposeRunner bounded(
-        socket, DockerCLI::isExecutableFile,
-        {std::chrono::milliseconds(1500), ComposeRunner::standardOutputLimit});
-    EXPECT_EQ(runnerError([&] { bounded.config(piped); }),
-              RunnerError::timedOut("piped", std::chrono::milliseconds(1500)));
-    // Nothing that run started is left waiting on the pipe.
     const auto waiting = [&] {
         std::vector<std::string> found;
         for (const auto& entry : fs::directory_iterator("/proc")) {
@@ -503,9 +509,18 @@ TEST_F(ComposeRunnerTest, AComposeFileThatIsAPipeEndsAtTheDeadline) {
         }
         return found;
     };
-    for (int i = 0; i < 400 && !waiting().empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    ComposeRunner::Limits limits{std::chrono::milliseconds(1500),
+                                 ComposeRunner::standardOutputLimit};
+    // The deadline counts from when the plugin runs with the pipe as its file, not while the
+    // docker CLI may still be starting it.
+    limits.waitBeforeReadDeadline = [&] {
+        EXPECT_TRUE(eventually([&] { return !waiting().empty(); }));
+    };
+    const ComposeRunner bounded(socket, DockerCLI::isExecutableFile, limits);
+    EXPECT_EQ(runnerError([&] { bounded.config(piped); }),
+              RunnerError::timedOut("piped", std::chrono::milliseconds(1500)));
+    // Nothing that run started is left waiting on the pipe.
+    eventually([&] { return waiting().empty(); });
     EXPECT_EQ(waiting(), std::vector<std::string>{});
 }
 
@@ -561,27 +576,38 @@ TEST_F(ComposeRunnerTest, AnEndThatCannotBeLearnedFailsTheRun) {
 
 TEST(ComposeProcessTest, ARunPastItsDeadlineEndsWithEverythingItStarted) {
     testing::TemporaryDirectory folder;
+    // Each child marks the point from which its deadline counts (written whole, by a rename):
+    // a deadline counted from the start would often pass, on a busy machine, before the shell
+    // had set up what the run is to show.
+    const fs::path ready = folder / "ready";
     ComposeProcess::Limits limits;
     limits.deadline = std::chrono::milliseconds(300);
     limits.gracePeriod = std::chrono::milliseconds(200);
+    limits.waitBeforeDeadline = [&] { EXPECT_TRUE(appears(ready)); };
+    const std::string markReady = "echo $! > '" + ready.string() + ".new'; mv '" + ready.string() +
+                                  ".new' '" + ready.string() + "'";
     // The child and the grandchild it started both ignore SIGTERM; the SIGKILL that follows the
     // grace period ends them.
-    const std::string marker = (folder / "grandchild").string();
     const auto stubborn = ComposeProcess::run(
-        "/bin/sh", {"-c", "trap '' TERM; sleep 600 & echo $! > '" + marker + "'; wait; wait"}, {},
-        true, limits);
+        "/bin/sh", {"-c", "trap '' TERM; sleep 600 & " + markReady + "; wait; wait"}, {}, true,
+        limits);
     EXPECT_EQ(stubborn.ending, ComposeProcess::Ending::pastDeadline);
     EXPECT_EQ(stubborn.status, SIGKILL);
-    EXPECT_TRUE(endsSoon(std::stoi(readFile(marker))));
+    EXPECT_TRUE(endsSoon(std::stoi(readFile(ready))));
 
     // A child that closes its output and goes on is stopped as well.
+    fs::remove(ready);
     const auto silent = ComposeProcess::run(
-        "/bin/sh", {"-c", "exec >/dev/null 2>&1; exec sleep 600"}, {}, false, limits);
+        "/bin/sh", {"-c", "exec >/dev/null 2>&1; " + markReady + "; exec sleep 600"}, {}, false,
+        limits);
     EXPECT_EQ(silent.ending, ComposeProcess::Ending::pastDeadline);
     EXPECT_EQ(silent.status, SIGTERM);
 
-    // One that ends in time is untouched.
-    const auto quick = ComposeProcess::run("/bin/sh", {"-c", "echo done"}, {}, true, limits);
+    // One that ends in time is untouched. Its deadline is one no start can reach, so that only
+    // a run stopped for no reason fails this.
+    ComposeProcess::Limits generous;
+    generous.deadline = std::chrono::seconds(120);
+    const auto quick = ComposeProcess::run("/bin/sh", {"-c", "echo done"}, {}, true, generous);
     EXPECT_EQ(quick.ending, ComposeProcess::Ending::exited);
     EXPECT_EQ(quick.output, "done\n");
 }
@@ -611,10 +637,7 @@ void terminateRunsScenario(const fs::path& folder) {
             run.status = ComposeProcess::run("/bin/sh", {"-c", run.script}, {}, true).status;
         });
     }
-    for (int i = 0; i < 2000 && !(fs::exists(folder / "polite") && fs::exists(folder / "stubborn"));
-         ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    eventually([&] { return fs::exists(folder / "polite") && fs::exists(folder / "stubborn"); });
     const pid_t grandchild = std::stoi(readFile(folder / "grandchild"));
     if (ComposeProcess::terminateRunning(std::chrono::milliseconds(300)) != 2) {
         fail("expected two runs in progress");
@@ -625,10 +648,7 @@ void terminateRunsScenario(const fs::path& folder) {
     if (runs[0].status != SIGTERM || runs[1].status != SIGKILL) {
         fail("statuses " + std::to_string(runs[0].status) + " " + std::to_string(runs[1].status));
     }
-    for (int i = 0; i < 2000 && alive(grandchild); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (alive(grandchild)) {
+    if (!eventually([&] { return !alive(grandchild); })) {
         fail("the run's own child outlived it");
     }
     // A run asked for afterwards starts nothing.
