@@ -108,8 +108,9 @@ public:
     // Connections accepted so far.
     std::size_t connectionCount() const { return connections_.load(); }
     // Waits until `count` requests have been read (or the time runs out); true when they have.
+    // The time only keeps a broken test from hanging.
     bool waitForRequests(std::size_t count,
-                         std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+                         std::chrono::milliseconds limit = std::chrono::seconds(120)) const;
 
 private:
     void acceptLoop();

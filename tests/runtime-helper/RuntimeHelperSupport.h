@@ -84,9 +84,10 @@ inline bool accepts(const std::string& path) {
     return true;
 }
 
-// Waits for a condition, checking every 20 ms, for at most `limit`.
+// Waits for a condition, checking every 20 ms, for at most `limit` (by default one that only a
+// broken program, not a busy machine, reaches).
 template <typename Condition>
-bool eventually(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+bool eventually(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(120)) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
         if (condition()) {

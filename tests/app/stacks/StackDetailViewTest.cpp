@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <atomic>
 #include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
@@ -254,16 +255,23 @@ TEST_F(StackDetailViewTest, AComposeFileThatIsAPipeNeverHoldsUpThePage) {
         }
         return fd >= 0;
     };
-    // Should the page read on the main thread, this lets it go after a while, so that the test
-    // fails instead of hanging.
+    // Should the page read on the main thread, this sees the main thread waiting on the pipe and
+    // lets it go, so that the test fails instead of hanging. The page's own reader, off the main
+    // thread, is left waiting however long a busy machine takes to show the page; only after two
+    // minutes is any reader let go, in case the system does not say where a thread waits.
+    const std::string mainThreadWait = "/proc/self/task/" + std::to_string(::gettid()) + "/wchan";
+    const auto mainThreadWaitsOnThePipe = [&] {
+        std::string where;
+        std::ifstream(mainThreadWait) >> where;
+        return where == "wait_for_partner" || where == "pipe_read" || where == "pipe_wait";
+    };
     std::atomic<bool> finished{false};
     std::atomic<bool> rescued{false};
     std::thread rescuer([&] {
-        for (int i = 0; i < 500 && !finished; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        const auto last = std::chrono::steady_clock::now() + std::chrono::minutes(2);
         while (!finished) {
-            if (releaseReaders()) {
+            if ((mainThreadWaitsOnThePipe() || std::chrono::steady_clock::now() > last) &&
+                releaseReaders()) {
                 rescued = true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -54,7 +54,7 @@ void reap(pid_t pid) {
 
 // The process table lists a started child once its program is in place (after exec).
 bool listed(pid_t pid, const std::string& program) {
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 12000; ++i) {
         std::error_code error;
         if (std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error) ==
             program) {

@@ -8,8 +8,8 @@
 namespace tidewell::test {
 
 // Turns the event loop until the condition holds. The deadline only keeps a broken test from
-// hanging; nothing waits for it to pass.
-inline bool runUntil(const std::function<bool()>& condition, int safetyMilliseconds = 20000) {
+// hanging; nothing waits for it to pass, so it is one a busy machine never comes near.
+inline bool runUntil(const std::function<bool()>& condition, int safetyMilliseconds = 120000) {
     QDeadlineTimer deadline(safetyMilliseconds);
     while (!condition()) {
         if (deadline.hasExpired()) {

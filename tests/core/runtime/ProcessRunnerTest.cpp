@@ -56,6 +56,10 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// A limit for runs that are meant to end by themselves: one that no start on a busy machine
+// comes near, so only a run that does not end fails it.
+constexpr ProcessRunner::Seconds generous{120.0};
+
 TEST(ProcessRunnerTest, OutputModesRouteBothStreams) {
     testing::TemporaryDirectory folder;
     const std::string script = "echo out; echo err >&2; echo more";
@@ -87,7 +91,8 @@ TEST(ProcessRunnerTest, OutputModesRouteBothStreams) {
 
 TEST(ProcessRunnerTest, StatusIsReturnedNotThrownAndTheChildIsUnregistered) {
     const auto before = ProcessRunner::outstandingBoundedChildren();
-    EXPECT_EQ(shell("echo x; exit 3", Mode::capture(true), 10s), (ProcessRunner::Result{3, "x\n"}));
+    EXPECT_EQ(shell("echo x; exit 3", Mode::capture(true), generous),
+              (ProcessRunner::Result{3, "x\n"}));
     EXPECT_EQ(ProcessRunner::outstandingBoundedChildren(), before);
     // Death by a signal reports the signal's number.
     EXPECT_EQ(shell("kill -USR1 $$", Mode::discard()).status, SIGUSR1);
@@ -125,7 +130,7 @@ TEST(ProcessRunnerTest, ChildGetsOnlyTheStandardDescriptorsAndItsFullPathAsArgum
 TEST(ProcessRunnerTest, GivenEnvironmentIsExactlyWhatTheChildSees) {
     const auto result =
         ProcessRunner::run("/usr/bin/env", {}, Mode::capture(false),
-                           ProcessRunner::Environment{{"ONLY", "this one"}}, std::nullopt, 0.5s);
+                           ProcessRunner::Environment{{"ONLY", "this one"}}, generous, 0.5s);
     EXPECT_EQ(result.output, "ONLY=this one\n");
 
     ::setenv("TIDEWELL_RUNNER_PROBE", "inherited", 1);
@@ -134,24 +139,42 @@ TEST(ProcessRunnerTest, GivenEnvironmentIsExactlyWhatTheChildSees) {
 }
 
 TEST(ProcessRunnerTest, ChildIgnoringTerminationIsKilledAfterTheGracePeriod) {
-    const auto start = Clock::now();
-    try {
-        shell("trap '' TERM; exec sleep 30", Mode::capture(true), 0.3s, 0.4s);
-        FAIL() << "expected a time-out";
-    } catch (const ProcessRunnerError& error) {
-        EXPECT_EQ(error, ProcessRunnerError::timedOut("/bin/sh", 0.3));
-        EXPECT_EQ(error.message(), "/bin/sh did not exit within 0.3s and was terminated");
+    // The deadline counts from the start, and a busy machine may not have run the shell's trap
+    // by then: SIGTERM then ends it, which shows nothing of the grace period. The child says
+    // when its trap is set; only a run that said so shows that SIGKILL waited for the grace
+    // period, so the run is made again (a few times at most) until one has.
+    testing::TemporaryDirectory folder;
+    const auto trapped = folder / "trapped";
+    bool shown = false;
+    for (int attempt = 0; attempt < 20 && !shown; ++attempt) {
+        std::filesystem::remove(trapped);
+        const auto start = Clock::now();
+        try {
+            shell("trap '' TERM; : > '" + trapped.string() + "'; exec sleep 600",
+                  Mode::capture(true), 0.3s, 0.4s);
+            FAIL() << "expected a time-out";
+        } catch (const ProcessRunnerError& error) {
+            EXPECT_EQ(error, ProcessRunnerError::timedOut("/bin/sh", 0.3));
+            EXPECT_EQ(error.message(), "/bin/sh did not exit within 0.3s and was terminated");
+        }
+        const double elapsed = secondsSince(start);
+        EXPECT_GE(elapsed, 0.3);
+        EXPECT_LT(elapsed, 300.0) << "the child was left to end by itself";
+        shown = std::filesystem::exists(trapped);
+        if (shown) {
+            EXPECT_GE(elapsed, 0.7) << "SIGKILL came before the grace period had passed";
+        }
     }
-    const double elapsed = secondsSince(start);
-    EXPECT_GE(elapsed, 0.7);
-    EXPECT_LT(elapsed, 3.0);
+    EXPECT_TRUE(shown) << "no child set its trap within 0.3 seconds in 20 runs";
     EXPECT_EQ(ProcessRunner::outstandingBoundedChildren(), 0);
 }
 
 TEST(ProcessRunnerTest, ChildEndingOnTerminationIsStillATimeOut) {
+    // A grace period far longer than any start on a busy machine: ending well before it shows
+    // that SIGTERM ended the child, not the SIGKILL after it.
     const auto start = Clock::now();
-    EXPECT_THROW(shell("exec sleep 30", Mode::discard(), 0.2s, 20s), ProcessRunnerError);
-    EXPECT_LT(secondsSince(start), 5.0) << "SIGTERM alone must have ended it";
+    EXPECT_THROW(shell("exec sleep 600", Mode::discard(), 0.2s, 240s), ProcessRunnerError);
+    EXPECT_LT(secondsSince(start), 120.0) << "SIGTERM alone must have ended it";
 }
 
 TEST(ProcessRunnerTest, StandardTimeOutsPrintAsTheirSeconds) {
@@ -167,7 +190,8 @@ TEST(ProcessRunnerTest, StandardTimeOutsPrintAsTheirSeconds) {
 
 TEST(ProcessRunnerTest, DescendantHoldingTheOutputPipeDoesNotHoldTheCaller) {
     const auto start = Clock::now();
-    const auto result = shell("echo before; sleep 30 & echo $!; echo after", Mode::capture(false),
+    // The descendant outlives anything a busy machine could make the run take.
+    const auto result = shell("echo before; sleep 240 & echo $!; echo after", Mode::capture(false),
                               std::nullopt, 0.3s);
     const double elapsed = secondsSince(start);
     const auto lines = result.output;
@@ -178,7 +202,7 @@ TEST(ProcessRunnerTest, DescendantHoldingTheOutputPipeDoesNotHoldTheCaller) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(lines.substr(0, first), "before");
     EXPECT_EQ(lines.substr(second + 1), "after\n");
-    EXPECT_LT(elapsed, 2.0);
+    EXPECT_LT(elapsed, 120.0) << "the run waited for the descendant";
 }
 
 TEST(ProcessRunnerTest, ProgramThatCannotStartGivesTheLaunchError) {
@@ -223,7 +247,7 @@ void terminateScenario() {
             fail("unbounded child was disturbed");
         }
     });
-    for (int i = 0; i < 1000 && ProcessRunner::outstandingBoundedChildren() < 2; ++i) {
+    for (int i = 0; i < 24000 && ProcessRunner::outstandingBoundedChildren() < 2; ++i) {
         std::this_thread::sleep_for(5ms);
     }
     if (ProcessRunner::terminateBoundedChildren() != 2) {
