@@ -77,8 +77,9 @@ for palette in dark light; do
     step="$palette: seed the engine and launch a second instance"
     if [ "$palette" = dark ]; then
         seed_engine
-        # A second launch brings the first window forward and quits by itself.
-        timeout 20 "$app" >/dev/null 2>&1
+        # A second launch brings the first window forward and quits by itself; the limit only
+        # guards against one that never quits, since a loaded machine starts it slowly.
+        timeout 120 "$app" >/dev/null 2>&1
         [ "$(mine -f "^$app" | wc -l)" = 1 ] || { report "a second instance kept running"; exit 1; }
     fi
     # The monitor lists containers every 3 seconds.
