@@ -10,6 +10,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <vector>
@@ -93,6 +94,13 @@ public:
     }
 
     // The highest descriptor it holds.
+    // Whether the bridge's main thread sits in accept4. A waiting accept has already taken the
+    // number its next client gets, whatever the descriptor limit becomes after that.
+    bool waitingInAccept() const {
+        const auto call = slurp("/proc/" + std::to_string(pid_) + "/syscall");
+        return call.starts_with(std::to_string(SYS_accept4) + " ");
+    }
+
     int highestDescriptor() const {
         int highest = -1;
         for (const auto& entry :

@@ -310,6 +310,9 @@ TEST_F(SocktainerTest, RunningOutOfDescriptorsBacksOffAndRecovers) {
     BridgeProcess bridge(home.path(), engine, output);
     ASSERT_TRUE(eventually([&] { return countOf("socktainer: listening on ") == 1; }))
         << slurp(output);
+    // Lowering the limit before the bridge reaches its first accept would leave no number for the
+    // client below: a slow start must not look like a bridge that never serves.
+    ASSERT_TRUE(eventually([&] { return bridge.waitingInAccept(); })) << slurp(output);
 
     // No descriptor above those it holds. A waiting accept has set one aside already: the next
     // client gets it, finds none for the engine and is told so; every accept after that finds
